@@ -1,0 +1,152 @@
+#include "transport.h"
+
+#include "platform/prompts.h"
+#include "utils.h"
+
+namespace {
+const QString kDeviceLost = QStringLiteral("The Device has stopped responding, try again");
+const QString kCommsError = QStringLiteral("comms error");
+constexpr char CR = '\r';
+} // namespace
+
+Transport::Transport(Clock &clock, SerialLine &port, Prompts &prompts, Utils &utils,
+                     QObject *parent)
+    : QObject(parent), Timer1(clock, this), m_clock(clock), m_port(port), m_prompts(prompts),
+      m_utils(utils)
+{
+    Timer1.setInterval(500);
+    connect(&Timer1, &ClockTimer::timeout, this, [this] { fFailRx = true; });
+    connect(&m_port, &SerialLine::event, this, &Transport::MSComm1_OnComm);
+}
+
+void Transport::showIndicator(const QString &text)
+{
+    m_indicatorText = text;
+    m_indicatorVisible = true;
+    emit indicatorChanged(m_indicatorText, true);
+}
+
+void Transport::hideIndicator()
+{
+    if (!m_indicatorVisible)
+        return;
+    m_indicatorVisible = false;
+    emit indicatorChanged(m_indicatorText, false);
+}
+
+bool Transport::SendCommandEcho(const QString &text)
+{
+    hideIndicator();
+    if (!m_port.isOpen()) {
+        // The port cannot be used: the try fails at once.
+        Buffer.clear();
+        fFailRx = true;
+        return false;
+    }
+    m_port.readAll();
+    m_port.discardInput();
+    Buffer.clear();
+    if (!m_port.write(text.toLatin1() + CR)) {
+        fFailRx = true;
+        return false;
+    }
+    ReadReplyLine();
+    if (!fFailRx && Buffer == text + QLatin1Char(CR))
+        return true;
+    fFailRx = true;
+    return false;
+}
+
+void Transport::ReadReplyLine()
+{
+    Buffer.clear();
+    Timer1.start();
+    bool lineEnded = false;
+    const auto somethingHappened = [this] {
+        return m_port.bytesWaiting() > 0 || fFailRx || !Timer1.isActive();
+    };
+    for (;;) {
+        // Take what has arrived, one character at a time, up to the CR;
+        // anything after it stays in the port until the next flush.
+        while (!lineEnded && m_port.bytesWaiting() > 0) {
+            const QByteArray one = m_port.readOne();
+            if (one.isEmpty())
+                break;
+            Buffer += QLatin1Char(one.at(0));
+            lineEnded = one.at(0) == CR;
+        }
+        if (lineEnded || fFailRx || !Timer1.isActive())
+            break;
+        if (!m_clock.waitUntil(somethingHappened, Clock::Forever)) {
+            fFailRx = true; // nothing can ever arrive (only on a virtual clock)
+            break;
+        }
+    }
+    Timer1.stop();
+}
+
+bool Transport::retryLoop(const QString &text, bool readReply)
+{
+    hideIndicator();
+    int i = 0;
+    for (;;) {
+        ++i;
+        if (fFailRx) {
+            // A failed exchange, this one's or an earlier one's: show the try
+            // number and give the instrument half a second.
+            showIndicator(readReply ? QStringLiteral("Retries%1").arg(i)
+                                    : QStringLiteral("Retries %1").arg(i));
+            WaitSeconds(0.5);
+        }
+        fFailRx = false;
+        if (SendCommandEcho(text) && readReply)
+            ReadReplyLine();
+        if (!readReply)
+            WaitSeconds(0.3);
+        if (!fFailRx || i >= 5)
+            break;
+        if (readReply && i >= 2 && m_utils.DacSetupAbort)
+            break;
+    }
+    if (fFailRx) {
+        ReportDeviceLost();
+        return false;
+    }
+    return true;
+}
+
+bool Transport::SendNRecieve(const QString &TXdata) { return retryLoop(TXdata, true); }
+
+bool Transport::SendCommandOnly(const QString &text) { return retryLoop(text, false); }
+
+void Transport::ReportDeviceLost()
+{
+    m_utils.OperationRunning = false;
+    fFailRx = true;
+    m_utils.EditEventsEnabled = true;
+    m_prompts.tell(kDeviceLost);
+    if (m_tabReset)
+        m_tabReset();
+}
+
+void Transport::WaitSeconds(double seconds)
+{
+    const bool outer = m_utils.WaitInProgress;
+    m_utils.WaitInProgress = true;
+    m_clock.pause(seconds);
+    m_utils.WaitInProgress = outer;
+}
+
+void Transport::MSComm1_OnComm(SerialLine::Event what)
+{
+    switch (what) {
+    case SerialLine::Event::DeviceControlBlock:
+    case SerialLine::Event::PortLost:
+        // The port can no longer be used: an exchange in progress ends at once.
+        fFailRx = true;
+        m_prompts.tell(kCommsError);
+        break;
+    default:
+        break; // line errors and line-state changes are ignored
+    }
+}

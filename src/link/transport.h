@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/serialline.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class Prompts;
+struct Utils;
+
+// The command/response exchange with the instrument on the instrument port.
+//
+// One ASCII command at a time: the input is flushed, the command and a CR are
+// written, the instrument echoes the whole line, then (for most commands)
+// sends one reply line ended by CR. Each line must arrive within 500 ms
+// (Timer1). A failed try is repeated up to five times with the retry
+// indicator and a half-second pause; the final failure tells the user and
+// resets the current tab. Every wait goes through the clock, so the window
+// stays live and a silent instrument costs no CPU.
+class Transport : public QObject
+{
+    Q_OBJECT
+public:
+    Transport(Clock &clock, SerialLine &port, Prompts &prompts, Utils &utils,
+              QObject *parent = nullptr);
+
+    // One exchange with echo check and one reply line into Buffer, up to
+    // five tries (two while DacSetupAbort is set). True on success; on
+    // failure the user has been told and the current tab reset.
+    bool SendNRecieve(const QString &TXdata);
+    // A command that needs no reply line: echo check only, up to five tries,
+    // a 0.3 s pause after each try.
+    bool SendCommandOnly(const QString &text);
+    // One try: flush the input, send text + CR, read the echo, compare.
+    bool SendCommandEcho(const QString &text);
+    // Reads one line into Buffer within the 500 ms limit; sets fFailRx when
+    // it does not come.
+    void ReadReplyLine();
+    // Tells the user the instrument is lost and resets the current tab.
+    void ReportDeviceLost();
+    // A pause during which the window stays live.
+    void WaitSeconds(double seconds);
+
+    // The last line received, up to and including its CR.
+    QString Buffer;
+    // The current or last exchange failed.
+    bool fFailRx = false;
+    // The 500 ms line timer; its tick only sets fFailRx.
+    ClockTimer Timer1;
+
+    SerialLine &port() const { return m_port; }
+    Clock &clock() const { return m_clock; }
+
+    // What resets the current tab after a lost instrument (set by the main
+    // window, which owns the table of resets).
+    void setTabReset(std::function<void()> reset) { m_tabReset = std::move(reset); }
+
+    // The retry indicator's state (shown in the main window's CommsErrorBx).
+    QString indicatorText() const { return m_indicatorText; }
+    bool indicatorVisible() const { return m_indicatorVisible; }
+
+signals:
+    void indicatorChanged(const QString &text, bool visible);
+
+private:
+    void showIndicator(const QString &text);
+    void hideIndicator();
+    void MSComm1_OnComm(SerialLine::Event what);
+    bool retryLoop(const QString &text, bool readReply);
+
+    Clock &m_clock;
+    SerialLine &m_port;
+    Prompts &m_prompts;
+    Utils &m_utils;
+    std::function<void()> m_tabReset;
+    QString m_indicatorText;
+    bool m_indicatorVisible = false;
+};

@@ -1,0 +1,124 @@
+#include "simserialline.h"
+
+#include "simdevice.h"
+
+SimSerialLine::SimSerialLine(Clock &clock, QObject *parent) : SerialLine(parent), m_clock(clock) {}
+
+SimSerialLine::~SimSerialLine()
+{
+    if (m_device)
+        m_device->attachLine(nullptr);
+}
+
+void SimSerialLine::setDevice(SimDevice *device)
+{
+    if (m_device)
+        m_device->attachLine(nullptr);
+    m_device = device;
+    if (m_device)
+        m_device->attachLine(this);
+}
+
+void SimSerialLine::setLineSettings(const QString &settings)
+{
+    m_settings = settings;
+    bool ok = false;
+    const int baud = settings.section(QLatin1Char(','), 0, 0).trimmed().toInt(&ok);
+    if (ok && baud > 0)
+        m_charTime = 10'000'000 / baud;
+}
+
+bool SimSerialLine::deviceConnected() const
+{
+    return m_open && m_device && (m_devicePort == 0 || m_devicePort == m_number);
+}
+
+bool SimSerialLine::open()
+{
+    if (m_open) {
+        m_error = QStringLiteral("port already open");
+        return false;
+    }
+    if (!m_available.contains(m_number)) {
+        m_error = QStringLiteral("no such port");
+        return false;
+    }
+    m_open = true;
+    ++m_session;
+    m_input.clear();
+    m_error.clear();
+    if (deviceConnected())
+        m_device->lineOpened();
+    return true;
+}
+
+void SimSerialLine::close()
+{
+    if (!m_open)
+        return;
+    const bool wasConnected = deviceConnected();
+    m_open = false;
+    ++m_session;
+    m_input.clear();
+    if (wasConnected)
+        m_device->lineClosed();
+}
+
+QByteArray SimSerialLine::read(int maxBytes)
+{
+    if (!m_open)
+        return {};
+    const qsizetype n = maxBytes < 0 ? m_input.size() : std::min<qsizetype>(maxBytes, m_input.size());
+    QByteArray out = m_input.left(n);
+    m_input.remove(0, n);
+    return out;
+}
+
+bool SimSerialLine::write(const QByteArray &data)
+{
+    if (!m_open)
+        return false;
+    const quint64 session = m_session;
+    Clock::Micros t = std::max(m_clock.now(), m_toDeviceFree);
+    for (char c : data) {
+        t += m_charTime;
+        m_clock.callAt(t, this, [this, c, session] {
+            if (session == m_session && deviceConnected())
+                m_device->receiveByte(c);
+        });
+    }
+    m_toDeviceFree = t;
+    return true;
+}
+
+void SimSerialLine::deviceSend(const QByteArray &data, Clock::Micros delay)
+{
+    if (!deviceConnected())
+        return;
+    const quint64 session = m_session;
+    Clock::Micros t = std::max(m_clock.now() + delay, m_toHostFree);
+    for (char c : data) {
+        t += m_charTime;
+        m_clock.callAt(t, this, [this, c, session] {
+            if (session != m_session || !m_open)
+                return;
+            m_input.append(c);
+            emit received();
+        });
+    }
+    m_toHostFree = t;
+}
+
+void SimSerialLine::raiseEvent(Event what)
+{
+    if (m_open)
+        emit event(what);
+}
+
+void SimSerialLine::hangUp()
+{
+    if (!m_open)
+        return;
+    close();
+    emit event(Event::PortLost);
+}

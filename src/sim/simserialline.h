@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/serialline.h"
+
+#include <QSet>
+
+class SimDevice;
+
+// A serial line with a simulated device at the far end, timed on a Clock at
+// the line's baud rate (ten bit times a character: 2400 baud is about 4.2 ms
+// a character). On a VirtualClock it serves the tests; on the real clock it
+// is the program's simulation mode.
+//
+// Which port numbers can be opened, and on which one the device is plugged,
+// are set by the test; the device hears nothing on another port.
+class SimSerialLine final : public SerialLine
+{
+    Q_OBJECT
+public:
+    explicit SimSerialLine(Clock &clock, QObject *parent = nullptr);
+    ~SimSerialLine() override;
+
+    void setDevice(SimDevice *device);
+    SimDevice *device() const { return m_device; }
+    void setDevicePort(int number) { m_devicePort = number; } // 0: every port
+    void setAvailablePorts(const QSet<int> &numbers) { m_available = numbers; }
+
+    void setPortNumber(int number) override { m_number = number; }
+    int portNumber() const override { return m_number; }
+    void setLineSettings(const QString &settings) override;
+    QString lineSettings() const { return m_settings; }
+    bool open() override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    QString errorString() const override { return m_error; }
+    int bytesWaiting() const override { return static_cast<int>(m_input.size()); }
+    QByteArray read(int maxBytes) override;
+    bool write(const QByteArray &data) override;
+    void discardInput() override { m_input.clear(); }
+    void setRts(bool on) override { m_rts = on; }
+    bool rts() const { return m_rts; }
+
+    // Device side: queue characters to the host, starting delay microseconds
+    // from now (or after what is already on its way), one character time each.
+    void deviceSend(const QByteArray &data, Clock::Micros delay = 0);
+    // Device side: raise a port event at the host, as the driver would.
+    void raiseEvent(Event what);
+    // Device side: the device goes away (as an unplugged adapter).
+    void hangUp();
+
+    Clock &clock() const { return m_clock; }
+    Clock::Micros charTime() const { return m_charTime; }
+    bool deviceConnected() const;
+
+private:
+    Clock &m_clock;
+    SimDevice *m_device = nullptr;
+    int m_devicePort = 0;
+    QSet<int> m_available{1, 2, 3, 4, 5, 6, 7, 8};
+    int m_number = 1;
+    QString m_settings = QStringLiteral("9600,N,8,1");
+    Clock::Micros m_charTime = 1042;
+    bool m_open = false;
+    bool m_rts = false;
+    QString m_error;
+    QByteArray m_input;
+    Clock::Micros m_toDeviceFree = 0; // when the host's transmitter is free again
+    Clock::Micros m_toHostFree = 0;   // when the device's transmitter is free again
+    quint64 m_session = 0;            // bumps at every open/close to drop stale bytes
+};
