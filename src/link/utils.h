@@ -31,6 +31,12 @@ struct Utils
     // A measurement of the ADC test is pending (the main window will not close).
     bool MeasureRequested = false;
 
+    // The option word (parameter 42) as last read, and whether it allows
+    // square-root scaling (bit value 2). Refreshed by the settings read, the
+    // display-mode handling and the data file upload.
+    int OptionBits = 0;
+    bool SqrtAvailable = false;
+
     // Unit text appended to the full-scale text, per pressure-unit index.
     std::array<QString, 8> UnitSuffix{};
     // Decimal places of each pressure unit, from parameters 40 and 41.
