@@ -1,41 +1,347 @@
-// The command transport on the virtual clock against the simulated instrument.
+// The command transport on the virtual clock: echo check, line limit,
+// retries and their indicator, the device-lost report and port events.
 #include "testrig.h"
 
+#include "sim/simdevice.h"
+
 #include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kLost = QStringLiteral("The Device has stopped responding, try again");
+
+// A device whose answer to each line is written by the test: the bytes to
+// send and how long after the CR they start.
+class ScriptedDevice : public SimDevice
+{
+public:
+    struct Answer
+    {
+        QByteArray bytes;
+        Clock::Micros delay = 0;
+    };
+    std::function<Answer(const QByteArray &line)> answer;
+    QList<QByteArray> lines;
+
+    void receiveByte(char byte) override
+    {
+        m_pending.append(byte);
+        if (byte != '\r')
+            return;
+        const QByteArray line = m_pending.chopped(1);
+        m_pending.clear();
+        lines << line;
+        if (answer && this->line()) {
+            const Answer a = answer(line);
+            this->line()->deviceSend(a.bytes, a.delay);
+        }
+    }
+
+private:
+    QByteArray m_pending;
+};
+
+// Echo the line, then reply with the given text.
+ScriptedDevice::Answer echoThen(const QByteArray &line, const QByteArray &reply)
+{
+    return {line + '\r' + reply, 0};
+}
+
+struct Rig : TestRig
+{
+    ScriptedDevice device;
+    Rig() { MSComm1.setDevice(&device); }
+
+    // The indicator as it stands at the given times of an exchange.
+    void indicatorAt(const QList<double> &seconds)
+    {
+        auto seen = std::make_shared<QStringList>();
+        for (double s : seconds)
+            clock.callAt(static_cast<Clock::Micros>(s * 1e6), &transport, [this, seen] {
+                *seen << (transport.indicatorVisible() ? transport.indicatorText() : QString());
+            });
+        m_seen = seen;
+    }
+    QStringList seen() const { return m_seen ? *m_seen : QStringList(); }
+
+private:
+    std::shared_ptr<QStringList> m_seen;
+};
+
+} // namespace
 
 class TestTransport : public QObject
 {
     Q_OBJECT
 private slots:
+    void replyLineIsReturned_data();
     void replyLineIsReturned();
+    void badEchoFailsTheTry_data();
+    void badEchoFailsTheTry();
     void deadInstrumentRetriesThenReports();
+    void firstExchangeAfterFailureShowsRetries1();
+    void dacSetupAbortLimitsToTwoTries();
+    void closedPortFailsEachTryAtOnce();
+    void lineLimitCoversWholeLine_data();
+    void lineLimitCoversWholeLine();
+    void bytesAfterCrStayUntilNextFlush();
+    void sendCommandOnlyPausesAfterEachTry();
+    void sendCommandOnlyRetriesWithBlankInIndicator();
+    void deviceControlBlockEventWhileIdle();
+    void deviceControlBlockEventEndsLineRead();
+    void otherPortEventsAreIgnored();
+    void deviceLostResetsFlagsAndTab();
+    void waitSecondsMarksWaitInProgress();
+    void garbageNeverHangs_data();
+    void garbageNeverHangs();
 };
+
+void TestTransport::replyLineIsReturned_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("value") << QByteArray("-00250\r");
+    QTest::newRow("Error counts as a line") << QByteArray("Error\r");
+    QTest::newRow("empty line") << QByteArray("\r");
+}
 
 void TestTransport::replyLineIsReturned()
 {
-    TestRig rig;
-    rig.instrument.setParam(4, -250);
+    QFETCH(QByteArray, reply);
+    Rig rig;
+    rig.device.answer = [&](const QByteArray &line) { return echoThen(line, reply); };
     QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
-    QCOMPARE(rig.transport.Buffer, QStringLiteral("-00250\r"));
+    QCOMPARE(rig.transport.Buffer, QString::fromLatin1(reply));
     QVERIFY(!rig.transport.fFailRx);
-    QCOMPARE(rig.wire(), QStringList{QStringLiteral("!VE 04")});
+    QCOMPARE(rig.device.lines, QList<QByteArray>{"!VE 04"});
     QVERIFY(rig.prompts.messageTexts().isEmpty());
+    QVERIFY(!rig.transport.Timer1.isActive());
+}
+
+void TestTransport::badEchoFailsTheTry_data()
+{
+    QTest::addColumn<QByteArray>("echo");
+    QTest::addColumn<int>("goodFromTry"); // 0: never
+    QTest::newRow("other letter case") << QByteArray("!ve 04\r") << 0;
+    QTest::newRow("one character changed") << QByteArray("!VE 05\r") << 0;
+    QTest::newRow("echo without CR then silence") << QByteArray("!VE 04") << 0;
+    QTest::newRow("good on the third try") << QByteArray("!VE 0x\r") << 3;
+}
+
+void TestTransport::badEchoFailsTheTry()
+{
+    QFETCH(QByteArray, echo);
+    QFETCH(int, goodFromTry);
+    Rig rig;
+    int tries = 0;
+    rig.device.answer = [&](const QByteArray &line) {
+        ++tries;
+        if (goodFromTry && tries >= goodFromTry)
+            return echoThen(line, " 00001\r");
+        return ScriptedDevice::Answer{echo + " 00001\r", 0};
+    };
+    const bool ok = rig.transport.SendNRecieve(QStringLiteral("!VE 04"));
+    QCOMPARE(ok, goodFromTry != 0);
+    QCOMPARE(tries, goodFromTry ? goodFromTry : 5);
+    QCOMPARE(rig.prompts.messageTexts(), ok ? QStringList() : QStringList{kLost});
+    if (ok)
+        QCOMPARE(rig.transport.Buffer, QStringLiteral(" 00001\r"));
 }
 
 void TestTransport::deadInstrumentRetriesThenReports()
 {
-    TestRig rig;
-    rig.MSComm1.setDevice(nullptr);
-    QStringList seen;
-    for (int i = 0; i < 4; ++i)
-        rig.clock.callAt(Clock::ms(500 + 1000 * i + 250), &rig.transport, [&] {
-            seen << (rig.transport.indicatorVisible() ? rig.transport.indicatorText() : QString());
-        });
+    Rig rig; // the scripted device never answers
+    rig.indicatorAt({0.25, 0.75, 1.25, 1.75, 2.25, 2.75, 3.25, 3.75, 4.25});
     QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
-    QCOMPARE(seen, (QStringList{"Retries2", "Retries3", "Retries4", "Retries5"}));
-    QCOMPARE(rig.prompts.messageTexts(),
-             QStringList{QStringLiteral("The Device has stopped responding, try again")});
-    QCOMPARE(rig.clock.now(), Clock::ms(4500));
+    QCOMPARE(rig.seen(), (QStringList{QString(), "Retries2", QString(), "Retries3", QString(),
+                                      "Retries4", QString(), "Retries5", QString()}));
+    QCOMPARE(rig.device.lines.size(), 5);
+    QCOMPARE(rig.prompts.messageTexts(), QStringList{kLost});
+    QCOMPARE(rig.prompts.shown().first().atSeconds, 4.5);
+    QVERIFY(rig.transport.fFailRx);
+}
+
+void TestTransport::firstExchangeAfterFailureShowsRetries1()
+{
+    Rig rig;
+    QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!I")));
+    rig.device.answer = [](const QByteArray &line) { return echoThen(line, "E740A03\r"); };
+    const Clock::Micros start = rig.clock.now();
+    rig.indicatorAt({4.75});
+    QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!I")));
+    QCOMPARE(rig.seen(), QStringList{"Retries1"});
+    QVERIFY(rig.clock.now() - start >= Clock::ms(500));
+    QVERIFY(!rig.transport.indicatorVisible()); // hidden again by the try
+    QCOMPARE(rig.device.lines.last(), QByteArray("!I"));
+    QCOMPARE(rig.device.lines.size(), 6);
+}
+
+void TestTransport::dacSetupAbortLimitsToTwoTries()
+{
+    Rig rig;
+    rig.utils.DacSetupAbort = true;
+    QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!VE 26")));
+    QCOMPARE(rig.device.lines.size(), 2);
+    QCOMPARE(rig.clock.now(), Clock::ms(1500));
+    QCOMPARE(rig.prompts.messageTexts(), QStringList{kLost});
+}
+
+void TestTransport::closedPortFailsEachTryAtOnce()
+{
+    Rig rig;
+    rig.MSComm1.close();
+    QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
+    QCOMPARE(rig.clock.now(), Clock::ms(2000)); // four half-second pauses only
+    QCOMPARE(rig.prompts.messageTexts(), QStringList{kLost});
+}
+
+void TestTransport::lineLimitCoversWholeLine_data()
+{
+    QTest::addColumn<Clock::Micros>("delay");
+    QTest::addColumn<bool>("inTime");
+    // "!VE 04" + CR is 7 characters, about 29 ms at 2400 baud each way.
+    QTest::newRow("prompt") << Clock::Micros(0) << true;
+    QTest::newRow("echo late but within 500 ms") << Clock::ms(400) << true;
+    QTest::newRow("echo ends after 500 ms") << Clock::ms(480) << false;
+}
+
+void TestTransport::lineLimitCoversWholeLine()
+{
+    QFETCH(Clock::Micros, delay);
+    QFETCH(bool, inTime);
+    Rig rig;
+    int tries = 0;
+    rig.device.answer = [&](const QByteArray &line) {
+        ++tries;
+        return ScriptedDevice::Answer{line + "\r 00001\r", tries == 1 ? delay : 0};
+    };
+    QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
+    QCOMPARE(tries, inTime ? 1 : 2);
+}
+
+void TestTransport::bytesAfterCrStayUntilNextFlush()
+{
+    Rig rig;
+    rig.device.answer = [](const QByteArray &line) { return echoThen(line, " 00007\rjunk"); };
+    QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!VE 00")));
+    QCOMPARE(rig.transport.Buffer, QStringLiteral(" 00007\r"));
+    rig.clock.advance(Clock::ms(100));
+    QCOMPARE(rig.MSComm1.bytesWaiting(), 4);
+    // The next command flushes them: they are never taken for its echo.
+    QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!VE 01")));
+    QCOMPARE(rig.transport.Buffer, QStringLiteral(" 00007\r"));
+    QCOMPARE(rig.device.lines.size(), 2);
+}
+
+void TestTransport::sendCommandOnlyPausesAfterEachTry()
+{
+    Rig rig;
+    rig.device.answer = [](const QByteArray &line) { return echoThen(line, ""); };
+    const Clock::Micros start = rig.clock.now();
+    QVERIFY(rig.transport.SendCommandOnly(QStringLiteral("!Z")));
+    QVERIFY(rig.clock.now() - start >= Clock::ms(300));
+    QVERIFY(rig.clock.now() - start < Clock::ms(350));
+    QCOMPARE(rig.device.lines, QList<QByteArray>{"!Z"});
+}
+
+void TestTransport::sendCommandOnlyRetriesWithBlankInIndicator()
+{
+    Rig rig;
+    rig.utils.DacSetupAbort = true; // does not limit SendCommandOnly
+    rig.indicatorAt({1.0});
+    QVERIFY(!rig.transport.SendCommandOnly(QStringLiteral("!Z")));
+    QCOMPARE(rig.seen(), QStringList{"Retries 2"});
+    QCOMPARE(rig.device.lines.size(), 5);
+    // five tries of 0.5 s wait and 0.3 s pause, four 0.5 s retry pauses
+    QCOMPARE(rig.clock.now(), Clock::ms(5 * 800 + 4 * 500));
+    QCOMPARE(rig.prompts.messageTexts(), QStringList{kLost});
+}
+
+void TestTransport::deviceControlBlockEventWhileIdle()
+{
+    Rig rig;
+    rig.device.answer = [](const QByteArray &line) { return echoThen(line, " 00001\r"); };
+    rig.MSComm1.raiseEvent(SerialLine::Event::DeviceControlBlock);
+    QVERIFY(rig.transport.fFailRx);
+    QCOMPARE(rig.prompts.messageTexts(), QStringList{"comms error"});
+    rig.indicatorAt({0.25});
+    QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!VE 01")));
+    QCOMPARE(rig.seen(), QStringList{"Retries1"});
+}
+
+void TestTransport::deviceControlBlockEventEndsLineRead()
+{
+    Rig rig;
+    rig.device.answer = [&](const QByteArray &line) {
+        return ScriptedDevice::Answer{line + "\r 00001\r", Clock::ms(300)};
+    };
+    rig.clock.callAt(Clock::ms(100), &rig.transport,
+                     [&] { rig.MSComm1.raiseEvent(SerialLine::Event::DeviceControlBlock); });
+    rig.transport.SendCommandEcho(QStringLiteral("!VE 01"));
+    QVERIFY(rig.transport.fFailRx);
+    QCOMPARE(rig.clock.now(), Clock::ms(100));
+    QVERIFY(!rig.transport.Timer1.isActive());
+}
+
+void TestTransport::otherPortEventsAreIgnored()
+{
+    Rig rig;
+    for (auto e :
+         {SerialLine::Event::Break, SerialLine::Event::FramingError, SerialLine::Event::Overrun,
+          SerialLine::Event::RxOverflow, SerialLine::Event::ParityError, SerialLine::Event::TxFull,
+          SerialLine::Event::LineStateChange, SerialLine::Event::Other})
+        rig.MSComm1.raiseEvent(e);
+    QVERIFY(!rig.transport.fFailRx);
+    QVERIFY(rig.prompts.shown().isEmpty());
+}
+
+void TestTransport::deviceLostResetsFlagsAndTab()
+{
+    Rig rig;
+    int resets = 0;
+    rig.transport.setTabReset([&] {
+        ++resets;
+        QCOMPARE(rig.prompts.messageTexts().size(), 1); // told first, then reset
+    });
+    rig.utils.OperationRunning = true;
+    rig.utils.EditEventsEnabled = false;
+    QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
+    QCOMPARE(resets, 1);
+    QVERIFY(!rig.utils.OperationRunning);
+    QVERIFY(rig.utils.EditEventsEnabled);
+    QVERIFY(rig.transport.fFailRx);
+}
+
+void TestTransport::waitSecondsMarksWaitInProgress()
+{
+    Rig rig;
+    bool during = false;
+    rig.clock.callAt(Clock::ms(200), &rig.transport, [&] { during = rig.utils.WaitInProgress; });
+    rig.transport.WaitSeconds(0.4);
+    QVERIFY(during);
+    QVERIFY(!rig.utils.WaitInProgress);
+    QCOMPARE(rig.clock.now(), Clock::ms(400));
+}
+
+void TestTransport::garbageNeverHangs_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("noise and no CR") << QByteArray("\x01\xff\x00zz", 5);
+    QTest::newRow("half a line") << QByteArray("!VE");
+    QTest::newRow("NULs and CRs") << QByteArray("\0\r\0\r", 4);
+    QTest::newRow("a flood") << QByteArray(400, 'x');
+}
+
+void TestTransport::garbageNeverHangs()
+{
+    QFETCH(QByteArray, bytes);
+    Rig rig;
+    rig.device.answer = [&](const QByteArray &) { return ScriptedDevice::Answer{bytes, 0}; };
+    QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
+    QVERIFY(rig.clock.now() <= Clock::ms(4500));
+    QCOMPARE(rig.prompts.messageTexts(), QStringList{kLost});
 }
 
 QTEST_MAIN(TestTransport)

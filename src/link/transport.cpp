@@ -115,9 +115,15 @@ bool Transport::retryLoop(const QString &text, bool readReply)
     return true;
 }
 
-bool Transport::SendNRecieve(const QString &TXdata) { return retryLoop(TXdata, true); }
+bool Transport::SendNRecieve(const QString &TXdata)
+{
+    return retryLoop(TXdata, true);
+}
 
-bool Transport::SendCommandOnly(const QString &text) { return retryLoop(text, false); }
+bool Transport::SendCommandOnly(const QString &text)
+{
+    return retryLoop(text, false);
+}
 
 void Transport::ReportDeviceLost()
 {

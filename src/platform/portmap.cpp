@@ -15,7 +15,7 @@ QString PortMap::defaultDeviceFor(int portNumber)
 #endif
 }
 
-QString PortMap::deviceFor(int portNumber)const
+QString PortMap::deviceFor(int portNumber) const
 {
 #ifdef Q_OS_WIN
     return defaultDeviceFor(portNumber);

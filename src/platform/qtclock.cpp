@@ -3,9 +3,15 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-QtClock::QtClock() { m_elapsed.start(); }
+QtClock::QtClock()
+{
+    m_elapsed.start();
+}
 
-Clock::Micros QtClock::now() const { return m_elapsed.nsecsElapsed() / 1000; }
+Clock::Micros QtClock::now() const
+{
+    return m_elapsed.nsecsElapsed() / 1000;
+}
 
 static int millisUntil(Clock::Micros from, Clock::Micros to)
 {
@@ -13,7 +19,7 @@ static int millisUntil(Clock::Micros from, Clock::Micros to)
         return 0;
     const Clock::Micros ms = (to - from + 999) / 1000; // never wake early
     return ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                 : static_cast<int>(ms);
+                                                : static_cast<int>(ms);
 }
 
 void QtClock::callAt(Micros dueAt, QObject *context, std::function<void()> fn)
@@ -46,4 +52,7 @@ bool QtClock::waitUntil(const std::function<bool()> &condition, Micros deadline)
     return true;
 }
 
-void QtClock::yieldEvents() { QCoreApplication::processEvents(); }
+void QtClock::yieldEvents()
+{
+    QCoreApplication::processEvents();
+}

@@ -56,7 +56,7 @@ Prompts::Answer QtPrompts::message(const Message &m)
         return Answer::Retry;
     default:
         // Closing the box by its frame counts as its cancelling button.
-        return m.buttons == Buttons::Ok ? Answer::Ok
+        return m.buttons == Buttons::Ok      ? Answer::Ok
                : m.buttons == Buttons::YesNo ? Answer::No
                                              : Answer::Cancel;
     }

@@ -4,8 +4,8 @@
 
 static const QString kOrganisation = QStringLiteral("VB and VBA Program Settings");
 
-QString QtSettingsStore::get(const QString &application, const QString &section,
-                             const QString &key, const QString &defaultValue) const
+QString QtSettingsStore::get(const QString &application, const QString &section, const QString &key,
+                             const QString &defaultValue) const
 {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, application);
     return s.value(section + QLatin1Char('/') + key, defaultValue).toString();

@@ -25,8 +25,8 @@ std::optional<QString> ScriptedPrompts::input(const QString &prompt, const QStri
                                               const QString &defaultText)
 {
     Q_UNUSED(defaultText);
-    m_shown.append(Shown{Shown::Kind::Input, Message{prompt, Buttons::OkCancel, Icon::None, title},
-                         {}, seconds()});
+    m_shown.append(Shown{
+        Shown::Kind::Input, Message{prompt, Buttons::OkCancel, Icon::None, title}, {}, seconds()});
     if (m_inputs.empty())
         return std::nullopt;
     auto text = m_inputs.front();

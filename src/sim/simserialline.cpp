@@ -68,7 +68,8 @@ QByteArray SimSerialLine::read(int maxBytes)
 {
     if (!m_open)
         return {};
-    const qsizetype n = maxBytes < 0 ? m_input.size() : std::min<qsizetype>(maxBytes, m_input.size());
+    const qsizetype n =
+        maxBytes < 0 ? m_input.size() : std::min<qsizetype>(maxBytes, m_input.size());
     QByteArray out = m_input.left(n);
     m_input.remove(0, n);
     return out;
