@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs the Debian packages the build needs, when they are missing.
+set -e
+pkgs="qt6-base-dev qt6-serialport-dev qt6-charts-dev libgl-dev cmake ninja-build g++"
+missing=""
+for p in $pkgs; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Builds everything with AddressSanitizer + UndefinedBehaviorSanitizer and
+# runs the whole test suite headless.
+set -e
+cd "$(dirname "$0")/.."
+sh tools/deps.sh
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTXSETUP_SANITIZE=ON
+cmake --build build-tests
+QT_QPA_PLATFORM=offscreen ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
