@@ -1,0 +1,110 @@
+#pragma once
+
+#include "testrig.h"
+
+#include "shell/form1.h"
+
+#include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+// The real main window on a TestRig: a Form1 wired to the rig's virtual
+// clock, scripted prompts, settings, processes, flags, simulated ports,
+// transport and instrument, loaded as the program loads it (the load ends
+// when the splash has been up for 1.5 s, so the clock stands at 1.5 s) and
+// shown. Tests click its real controls and read its real labels.
+//
+//     FormRig f;                                   // normal mode
+//     FormRig f({.launchArguments = " OpenTrimMode "}); // calibration mode
+//     FormRig f({.beforeLoad = [](TestRig &r) {
+//         r.settings.save("741vura", "startup", "Com1Port", "3"); }});
+//
+// The rig's MSComm1 starts open on the simulated instrument (port 1); the
+// load closes it and opens it again as the stored choices say. "End the
+// program" only sets `ended`.
+struct FormRigOptions
+{
+    QString launchArguments;
+    // Runs after the window is made and before it loads (stored settings,
+    // available ports, instrument variant).
+    std::function<void(TestRig &)> beforeLoad;
+    bool load = true;
+};
+
+struct FormRig
+{
+    TestRig rig;
+    bool ended = false;
+    std::unique_ptr<Form1> form;
+
+    explicit FormRig(FormRigOptions options = {})
+    {
+        form = std::make_unique<Form1>(AppContext{rig.clock,
+                                                  rig.prompts,
+                                                  rig.settings,
+                                                  rig.processes,
+                                                  rig.utils,
+                                                  rig.MSComm1,
+                                                  rig.MSComm2,
+                                                  rig.transport,
+                                                  rig.ops,
+                                                  nullptr,
+                                                  nullptr,
+                                                  {}});
+        form->setEndProgram([this] { ended = true; });
+        if (options.beforeLoad)
+            options.beforeLoad(rig);
+        if (options.load) {
+            form->Form_Load(options.launchArguments);
+            form->show();
+            rig.clock.yieldEvents();
+        }
+    }
+    ~FormRig()
+    {
+        // Let the window go before the rig it points into.
+        form.reset();
+    }
+    FormRig(const FormRig &) = delete;
+    FormRig &operator=(const FormRig &) = delete;
+
+    Form1 &window() const { return *form; }
+    QTabWidget *tabs() const { return form->TabStrip1; }
+
+    // The user clicks tab `index` in the tab row. False (nothing happens)
+    // when the user could not: tab hidden or disabled, tab control disabled.
+    bool clickTab(int index)
+    {
+        QTabWidget *t = tabs();
+        if (!t->isEnabled() || !t->isTabVisible(index) || !t->isTabEnabled(index))
+            return false;
+        QTabBar *bar = t->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        return t->currentIndex() == index;
+    }
+
+    // The user picks `entry` ("1".."8") in a port list; false when the list
+    // cannot be used (disabled or hidden) or has no such entry.
+    static bool choose(QComboBox *combo, const QString &entry)
+    {
+        const int i = combo->findText(entry);
+        if (i < 0 || !combo->isEnabled() || !combo->isVisible())
+            return false;
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+        return true;
+    }
+    bool choosePort1(const QString &entry) { return choose(form->Port1Combo, entry); }
+    bool choosePort2(const QString &entry) { return choose(form->Port2Combo, entry); }
+
+    // Runs fn at the given virtual time (to look at the window half-way
+    // through an operation).
+    void at(Clock::Micros when, std::function<void()> fn)
+    {
+        rig.clock.callAt(when, form.get(), std::move(fn));
+    }
+};

@@ -1,0 +1,552 @@
+#include "form1.h"
+
+#include "files/loadsavetab.h"
+#include "frmabout.h"
+#include "frmprogress.h"
+#include "frmsplash.h"
+#include "link/instrument.h"
+#include "link/numbers.h"
+#include "link/transport.h"
+#include "link/utils.h"
+#include "platform/controls.h"
+#include "platform/prompts.h"
+#include "platform/serialline.h"
+#include "platform/settingsstore.h"
+#include "settings/settingstab.h"
+#include "shellpages.h"
+#include "startup.h"
+#include "sysinfo.h"
+#include "tests/outputtests.h"
+#include "windowplacement.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPortApp = QStringLiteral("741vura");
+const QString kPortSection = QStringLiteral("startup");
+const QString kCom1Port = QStringLiteral("Com1Port");
+const QString kCom2Port = QStringLiteral("Com2Port");
+const QString kInstrumentLine = QStringLiteral("2400,N,8,1");
+const QString kMeterLine = QStringLiteral("9600,N,8,1");
+const QString kPortUnavailable =
+    QStringLiteral("This port is in use or unavailable. Please select another port.");
+
+// The controls of other pages that the main window sets are found by name;
+// one that does not exist (yet) is skipped.
+void enableControl(QObject *root, const char *name, bool on)
+{
+    if (auto *w = findControl<QWidget>(root, name))
+        w->setEnabled(on);
+}
+
+void showControl(QObject *root, const char *name, bool on)
+{
+    if (auto *w = findControl<QWidget>(root, name))
+        w->setVisible(on);
+}
+
+// A control's caption or text, whatever kind of control it is.
+void setCaption(QObject *root, const char *name, const QString &text)
+{
+    QWidget *w = findControl<QWidget>(root, name);
+    if (auto *label = qobject_cast<QLabel *>(w))
+        label->setText(text);
+    else if (auto *frame = qobject_cast<QGroupBox *>(w))
+        frame->setTitle(text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->setText(text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(w))
+        button->setText(text);
+    else if (auto *spin = qobject_cast<QSpinBox *>(w))
+        spin->setValue(text.toInt());
+    else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(w))
+        dspin->setValue(text.toDouble());
+    else if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->isEditable())
+        combo->setEditText(text);
+}
+
+void resetProgress(QObject *root, const char *name)
+{
+    if (auto *bar = findControl<QProgressBar>(root, name))
+        bar->setValue(bar->minimum() > 0 ? bar->minimum() : 0);
+}
+
+// The port number an entry of a port list names; 0 when it names none.
+int portNumberOf(const QString &entry)
+{
+    bool ok = false;
+    const int n = entry.trimmed().toInt(&ok);
+    return ok && n >= 1 && n <= 8 ? n : 0;
+}
+
+} // namespace
+
+Form1::Form1(const AppContext &services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      Timer2(services.clock, this), Timer5(services.clock, this), m_ctx(services)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("740 Series Setup Software"));
+    Timer2.setInterval(100);
+    Timer5.setInterval(5000);
+
+    TabStrip1 = new QTabWidget(this);
+    TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
+    buildPortStrip();
+
+    m_ctx.fraPortSelection = fraPortSelection;
+    m_ctx.TabStrip1 = TabStrip1;
+    m_ctx.DisableOtherTabs = [this](bool on) { DisableOtherTabs(on); };
+
+    buildTabs();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(TabStrip1, 1);
+    layout->addWidget(fraPortSelection);
+    setFixedSize(sizeHint().expandedTo(QSize(760, 560)));
+
+    m_outputTests = new OutputTests(m_ctx, this, this);
+    m_splash = new frmSplash(m_ctx.clock, this);
+    m_splash->setOnKeyClose([this] { show(); });
+    m_about = new frmAbout(m_ctx.prompts, m_ctx.processes, &SysInfo::locateViewer, this);
+    m_progress = new frmProgress(this);
+
+    m_ctx.transport.setTabReset([this] { ResetCurrentTab(); });
+    connect(&m_ctx.transport, &Transport::indicatorChanged, this,
+            [this](const QString &text, bool visible) {
+                CommsErrorBx->setText(text);
+                CommsErrorBx->setVisible(visible);
+            });
+}
+
+Form1::~Form1()
+{
+    m_ctx.transport.setTabReset({});
+}
+
+void Form1::buildPortStrip()
+{
+    fraPortSelection = new QGroupBox(this);
+    fraPortSelection->setObjectName(QStringLiteral("fraPortSelection"));
+    Command1 = new QPushButton(QStringLiteral("Cl&ose"), fraPortSelection);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command2 = new QPushButton(QStringLiteral("Info"), fraPortSelection);
+    Command2->setObjectName(QStringLiteral("Command2"));
+
+    CommsErrorBx = new QLineEdit(fraPortSelection);
+    CommsErrorBx->setObjectName(QStringLiteral("CommsErrorBx"));
+    CommsErrorBx->setReadOnly(true);
+    CommsErrorBx->setFocusPolicy(Qt::NoFocus);
+    QPalette pal = CommsErrorBx->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    pal.setColor(QPalette::Text, QColor(128, 0, 0));
+    CommsErrorBx->setPalette(pal);
+    QFont bold = CommsErrorBx->font();
+    bold.setBold(true);
+    CommsErrorBx->setFont(bold);
+    CommsErrorBx->setFixedWidth(110);
+    CommsErrorBx->hide();
+
+    QStringList entries;
+    for (int n = 1; n <= 8; ++n)
+        entries << QString::number(n);
+    Label32 = new QLabel(QStringLiteral("METER PORT"), fraPortSelection);
+    Label32->setObjectName(QStringLiteral("Label32"));
+    Port2Combo = new QComboBox(fraPortSelection);
+    Port2Combo->setObjectName(QStringLiteral("Port2Combo"));
+    Port2Combo->addItems(entries);
+    Label28 = new QLabel(QStringLiteral("RS232 PORT"), fraPortSelection);
+    Label28->setObjectName(QStringLiteral("Label28"));
+    Port1Combo = new QComboBox(fraPortSelection);
+    Port1Combo->setObjectName(QStringLiteral("Port1Combo"));
+    Port1Combo->addItems(entries);
+
+    auto *strip = new QHBoxLayout(fraPortSelection);
+    strip->addWidget(Command1);
+    strip->addWidget(Command2);
+    strip->addWidget(CommsErrorBx);
+    strip->addStretch();
+    strip->addWidget(Label32);
+    strip->addWidget(Port2Combo);
+    strip->addSpacing(16);
+    strip->addWidget(Label28);
+    strip->addWidget(Port1Combo);
+
+    // activated: the user chose an entry (the program's own selections at
+    // load do not count as a choice).
+    connect(Port1Combo, &QComboBox::activated, this, &Form1::Port1Combo_Click);
+    connect(Port2Combo, &QComboBox::activated, this, &Form1::Port2Combo_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+}
+
+void Form1::buildTabs()
+{
+    m_settingsTab = new SettingsTab(m_ctx, TabStrip1);
+    m_viewDisplayPage = new ViewDisplayPage(m_ctx, TabStrip1);
+    m_testDevicePage = new TestDevicePage(m_ctx, TabStrip1);
+    m_loadSaveTab = new LoadSaveTab(m_ctx, TabStrip1);
+    m_calibrationPage = new CalibrationPage(m_ctx, TabStrip1);
+    m_finalSettingsPage = new FinalSettingsPage(m_ctx, TabStrip1);
+    // The captions carry trailing blanks for the layout of the tab row.
+    TabStrip1->addTab(m_settingsTab, QStringLiteral("Set Custom Values  "));
+    TabStrip1->addTab(m_viewDisplayPage, QStringLiteral("View Display    "));
+    TabStrip1->addTab(m_testDevicePage, QStringLiteral("Test a Device   "));
+    TabStrip1->addTab(m_loadSaveTab, QStringLiteral("Load and Save   "));
+    TabStrip1->addTab(m_calibrationPage, QStringLiteral("Calibration    "));
+    TabStrip1->addTab(m_finalSettingsPage, QStringLiteral("Final Settings  "));
+    TabStrip1->setTabVisible(5, false);
+    TabStrip1->setCurrentIndex(0);
+    m_shownTab = 0;
+    connect(TabStrip1, &QTabWidget::currentChanged, this, [this](int index) {
+        const int left = m_shownTab;
+        m_shownTab = index;
+        if (index >= 0 && index != left)
+            TabStrip1_Click(left);
+    });
+}
+
+void Form1::selectStoredPort(QComboBox *combo, const QString &key, const QString &defaultValue)
+{
+    const QString stored = m_ctx.settings.get(kPortApp, kPortSection, key, defaultValue);
+    combo->setCurrentIndex(combo->findText(stored, Qt::MatchExactly)); // -1: left empty
+}
+
+void Form1::Form_Load(const QString &launchArguments)
+{
+    Utils &utils = m_ctx.utils;
+    LaunchArguments = launchArguments;
+
+    // 1. The locale's decimal separator.
+    utils.DecimalComma = decimalCommaFor(QLocale());
+    // 2. The splash, modeless.
+    m_splash->Form_Load();
+    m_splash->show();
+    m_splash->activateWindow();
+    m_splash->setFocus();
+    // 3. The shared flags and those of the device tests.
+    utils.StartupDone = false;
+    utils.EditEventsEnabled = true;
+    utils.DacSetupAbort = false;
+    m_outputTests->ResetTestFlags();
+    // 4. The stored port choices (the lists ignore them: StartupDone is off).
+    selectStoredPort(Port1Combo, kCom1Port, QStringLiteral("1"));
+    selectStoredPort(Port2Combo, kCom2Port, QStringLiteral("2"));
+    // 5.
+    centreOnScreen(this);
+    // 6. Calibration mode.
+    CalibrationMode =
+        Startup::isCalibrationMode(LaunchArguments, Startup::calibrationToken(m_ctx.settings));
+    utils.CalibrationMode = CalibrationMode;
+    m_testDevicePage->fraInternalMeas->setVisible(!CalibrationMode);
+    Label32->setVisible(CalibrationMode);
+    Port2Combo->setVisible(CalibrationMode);
+    TabStrip1->setTabVisible(5, CalibrationMode);
+    // 7.
+    m_ctx.clock.yieldEvents();
+    utils.OperationRunning = false;
+    TabStrip1->setCurrentIndex(0);
+    // 8.
+    m_outputTests->NormaliseOutputs();
+    // 9. The settings controls start disabled and blank.
+    for (const char *name : {"PinChange", "PinValue", "DisplayCombo", "UnitsCombo", "CustCombo",
+                             "DecCombo", "FailCombo", "dplo", "dphi", "dslo", "dshi", "Filter"})
+        enableControl(this, name, false);
+    QWidget *autoStatus = findControl<QWidget>(this, "AutoStatus");
+    if (auto *edit = qobject_cast<QLineEdit *>(autoStatus))
+        edit->setFrame(false);
+    else if (auto *frame = qobject_cast<QFrame *>(autoStatus))
+        frame->setFrameShape(QFrame::NoFrame);
+    m_settingsTab->BlankTxSettings();
+    for (const char *name : {"lblText1", "lbltext2", "lbltext3", "lbltext4"})
+        setCaption(this, name, QString());
+    // 10. The settings lists and the unit suffixes are filled by the settings
+    // tab as it is made.
+    // 11.
+    enableControl(this, "UpFromTxr", true);
+    for (const char *name :
+         {"UpToTxr", "UpToTxr2", "UpDown6", "UpDown7", "UpDown8", "Gain", "OpMin", "OpMax"})
+        enableControl(this, name, false);
+    setCaption(this, "Gain", QStringLiteral("100"));
+    setCaption(this, "OpMin", QStringLiteral("0"));
+    setCaption(this, "OpMax", QStringLiteral("4000"));
+    // 12. The instrument port.
+    m_ctx.MSComm1.close();
+    m_ctx.MSComm1.setLineSettings(kInstrumentLine);
+    bool opened = openInstrumentPort();
+    // 13. The preview box of the setup report, when that page has it. A
+    // stored value that is no number leaves the box as it is.
+    if (auto *preview = findControl<QCheckBox>(this, "chkPreview")) {
+        bool ok = false;
+        const int v = m_ctx.settings
+                          .get(Startup::TokenApplication, Startup::TokenSection,
+                               QStringLiteral("Settings Preview"), QStringLiteral("1"))
+                          .trimmed()
+                          .toInt(&ok);
+        if (ok)
+            preview->setChecked(v != 0);
+    }
+    // 14. Fall back over the list to the first port that opens. When none
+    // does, the list goes back to the stored choice.
+    if (!opened) {
+        const int stored = Port1Combo->currentIndex();
+        for (int i = 0; i < Port1Combo->count() && !opened; ++i) {
+            Port1Combo->setCurrentIndex(i);
+            opened = openInstrumentPort();
+        }
+        if (!opened)
+            Port1Combo->setCurrentIndex(stored);
+    }
+    // 15. The meter port, in calibration mode only.
+    if (CalibrationMode) {
+        m_ctx.MSComm2.close();
+        m_ctx.MSComm2.setLineSettings(kMeterLine);
+        bool meter = openMeterPort();
+        if (!meter) {
+            const int stored = Port2Combo->currentIndex();
+            for (int i = 0; i < Port2Combo->count() && !meter; ++i) {
+                Port2Combo->setCurrentIndex(i);
+                meter = openMeterPort();
+            }
+            if (!meter)
+                Port2Combo->setCurrentIndex(stored);
+        }
+    }
+    // 16. - 17.
+    DisableOtherTabs(false);
+    utils.StartupDone = true;
+    // 18. The splash stays up for its minimum time.
+    m_ctx.clock.waitUntil([this] { return m_splash->flgSplashViewedLongEnough; }, Clock::Forever);
+    m_splash->close();
+}
+
+bool Form1::openInstrumentPort()
+{
+    const int n = portNumberOf(Port1Combo->currentText());
+    if (n == 0)
+        return false;
+    m_ctx.MSComm1.setPortNumber(n);
+    return m_ctx.MSComm1.open();
+}
+
+bool Form1::openMeterPort()
+{
+    const int n = portNumberOf(Port2Combo->currentText());
+    if (n == 0)
+        return false;
+    m_ctx.MSComm2.setPortNumber(n);
+    if (!m_ctx.MSComm2.open())
+        return false;
+    m_ctx.MSComm2.setRts(true);
+    return true;
+}
+
+void Form1::DisableOtherTabs(bool DoDisable)
+{
+    const int current = TabStrip1->currentIndex();
+    for (int i = 0; i <= 5; ++i)
+        TabStrip1->setTabEnabled(i, i == current || !DoDisable);
+}
+
+void Form1::TabStrip1_Click(int previousTab)
+{
+    Utils &utils = m_ctx.utils;
+    // 1. Running loops stop at their next pass; the calibration block of a
+    // data file is written only when ticked just before loading.
+    utils.OperationRunning = false;
+    if (auto *box = findControl<QCheckBox>(this, "chkCalDataWrite"))
+        box->setChecked(false);
+    // 2. Leaving a tab with device tests: outputs back to normal.
+    if (previousTab != 0) {
+        utils.OperationRunning = false;
+        m_ctx.clock.yieldEvents();
+        m_outputTests->StopDACTest2_Click();
+        for (const char *name : {"LoUnits", "HiUnits", "MeterLo", "MeterHi"})
+            showControl(this, name, false);
+        m_outputTests->ResetTestFlags();
+        for (const char *name : {"ZeroTx1", "ZeroTx2", "cmdTestZero", "btnStartReadings"})
+            enableControl(this, name, true);
+        for (const char *name : {"cmdTestStop", "btnStopReadings"})
+            enableControl(this, name, false);
+    }
+    // 3. "Final Settings": the two option bits of parameter 22; a bit of 0
+    // means the option is on.
+    if (TabStrip1->currentIndex() == 5) {
+        utils.LoadingOptionFlags = true;
+        Transport &transport = m_ctx.transport;
+        const bool azBit = m_ctx.instrument.ParamFlag(22, 0);
+        m_finalSettingsPage->chkAZOption->setChecked(!transport.fFailRx && !azBit);
+        const bool zlimBit = m_ctx.instrument.ParamFlag(22, 1);
+        m_finalSettingsPage->chkDisableZlim->setChecked(!transport.fFailRx && !zlimBit);
+        m_ctx.clock.yieldEvents();
+        utils.LoadingOptionFlags = false;
+    }
+}
+
+void Form1::Port1Combo_Click()
+{
+    DisableOtherTabs(true);
+    TabStrip1->setEnabled(false);
+    if (!m_ctx.utils.StartupDone) {
+        TabStrip1->setEnabled(true);
+        return;
+    }
+    SerialLine &meter = m_ctx.MSComm2;
+    m_ctx.MSComm1.close();
+    const bool meterWasOpen = CalibrationMode && meter.isOpen();
+    if (meterWasOpen)
+        meter.close();
+    const QString entry = Port1Combo->currentText();
+    bool ok = openInstrumentPort();
+    // The meter goes back on its port; if the instrument now holds that
+    // port, the choice fails.
+    if (meterWasOpen && !openMeterPort())
+        ok = false;
+    m_ctx.settings.save(kPortApp, kPortSection, kCom1Port, entry);
+    if (ok) {
+        TabStrip1->setEnabled(true);
+        DisableOtherTabs(false);
+        enableControl(this, "UpFromTxr", true);
+    } else {
+        m_ctx.prompts.tell(kPortUnavailable);
+        enableControl(this, "UpFromTxr", false);
+        m_settingsTab->BlankTxSettings();
+    }
+}
+
+void Form1::Port2Combo_Click()
+{
+    TabStrip1->setEnabled(false);
+    if (!m_ctx.utils.StartupDone) {
+        TabStrip1->setEnabled(true);
+        return;
+    }
+    SerialLine &instrument = m_ctx.MSComm1;
+    m_ctx.MSComm2.close();
+    const bool instrumentWasOpen = instrument.isOpen();
+    if (instrumentWasOpen)
+        instrument.close();
+    const QString entry = Port2Combo->currentText();
+    bool ok = openMeterPort();
+    // The instrument port is reopened whatever became of the meter's.
+    if (instrumentWasOpen && !openInstrumentPort())
+        ok = false;
+    m_ctx.settings.save(kPortApp, kPortSection, kCom2Port, entry);
+    if (ok) {
+        TabStrip1->setEnabled(true);
+        enableControl(this, "UpFromTxr", true);
+    } else {
+        m_ctx.prompts.tell(kPortUnavailable);
+        enableControl(this, "UpFromTxr", false);
+    }
+}
+
+void Form1::Command1_Click()
+{
+    close();
+    if (m_endProgram)
+        m_endProgram();
+}
+
+void Form1::Command2_Click()
+{
+    m_about->Form_Load();
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+void Form1::addClosingWindow(QWidget *window)
+{
+    m_closingWindows.append(QPointer<QWidget>(window));
+}
+
+bool Form1::unloadRefused() const
+{
+    return !fraPortSelection->isEnabled() || m_ctx.utils.MeasureRequested ||
+           m_ctx.transport.Timer1.isActive() || m_ctx.utils.WaitInProgress;
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    if (unloadRefused()) {
+        event->ignore(); // an operation runs; the window stays
+        return;
+    }
+    m_unloaded = true;
+    m_ctx.MSComm1.close();
+    m_ctx.MSComm2.close();
+    m_ctx.settings.save(kPortApp, kPortSection, kCom1Port, Port1Combo->currentText());
+    m_ctx.settings.save(kPortApp, kPortSection, kCom2Port, Port2Combo->currentText());
+    m_ctx.utils.OperationRunning = false; // live readings stop
+    m_ctx.clock.yieldEvents();
+    m_progress->flgCanCancel = true;
+    m_progress->close();
+    for (const QPointer<QWidget> &w : std::as_const(m_closingWindows))
+        if (w)
+            w->close();
+    m_about->close();
+    m_splash->close();
+    event->accept();
+}
+
+void Form1::ResetCurrentTab()
+{
+    switch (TabStrip1->currentIndex()) {
+    case 0:
+        fraPortSelection->setEnabled(true);
+        enableControl(this, "UpFromTxr", true);
+        resetProgress(this, "ProgressBar2");
+        setCaption(this, "Frame8", QString());
+        m_settingsTab->BlankTxSettings();
+        break;
+    case 1:
+        setCaption(this, "lblDisplay", QString());
+        enableControl(this, "btnStopReadings", false);
+        enableControl(this, "btnStartReadings", true);
+        break;
+    case 2:
+        enableControl(this, "cmdTestZero", true);
+        enableControl(this, "cmdTestStop", false);
+        break;
+    case 3:
+        enableControl(this, "cmdDownLoad", true);
+        enableControl(this, "cmdFileLoad", true);
+        resetProgress(this, "prgDownload");
+        break;
+    case 4:
+        // The "Load and Save" tab's controls, as the instrument has always
+        // been reset from this tab.
+        enableControl(this, "cmdDownLoad", true);
+        resetProgress(this, "prgDownload");
+        break;
+    case 5:
+        // The "Calibration" tab's controls.
+        enableControl(this, "UpFromTxr2", true);
+        resetProgress(this, "ProgressBar3");
+        setCaption(this, "Frame12", QString());
+        break;
+    default:
+        break;
+    }
+}

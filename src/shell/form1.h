@@ -1,0 +1,126 @@
+#pragma once
+
+#include "link/appcontext.h"
+#include "platform/clock.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class SettingsTab;
+class LoadSaveTab;
+class ViewDisplayPage;
+class TestDevicePage;
+class CalibrationPage;
+class FinalSettingsPage;
+class OutputTests;
+class frmSplash;
+class frmAbout;
+class frmProgress;
+
+// The main window: the six tabs, the port strip along the bottom, the
+// instrument and meter ports, start-up and closing.
+//
+// Form1 owns the gates every operation uses (DisableOtherTabs, TabStrip1,
+// fraPortSelection), the reset of the current tab after a lost instrument
+// (the one table of such resets), the tab change with its option-bit read,
+// and the small windows (splash, about, progress). Its pages get an
+// AppContext holding the seams, the shared flags and the link. Controls of
+// other pages that the start-up and the resets touch are found by name and
+// skipped while they do not exist.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+public:
+    // services: the seams, flags and link made by main() (its gate members
+    // are ignored; Form1 fills them in for its pages).
+    explicit Form1(const AppContext &services, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The load steps, from the stored settings to the splash's end.
+    // launchArguments: the command line less the bypass word.
+    void Form_Load(const QString &launchArguments);
+
+    // DoDisable true: every tab but the current one disabled; false: all six
+    // tabs enabled (the hidden "Final Settings" tab too).
+    void DisableOtherTabs(bool DoDisable);
+    // After the user moved to another tab; previousTab is the tab left.
+    void TabStrip1_Click(int previousTab);
+
+    // The user chose an entry of a port list.
+    void Port1Combo_Click();
+    void Port2Combo_Click();
+    // "Cl&ose": close the window, then end the program even when the close
+    // was refused.
+    void Command1_Click();
+    // "Info": the about window, modeless.
+    void Command2_Click();
+
+    // What "end the program" does (main() ends the process; tests record).
+    void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
+    // A window of another part that must close with the main window
+    // (zeroing, PIN, re-linearising tool, high-pressure range).
+    void addClosingWindow(QWidget *window);
+
+    // The reset of the current tab after ReportDeviceLost (installed in the
+    // transport).
+    void ResetCurrentTab();
+
+    AppContext &context() { return m_ctx; }
+    SettingsTab *settingsTab() const { return m_settingsTab; }
+    LoadSaveTab *loadSaveTab() const { return m_loadSaveTab; }
+    OutputTests &outputTests() const { return *m_outputTests; }
+    frmSplash *splash() const { return m_splash; }
+    frmAbout *about() const { return m_about; }
+    frmProgress *progress() const { return m_progress; }
+
+    QString LaunchArguments;
+    bool CalibrationMode = false;
+
+    QTabWidget *TabStrip1;
+    QGroupBox *fraPortSelection;
+    QPushButton *Command1;
+    QPushButton *Command2;
+    QLineEdit *CommsErrorBx;
+    QLabel *Label32;
+    QComboBox *Port2Combo;
+    QLabel *Label28;
+    QComboBox *Port1Combo;
+    // The output-test tick and the meter watchdog (Timer1 is the transport's).
+    ClockTimer Timer2;
+    ClockTimer Timer5;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildPortStrip();
+    void buildTabs();
+    bool openInstrumentPort();
+    bool openMeterPort();
+    void selectStoredPort(QComboBox *combo, const QString &key, const QString &defaultValue);
+    bool unloadRefused() const;
+
+    AppContext m_ctx;
+    SettingsTab *m_settingsTab = nullptr;
+    ViewDisplayPage *m_viewDisplayPage = nullptr;
+    TestDevicePage *m_testDevicePage = nullptr;
+    LoadSaveTab *m_loadSaveTab = nullptr;
+    CalibrationPage *m_calibrationPage = nullptr;
+    FinalSettingsPage *m_finalSettingsPage = nullptr;
+    OutputTests *m_outputTests = nullptr;
+    frmSplash *m_splash = nullptr;
+    frmAbout *m_about = nullptr;
+    frmProgress *m_progress = nullptr;
+    QList<QPointer<QWidget>> m_closingWindows;
+    std::function<void()> m_endProgram;
+    int m_shownTab = 0;
+    bool m_unloaded = false;
+};

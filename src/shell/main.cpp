@@ -1,0 +1,92 @@
+// txsetup: set-up, test and calibration of 740 Series transmitters.
+//
+// main() makes every seam and shared object once and hands each window the
+// references it needs; nothing is global.
+//
+// Command line: txsetup [--simulate] [--sim-issue=<firmware issue>]
+// [<calibration token>] BypassUpdate. Without the trailing BypassUpdate the
+// program starts relauncher from its own folder and ends (see startup.h).
+// --simulate (anywhere) puts the built-in simulated instrument on the
+// instrument port, in real time at the line's baud rate, and a silent line on
+// the meter port; --sim-issue= picks the simulated instrument's firmware
+// issue text (for example E741S01).
+#include "appinfo.h"
+#include "form1.h"
+#include "startup.h"
+
+#include "link/appcontext.h"
+#include "link/instrument.h"
+#include "link/transport.h"
+#include "link/utils.h"
+#include "platform/portmap.h"
+#include "platform/processes.h"
+#include "platform/qtclock.h"
+#include "platform/qtprompts.h"
+#include "platform/qtserialline.h"
+#include "platform/qtsettingsstore.h"
+#include "sim/siminstrument.h"
+#include "sim/simserialline.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(AppInfo::title());
+    QCoreApplication::setOrganizationName(AppInfo::companyName());
+
+    QtProcesses processes;
+    const QStringList arguments = QCoreApplication::arguments();
+    const std::optional<QString> launchArguments =
+        Startup::initialise(Startup::receivedCommandLine(arguments),
+                            QCoreApplication::applicationFilePath(), processes);
+    if (!launchArguments)
+        return 0; // relauncher carries on
+
+    QtClock clock;
+    QtPrompts prompts;
+    QtSettingsStore settings;
+    Utils utils;
+
+    std::unique_ptr<SerialLine> MSComm1;
+    std::unique_ptr<SerialLine> MSComm2;
+    std::unique_ptr<SimInstrument> simInstrument;
+    if (arguments.contains(QStringLiteral("--simulate"))) {
+        auto line1 = std::make_unique<SimSerialLine>(clock);
+        simInstrument = std::make_unique<SimInstrument>(clock);
+        const QString issuePrefix = QStringLiteral("--sim-issue=");
+        for (const QString &a : arguments)
+            if (a.startsWith(issuePrefix))
+                simInstrument->setFirmwareIssue(a.mid(issuePrefix.size()));
+        line1->setDevice(simInstrument.get());
+        MSComm1 = std::move(line1);
+        MSComm2 = std::make_unique<SimSerialLine>(clock);
+    } else {
+        MSComm1 = std::make_unique<QtSerialLine>(PortMap(&settings));
+        MSComm2 = std::make_unique<QtSerialLine>(PortMap(&settings));
+    }
+
+    Transport transport(clock, *MSComm1, prompts, utils);
+    Instrument instrument(transport);
+    const AppContext services{clock,    prompts,   settings,   processes, utils,   *MSComm1,
+                              *MSComm2, transport, instrument, nullptr,   nullptr, {}};
+
+    Form1 form(services);
+    form.setEndProgram([&] {
+        if (!form.isVisible()) {
+            QCoreApplication::quit();
+            return;
+        }
+        // The close was refused (an operation runs); "Cl&ose" ends the
+        // program all the same, at once.
+        MSComm1->close();
+        MSComm2->close();
+        std::exit(0);
+    });
+    form.Form_Load(*launchArguments);
+    form.show();
+    return app.exec();
+}
