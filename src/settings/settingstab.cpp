@@ -1,12 +1,953 @@
 #include "settingstab.h"
 
-#include "link/appcontext.h"
+#include "pinadjust.h"
+#include "textbox.h"
+#include "updown.h"
 
-SettingsTab::SettingsTab(AppContext &context, QWidget *parent) : QWidget(parent), m_ctx(context)
+#include "link/appcontext.h"
+#include "link/instrument.h"
+#include "link/numbers.h"
+#include "link/transport.h"
+#include "link/utils.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/prompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ReadBarMaximum = 165;
+constexpr int ReadStep = 5;
+const QString kRangeFont = QStringLiteral("MS Sans Serif");
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption)
 {
-    setObjectName(QStringLiteral("SettingsTab"));
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
 }
 
-void SettingsTab::BlankTxSettings() {}
+QComboBox *makeList(QWidget *parent, const char *name)
+{
+    auto *list = new QComboBox(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return list;
+}
 
-void SettingsTab::UpFromTxr_Click() {}
+TextBox *makeBox(QWidget *parent, const char *name, int width = 70)
+{
+    auto *box = new TextBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setFixedWidth(width);
+    return box;
+}
+
+UpDown *makeSpinner(QWidget *parent, const char *name)
+{
+    auto *spin = new UpDown(parent);
+    spin->setObjectName(QLatin1String(name));
+    return spin;
+}
+
+QGroupBox *makeFrame(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *frame = new QGroupBox(caption, parent);
+    frame->setObjectName(QLatin1String(name));
+    return frame;
+}
+
+void setEnabledAll(std::initializer_list<QWidget *> widgets, bool on)
+{
+    for (QWidget *w : widgets) {
+        if (!w)
+            continue;
+        // A control that is switched off with the focus in it gives the
+        // focus up rather than passing it on (which would run the next
+        // control's got-focus handler).
+        if (!on && w->hasFocus())
+            w->clearFocus();
+        w->setEnabled(on);
+    }
+}
+
+// Selects a list entry as the program does: no click handler runs (the
+// handlers are connected to the user's choice only). An entry that does
+// not exist leaves the list without selection.
+void selectEntry(QComboBox *list, int index)
+{
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+QFont rangeFont(int points, bool bold)
+{
+    QFont f(kRangeFont, points);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+SettingsTab::SettingsTab(AppContext &context, QWidget *parent)
+    : QWidget(parent), m_ctx(context),
+      m_transfer(context.transport, context.instrument, context.utils, m_model)
+{
+    setObjectName(QStringLiteral("SettingsTab"));
+    buildControls();
+    connectHandlers();
+
+    // The state the main window opens with: the lists filled, the settings
+    // blank and unusable until a read, "Read from Tx" ready.
+    FillSettingLists();
+    InitUnitSuffixes();
+    setEnabledAll({PinChange, PinValue, DisplayCombo, UnitsCombo, CustCombo, DecCombo, FailCombo,
+                   dplo, dphi, dslo, dshi, Filter},
+                  false);
+    BlankTxSettings();
+    UpFromTxr->setEnabled(true);
+    UpToTxr->setEnabled(false);
+}
+
+SettingsTab::~SettingsTab()
+{
+    delete m_pinWindow.data();
+}
+
+void SettingsTab::buildControls()
+{
+    auto *outer = new QHBoxLayout(this);
+    auto *left = new QVBoxLayout;
+    auto *right = new QVBoxLayout;
+    outer->addLayout(left);
+    outer->addLayout(right);
+
+    // Display and range settings.
+    Frame7 = makeFrame(this, "Frame7", QStringLiteral("Display && Range Settings"));
+    {
+        auto *g = new QGridLayout(Frame7);
+        int row = 0;
+        auto listRow = [&](QLabel *&label, const char *labelName, const QString &caption,
+                           QComboBox *&list, const char *listName) {
+            label = makeLabel(Frame7, labelName, caption);
+            list = makeList(Frame7, listName);
+            g->addWidget(label, row, 0);
+            g->addWidget(list, row, 1, 1, 2);
+            ++row;
+        };
+        listRow(lblDisplayCombo, "lblDisplayCombo", QStringLiteral("Display"), DisplayCombo,
+                "DisplayCombo");
+        listRow(lblUnitsCombo, "lblUnitsCombo", QStringLiteral("Units"), UnitsCombo, "UnitsCombo");
+        listRow(lblCustCombo, "lblCustCombo", QStringLiteral("Custom Units"), CustCombo,
+                "CustCombo");
+        listRow(lblDecCombo, "lblDecCombo", QStringLiteral("Decimal Pnt."), DecCombo, "DecCombo");
+        auto boxRow = [&](QLabel *&label, const char *labelName, const QString &caption,
+                          TextBox *&box, const char *boxName, UpDown *&spin, const char *spinName) {
+            label = makeLabel(Frame7, labelName, caption);
+            box = makeBox(Frame7, boxName);
+            spin = makeSpinner(Frame7, spinName);
+            g->addWidget(label, row, 0);
+            g->addWidget(box, row, 1);
+            g->addWidget(spin, row, 2, Qt::AlignLeft);
+            ++row;
+        };
+        boxRow(lbldplo, "lbldplo", QStringLiteral("Diff. Press. Low"), dplo, "dplo", UpDown1,
+               "UpDown1");
+        boxRow(lbldphi, "lbldphi", QStringLiteral("Diff. Press. Hi"), dphi, "dphi", UpDown2,
+               "UpDown2");
+        boxRow(lbldslo, "lbldslo", QStringLiteral("Display Low"), dslo, "dslo", UpDown3, "UpDown3");
+        boxRow(lbldshi, "lbldshi", QStringLiteral("Display Hi"), dshi, "dshi", UpDown4, "UpDown4");
+        lblRangeText = makeLabel(Frame7, "lblRangeText", QStringLiteral("Instrument Range:"));
+        RangeText = makeLabel(Frame7, "RangeText", QString());
+        RangeText->setWordWrap(true);
+        RangeText->setMinimumWidth(180);
+        RangeText->setFont(rangeFont(12, true));
+        g->addWidget(lblRangeText, row++, 0, 1, 3);
+        g->addWidget(RangeText, row++, 0, 1, 3);
+    }
+    left->addWidget(Frame7);
+
+    // Identity and transfer.
+    {
+        auto *g = new QGridLayout;
+        lblIssueNo = makeLabel(this, "lblIssueNo", QStringLiteral("Firmware:"));
+        IssueNo = makeLabel(this, "IssueNo", QString());
+        lblUnitID = makeLabel(this, "lblUnitID", QStringLiteral("Unit ID:"));
+        UnitID = makeLabel(this, "UnitID", QString());
+        g->addWidget(lblIssueNo, 0, 0);
+        g->addWidget(IssueNo, 0, 1);
+        g->addWidget(lblUnitID, 1, 0);
+        g->addWidget(UnitID, 1, 1);
+        left->addLayout(g);
+    }
+    left->addStretch(1);
+
+    // Relay settings.
+    RelaySettings = makeFrame(this, "RelaySettings", QStringLiteral("Relay Settings"));
+    RelaySettings->setToolTip(
+        QStringLiteral("For instruments with relays define trigger levels here."));
+    {
+        auto *g = new QGridLayout(RelaySettings);
+        auto pair = [&](int row, int column, TextBox *&box, const char *boxName, UpDown *&spin,
+                        const char *spinName, int width) {
+            auto *cell = new QHBoxLayout;
+            cell->setSpacing(0);
+            box = makeBox(RelaySettings, boxName, width);
+            spin = makeSpinner(RelaySettings, spinName);
+            cell->addWidget(box);
+            cell->addWidget(spin);
+            cell->addStretch(1);
+            g->addLayout(cell, row, column);
+        };
+        Label25 = makeLabel(RelaySettings, "Label25", QStringLiteral("Relay 1"));
+        Label26 = makeLabel(RelaySettings, "Label26", QStringLiteral("On"));
+        Label27 = makeLabel(RelaySettings, "Label27", QStringLiteral("Off"));
+        Label33 = makeLabel(RelaySettings, "Label33", QStringLiteral("Delay (s)"));
+        lblRelay1Cond = makeLabel(RelaySettings, "lblRelay1Cond", QStringLiteral("Display Alarm"));
+        g->addWidget(Label25, 1, 0);
+        g->addWidget(Label26, 0, 1);
+        g->addWidget(Label27, 0, 2);
+        g->addWidget(Label33, 0, 3);
+        g->addWidget(lblRelay1Cond, 0, 4);
+        pair(1, 1, Relay1Set, "Relay1Set", UpDown9, "UpDown9", 60);
+        pair(1, 2, Relay1Reset, "Relay1Reset", UpDown10, "UpDown10", 60);
+        pair(1, 3, Relay1Delay, "Relay1Delay", UpDown14, "UpDown14", 40);
+        Relay1Cond = makeList(RelaySettings, "Relay1Cond");
+        g->addWidget(Relay1Cond, 1, 4);
+
+        Relay2 = makeLabel(RelaySettings, "Relay2", QStringLiteral("Relay 2"));
+        Label29 = makeLabel(RelaySettings, "Label29", QStringLiteral("On"));
+        Label31 = makeLabel(RelaySettings, "Label31", QStringLiteral("Off"));
+        Label34 = makeLabel(RelaySettings, "Label34", QStringLiteral("Delay (s)"));
+        lblRelay2Cond = makeLabel(RelaySettings, "lblRelay2Cond", QStringLiteral("Display Alarm"));
+        g->addWidget(Relay2, 3, 0);
+        g->addWidget(Label29, 2, 1);
+        g->addWidget(Label31, 2, 2);
+        g->addWidget(Label34, 2, 3);
+        g->addWidget(lblRelay2Cond, 2, 4);
+        pair(3, 1, Relay2Set, "Relay2Set", UpDown11, "UpDown11", 60);
+        pair(3, 2, Relay2Reset, "Relay2Reset", UpDown12, "UpDown12", 60);
+        pair(3, 3, Relay2Delay, "Relay2Delay", UpDown13, "UpDown13", 40);
+        Relay2Cond = makeList(RelaySettings, "Relay2Cond");
+        g->addWidget(Relay2Cond, 3, 4);
+        for (QComboBox *cond : {Relay1Cond, Relay2Cond})
+            cond->addItems({QStringLiteral("OFF"), QStringLiteral("1"), QStringLiteral("2")});
+        UpDown14->setRange(0, 250);
+        UpDown13->setRange(0, 250);
+    }
+    right->addWidget(RelaySettings);
+
+    // Functional settings.
+    Frame5 = makeFrame(this, "Frame5", QStringLiteral("Functional Settings"));
+    {
+        auto *g = new QGridLayout(Frame5);
+        lblFilter = makeLabel(Frame5, "lblFilter", QStringLiteral("Filter"));
+        Filter = makeBox(Frame5, "Filter", 50);
+        UpDown5 = makeSpinner(Frame5, "UpDown5");
+        UpDown5->setRange(0, 600);
+        lblFilterUnit = makeLabel(Frame5, "lblFilterUnit", QStringLiteral("sec's"));
+        auto *filterCell = new QHBoxLayout;
+        filterCell->setSpacing(0);
+        filterCell->addWidget(Filter);
+        filterCell->addWidget(UpDown5);
+        filterCell->addStretch(1);
+        g->addWidget(lblFilter, 0, 0);
+        g->addLayout(filterCell, 0, 1);
+        g->addWidget(lblFilterUnit, 0, 2);
+        lblFailCombo = makeLabel(Frame5, "lblFailCombo", QStringLiteral("Fault O/P"));
+        FailCombo = makeList(Frame5, "FailCombo");
+        lblFailLevel = makeLabel(Frame5, "lblFailLevel", QStringLiteral("level"));
+        g->addWidget(lblFailCombo, 1, 0);
+        g->addWidget(FailCombo, 1, 1);
+        g->addWidget(lblFailLevel, 1, 2);
+        lblAZ1 = makeLabel(Frame5, "lblAZ1", QStringLiteral("Auto Zero Interval"));
+        cboAZero = makeList(Frame5, "cboAZero");
+        cboAZero->setMaxVisibleItems(12);
+        lblAZ2 = makeLabel(Frame5, "lblAZ2", QStringLiteral("hour's"));
+        g->addWidget(lblAZ1, 2, 0);
+        g->addWidget(cboAZero, 2, 1);
+        g->addWidget(lblAZ2, 2, 2);
+    }
+    right->addWidget(Frame5);
+
+    // PIN.
+    Frame15 = makeFrame(this, "Frame15", QStringLiteral("Pin Number"));
+    {
+        auto *h = new QHBoxLayout(Frame15);
+        PinValue = makeLabel(Frame15, "PinValue", QString());
+        PinValue->setFrameShape(QFrame::Box);
+        PinValue->setMinimumWidth(60);
+        PinValue->setAlignment(Qt::AlignCenter);
+        PinChange = new QPushButton(QStringLiteral("Change Pin"), Frame15);
+        PinChange->setObjectName(QStringLiteral("PinChange"));
+        h->addWidget(PinValue);
+        h->addWidget(PinChange);
+    }
+    right->addWidget(Frame15);
+
+    // Transfer buttons and progress.
+    {
+        auto *h = new QHBoxLayout;
+        UpFromTxr = new QPushButton(QStringLiteral("Read from Tx"), this);
+        UpFromTxr->setObjectName(QStringLiteral("UpFromTxr"));
+        UpToTxr = new QPushButton(QStringLiteral("Write to Tx"), this);
+        UpToTxr->setObjectName(QStringLiteral("UpToTxr"));
+        h->addWidget(UpFromTxr);
+        h->addWidget(UpToTxr);
+        right->addLayout(h);
+        Frame8 = makeFrame(this, "Frame8", QString());
+        auto *v = new QVBoxLayout(Frame8);
+        ProgressBar2 = new QProgressBar(Frame8);
+        ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+        ProgressBar2->setRange(0, ReadBarMaximum);
+        ProgressBar2->setValue(0);
+        ProgressBar2->setTextVisible(false);
+        v->addWidget(ProgressBar2);
+        right->addWidget(Frame8);
+    }
+    right->addStretch(1);
+}
+
+void SettingsTab::connectHandlers()
+{
+    connect(&m_ctx.instrument, &Instrument::identified, this, &SettingsTab::Instrument_Identified);
+
+    connect(UpFromTxr, &QPushButton::clicked, this, &SettingsTab::UpFromTxr_Click);
+    connect(UpToTxr, &QPushButton::clicked, this, &SettingsTab::UpToTxr_Click);
+    connect(PinChange, &QPushButton::clicked, this, &SettingsTab::PinChange_Click);
+
+    // A list's click is the user's choice (activated), never the program's
+    // own selection.
+    connect(UnitsCombo, &QComboBox::activated, this, &SettingsTab::UnitsCombo_Click);
+    connect(DisplayCombo, &QComboBox::activated, this, &SettingsTab::DisplayCombo_Click);
+    connect(CustCombo, &QComboBox::activated, this, &SettingsTab::CustCombo_Click);
+    connect(DecCombo, &QComboBox::activated, this, &SettingsTab::DecCombo_Click);
+    connect(FailCombo, &QComboBox::activated, this, &SettingsTab::FailCombo_Click);
+    connect(cboAZero, &QComboBox::activated, this, &SettingsTab::cboAZero_Click);
+    connect(Relay1Cond, &QComboBox::activated, this, &SettingsTab::Relay1Cond_Click);
+    connect(Relay2Cond, &QComboBox::activated, this, &SettingsTab::Relay2Cond_Click);
+
+    const std::array<TextBox *, 4> ranges{dplo, dphi, dslo, dshi};
+    const std::array<UpDown *, 4> rangeSpinners{UpDown1, UpDown2, UpDown3, UpDown4};
+    for (int i = 0; i < 4; ++i) {
+        TextBox *box = ranges[static_cast<size_t>(i)];
+        connect(box, &TextBox::gotFocus, this, [this, i] { RangeBox_GotFocus(i); });
+        connect(box, &TextBox::lostFocus, this, [this, i] { RangeBox_LostFocus(i); });
+        connect(box, &TextBox::keyPressed, this,
+                [this, i](int key, const QString &) { RangeBox_KeyPress(i, key); });
+        UpDown *spin = rangeSpinners[static_cast<size_t>(i)];
+        connect(spin, &UpDown::upClick, this, [this, i] { RangeSpinner_Click(i, +1); });
+        connect(spin, &UpDown::downClick, this, [this, i] { RangeSpinner_Click(i, -1); });
+    }
+
+    connect(Filter, &TextBox::gotFocus, this, &SettingsTab::Filter_GotFocus);
+    connect(Filter, &TextBox::lostFocus, this, &SettingsTab::Filter_LostFocus);
+    connect(UpDown5, &UpDown::upClick, this, [this] { UpDown5_Click(+1); });
+    connect(UpDown5, &UpDown::downClick, this, [this] { UpDown5_Click(-1); });
+
+    const std::array<TextBox *, 4> levels{Relay1Set, Relay1Reset, Relay2Set, Relay2Reset};
+    const std::array<UpDown *, 4> levelSpinners{UpDown9, UpDown10, UpDown11, UpDown12};
+    for (int i = 0; i < 4; ++i) {
+        TextBox *box = levels[static_cast<size_t>(i)];
+        connect(box, &TextBox::lostFocus, this, [this, i] { RelayLevel_LostFocus(i); });
+        connect(box, &TextBox::keyPressed, this,
+                [this, i](int key, const QString &text) { RelayLevel_KeyPress(i, key, text); });
+        UpDown *spin = levelSpinners[static_cast<size_t>(i)];
+        connect(spin, &UpDown::upClick, this, [this, i] { RelaySpinner_Click(i, +1); });
+        connect(spin, &UpDown::downClick, this, [this, i] { RelaySpinner_Click(i, -1); });
+    }
+    const std::array<TextBox *, 2> delays{Relay1Delay, Relay2Delay};
+    const std::array<UpDown *, 2> delaySpinners{UpDown14, UpDown13};
+    for (int r = 0; r < 2; ++r) {
+        TextBox *box = delays[static_cast<size_t>(r)];
+        connect(box, &TextBox::lostFocus, this, [this, r] { RelayDelay_LostFocus(r); });
+        connect(box, &TextBox::keyPressed, this,
+                [this, r](int key, const QString &text) { RelayDelay_KeyPress(r, key, text); });
+        UpDown *spin = delaySpinners[static_cast<size_t>(r)];
+        connect(spin, &UpDown::upClick, this, [this, r] { DelaySpinner_Click(r, +1); });
+        connect(spin, &UpDown::downClick, this, [this, r] { DelaySpinner_Click(r, -1); });
+    }
+}
+
+QLocale SettingsTab::locale() const
+{
+    return QLocale();
+}
+
+// --- Lists -------------------------------------------------------------------
+
+void SettingsTab::FillSettingLists()
+{
+    const QString inch = QStringLiteral("\"");
+    UnitsCombo->clear();
+    UnitsCombo->addItems({QStringLiteral("Pa"), QStringLiteral("KPa"), QStringLiteral("mb"),
+                          QStringLiteral("mm H2O"), inch + QStringLiteral("H2O"),
+                          QStringLiteral("mm Hg"), inch + QStringLiteral("Hg")});
+    DisplayCombo->clear();
+    DisplayCombo->addItems(
+        {QStringLiteral("Eng. Units"), QStringLiteral("Cust. Units"), QStringLiteral("Sqr. Root")});
+    FailCombo->clear();
+    FailCombo->addItems({QStringLiteral("Low"), QStringLiteral("High")});
+    CustCombo->clear();
+    const QString cube = QString(QChar(0x00B3));
+    CustCombo->addItems({QStringLiteral("Pa"),
+                         QStringLiteral("KPa"),
+                         QStringLiteral("mb"),
+                         QStringLiteral("mm H2O"),
+                         inch + QStringLiteral("H2O"),
+                         QStringLiteral("mm Hg"),
+                         inch + QStringLiteral("Hg"),
+                         QStringLiteral("PSI"),
+                         QStringLiteral("m/sec"),
+                         QStringLiteral("mph"),
+                         QStringLiteral("ft/sec"),
+                         QStringLiteral("ft/min"),
+                         QStringLiteral("kmh"),
+                         QStringLiteral("ltr/sec"),
+                         QStringLiteral("ltr/min"),
+                         QStringLiteral("ltr/hour"),
+                         QStringLiteral("ft") + cube + QStringLiteral("/sec"),
+                         QStringLiteral("ft") + cube + QStringLiteral("/min"),
+                         QStringLiteral("ft") + cube + QStringLiteral("/hour"),
+                         QStringLiteral("m") + cube + QStringLiteral("/sec"),
+                         QStringLiteral("m") + cube + QStringLiteral("/min"),
+                         QStringLiteral("m") + cube + QStringLiteral("/hour"),
+                         QStringLiteral("lb/sec"),
+                         QStringLiteral("lb/min"),
+                         QStringLiteral("lb/hour"),
+                         QStringLiteral("kg/sec"),
+                         QStringLiteral("kg/min"),
+                         QStringLiteral("kg/hour"),
+                         QStringLiteral("mA"),
+                         QStringLiteral("%"),
+                         QStringLiteral("___")});
+    m_flowUnitsAdded = false;
+    DecCombo->clear();
+    DecCombo->addItems({QStringLiteral("NNNN"), QStringLiteral("NNN.N"), QStringLiteral("NN.NN"),
+                        QStringLiteral("N.NNN"), QStringLiteral(".NNNN")});
+}
+
+void SettingsTab::InitUnitSuffixes()
+{
+    const QString inch = QStringLiteral("\"");
+    auto &s = m_ctx.utils.UnitSuffix;
+    s[0] = QStringLiteral("  Pa");
+    s[1] = QStringLiteral("  KPa");
+    s[2] = QStringLiteral("  mb");
+    s[3] = QStringLiteral("  mm H2O");
+    s[4] = QStringLiteral("  ") + inch + QStringLiteral("H2O");
+    s[5] = QStringLiteral("  mm Hg");
+    s[6] = QStringLiteral("  ") + inch + QStringLiteral("Hg");
+    s[7] = QString();
+}
+
+// --- Identification ----------------------------------------------------------
+
+void SettingsTab::Instrument_Identified()
+{
+    // A failed "!I" leaves what the tab shows alone (the flags are clear and
+    // the lost-instrument reset has blanked the settings).
+    if (m_ctx.transport.fFailRx)
+        return;
+    const InstrumentId &id = m_ctx.instrument.id();
+    QString issue = id.FirmwareIssue;
+    if (issue.endsWith(QLatin1Char('\r')))
+        issue.chop(1); // the reply's CR is no part of the caption
+    IssueNo->setText(issue);
+
+    m_flowUnitsAdded = applyCustomUnitExtras(*CustCombo, customUnitExtras(id));
+
+    const bool is740 = id.modelNumber() == 740;
+    if (!id.RelaysFitted) {
+        setEnabledAll({Relay1Set,   Relay1Reset, Relay2Set, Relay2Reset, Label25,
+                       Label26,     Label27,     Label29,   Label31,     Relay2,
+                       UpDown9,     UpDown10,    UpDown11,  UpDown12,    Relay1Delay,
+                       Relay2Delay, UpDown13,    UpDown14,  Label33,     Label34},
+                      false);
+    } else {
+        setEnabledAll({Relay1Set, Relay1Reset, Relay2Set, Relay2Reset, Label25, Label26, Label27,
+                       Label29, Label31, Relay2, UpDown9, UpDown10, UpDown11, UpDown12},
+                      true);
+        if (is740)
+            setEnabledAll({Relay1Delay, Relay2Delay, UpDown13, UpDown14, Label33, Label34}, true);
+    }
+}
+
+// --- Blank, read, write --------------------------------------------------------
+
+void SettingsTab::BlankTxSettings()
+{
+    m_model.clearMarks(11, 16);
+    setEnabledAll({DisplayCombo,  UnitsCombo,   CustCombo,   DecCombo,      FailCombo,
+                   Relay1Set,     Relay1Reset,  Relay2Set,   Relay2Reset,   Relay1Delay,
+                   Relay2Delay,   Label25,      Label26,     Label27,       Label29,
+                   Label31,       Relay2,       Label33,     Label34,       lblDisplayCombo,
+                   lblUnitsCombo, lblCustCombo, lblDecCombo, lbldplo,       lbldphi,
+                   lbldslo,       lbldshi,      lblFilter,   lblFilterUnit, lblFailCombo,
+                   lblFailLevel,  lblIssueNo,   lblUnitID,   lblRangeText,  dplo,
+                   dphi,          dslo,         dshi,        Filter,        UpDown1,
+                   UpDown2,       UpDown3,      UpDown4,     UpDown5,       UpDown9,
+                   UpDown10,      UpDown11,     UpDown12,    UpDown13,      UpDown14},
+                  false);
+    m_model.RangeBoxArmed.fill(false);
+    m_model.FilterArmed = false;
+
+    const bool events = m_ctx.utils.EditEventsEnabled;
+    m_ctx.utils.EditEventsEnabled = false;
+    for (QComboBox *list : {DisplayCombo, UnitsCombo, CustCombo, DecCombo, FailCombo})
+        list->setCurrentIndex(-1);
+    m_ctx.utils.EditEventsEnabled = events;
+
+    for (TextBox *level : {Relay1Set, Relay1Reset, Relay2Set, Relay2Reset})
+        level->setText(QStringLiteral("0"));
+    for (TextBox *box : {Relay1Delay, Relay2Delay, Filter, dplo, dphi, dslo, dshi})
+        box->clear();
+    for (QLabel *label : {RangeText, UnitID, IssueNo})
+        label->clear();
+    Frame8->setTitle(QString());
+}
+
+void SettingsTab::DeviceLostReset()
+{
+    if (m_ctx.fraPortSelection)
+        m_ctx.fraPortSelection->setEnabled(true);
+    UpFromTxr->setEnabled(true);
+    ProgressBar2->setValue(0);
+    Frame8->setTitle(QString());
+    BlankTxSettings();
+}
+
+void SettingsTab::UpFromTxr_Click()
+{
+    Utils &utils = m_ctx.utils;
+    Transport &transport = m_ctx.transport;
+    QProgressBar *bar4 = findControl<QProgressBar>(window(), "ProgressBar4");
+
+    // 1. Gates on.
+    if (m_ctx.fraPortSelection)
+        m_ctx.fraPortSelection->setEnabled(false);
+    if (m_ctx.TabStrip1)
+        m_ctx.TabStrip1->setEnabled(false);
+    setEnabledAll({UpFromTxr, UpToTxr}, false);
+    if (CustCombo->currentIndex() < 0 && CustCombo->count() > 0) {
+        const bool events = utils.EditEventsEnabled;
+        utils.EditEventsEnabled = false;
+        CustCombo->setCurrentIndex(0);
+        utils.EditEventsEnabled = events;
+    }
+
+    // 2. A fresh model and progress.
+    m_model.PendingWrites = 0;
+    m_model.clearAllMarks();
+    for (QProgressBar *bar : {ProgressBar2, bar4}) {
+        if (!bar)
+            continue;
+        bar->setRange(0, ReadBarMaximum);
+        bar->setValue(0);
+    }
+    Frame8->setTitle(QStringLiteral("Upload Progress"));
+    utils.OperationRunning = true;
+
+    const auto stepDone = [this, bar4] {
+        for (QProgressBar *bar : {ProgressBar2, bar4})
+            if (bar && bar->value() + ReadStep <= bar->maximum())
+                bar->setValue(bar->value() + ReadStep);
+    };
+    const auto autoZeroRead = [this, &utils] {
+        if (auto *box = findControl<QCheckBox>(window(), "chkAZOption")) {
+            const bool loading = utils.LoadingOptionFlags;
+            utils.LoadingOptionFlags = true;
+            box->setChecked(m_model.AutoZeroFitted);
+            utils.LoadingOptionFlags = loading;
+        }
+    };
+
+    // 3 to 5. The exchanges, the identification and the unit identity; a
+    // unit identity query that failed without the lost-instrument message
+    // starts the exchanges again, a bounded number of times.
+    bool haveHexReplies = false;
+    for (int restarts = 0;; ++restarts) {
+        const SettingsTransfer::ReadEnd end = m_transfer.readParameters(stepDone, autoZeroRead);
+        if (end == SettingsTransfer::ReadEnd::Failed)
+            break;
+        if (end == SettingsTransfer::ReadEnd::Tsq) {
+            // The rest of the parameters, the identification and the unit
+            // identity are not read; the fill shows the model as it stands.
+            break;
+        }
+        haveHexReplies = true;
+        m_ctx.instrument.IdentifyInstrument();
+        if (transport.fFailRx)
+            break;
+        const std::optional<QString> unitId = m_ctx.instrument.ShowUnitId();
+        if (unitId) {
+            UnitID->setText(*unitId);
+            UnitID->setEnabled(true);
+        } else {
+            UnitID->setText(QStringLiteral("Not Available"));
+            UnitID->setEnabled(false);
+        }
+        if (!transport.fFailRx || !utils.OperationRunning)
+            break;
+        if (restarts == MaxUnitIdRestarts) {
+            // The instrument keeps failing the unit identity: give up as on
+            // any lost exchange (message, blank tab).
+            transport.ReportDeviceLost();
+            break;
+        }
+    }
+
+    // 6 and 7.
+    if (!transport.fFailRx && utils.OperationRunning)
+        fillControls(haveHexReplies);
+    // 8.
+    finishRead();
+}
+
+void SettingsTab::fillControls(bool haveHexReplies)
+{
+    Utils &utils = m_ctx.utils;
+    const QString issue = m_ctx.instrument.id().FirmwareIssue;
+
+    // 7.1
+    m_model.clearMarks(11, 16);
+    setEnabledAll({lblDisplayCombo, lblUnitsCombo, lbldplo, lbldphi, lblFilter, lblFilterUnit,
+                   lblFailCombo, lblFailLevel, lblIssueNo, lblUnitID, lblRangeText, PinChange,
+                   PinValue, DisplayCombo, UnitsCombo, CustCombo, DecCombo, FailCombo},
+                  true);
+
+    // 7.2 The auto-zero list in the firmware's unit.
+    const bool minutes = autoZeroInMinutes(issue);
+    cboAZero->clear();
+    cboAZero->addItems(autoZeroEntries(minutes, locale()));
+    lblAZ2->setText(minutes ? QStringLiteral("min's") : QStringLiteral("hour's"));
+    cboAZero->setCurrentIndex(0);
+
+    // 7.3 Unit names of the firmware.
+    if (isHighPressureFirmware(issue)) {
+        utils.UnitSuffix[0] = QStringLiteral("  bar");
+        utils.UnitSuffix[3] = QStringLiteral("  PSI");
+        UnitsCombo->setItemText(0, QStringLiteral("bar"));
+        UnitsCombo->setItemText(3, QStringLiteral("PSI"));
+        if (haveHexReplies && !highPressureRangesConfigured(replyDigits(m_model.Param40Reply)))
+            if (auto *button = findControl<QPushButton>(window(), "btnLinCorrect"))
+                button->setText(QStringLiteral("Config.H.P.Ranging"));
+    } else {
+        utils.UnitSuffix[0] = QStringLiteral("  Pa");
+        utils.UnitSuffix[3] = QStringLiteral("  mm H2O");
+        UnitsCombo->setItemText(0, QStringLiteral("Pa"));
+        UnitsCombo->setItemText(3, QStringLiteral("mm H2O"));
+    }
+
+    // 7.4
+    if (m_model.AutoZeroFitted) {
+        selectEntry(cboAZero, listIndexFor(LeadingNumber(m_model.AutoZeroSetting),
+                                           static_cast<int>(cboAZero->count())));
+        setEnabledAll({cboAZero, lblAZ1, lblAZ2}, true);
+    } else {
+        setEnabledAll({cboAZero, lblAZ1, lblAZ2}, false);
+        cboAZero->setCurrentIndex(0);
+    }
+
+    // 7.5
+    setEnabledAll({dplo, dphi, dslo, dshi, Filter, UpDown1, UpDown2, UpDown3, UpDown4, UpDown5},
+                  true);
+    m_model.RangeBoxArmed.fill(true);
+    m_model.FilterArmed = true;
+
+    // 7.6
+    selectEntry(DisplayCombo, m_model.DisplayMode);
+    const bool scaled = m_model.DisplayMode != 0;
+    setEnabledAll({UnitsCombo, UpDown1, UpDown2, dplo, dphi}, true);
+    setEnabledAll({UpDown3, UpDown4, dslo, dshi, CustCombo, DecCombo, lblCustCombo, lblDecCombo,
+                   lbldslo, lbldshi},
+                  scaled);
+
+    // 7.7
+    PinValue->setText(pinText(m_model.PinNumber));
+
+    // 7.8 The lists' handlers run and find their values unchanged; the
+    // custom-units handler runs its identification first.
+    selectEntry(UnitsCombo, m_model.UnitsIndex);
+    UnitsCombo_Click();
+    selectEntry(CustCombo, m_model.CustUnitsIndex);
+    CustCombo_Click();
+    if (m_ctx.transport.fFailRx)
+        return; // that identification lost the instrument: the tab is blank
+    selectEntry(DecCombo, m_model.DisplayDecimals);
+    DecCombo_Click();
+    selectEntry(FailCombo, m_model.FaultLevel);
+    FailCombo_Click();
+
+    // 7.9
+    if (haveHexReplies)
+        SplitHexDigits(replyDigits(m_model.Param40Reply), replyDigits(m_model.Param41Reply),
+                       utils.UnitDecimals);
+
+    // 7.10 to 7.12
+    const int u = m_model.UnitsIndex;
+    RangeText->setText(fullScaleText(m_model, utils, u, locale()));
+    RangeText->setFont(rangeFont(12, true));
+    UpDown1->setRange(-m_model.rangeCountsOf(u), m_model.rangeCountsOf(u));
+    UpDown2->setRange(-m_model.rangeCountsOf(u), m_model.rangeCountsOf(u));
+    setRangeBoxTexts();
+    Filter->setText(shortestText(m_model.FilterTenths / 10.0f, locale()));
+    setRelayTexts();
+
+    // 7.13
+    Frame8->setTitle(QString());
+
+    // 7.14 Relay controls.
+    const InstrumentId &id = m_ctx.instrument.id();
+    if (id.ModelCode.isEmpty())
+        return;
+    const bool is740 = id.modelNumber() == 740;
+    if (is740) {
+        Relay1Delay->setText(shortestText(m_model.Relay1DelaySecs, locale()));
+        Relay2Delay->setText(shortestText(m_model.Relay2DelaySecs, locale()));
+    }
+    if (!id.RelaysFitted) {
+        setEnabledAll({Relay1Set,     Relay1Reset,   Relay2Set,  Relay2Reset, Label25,
+                       Label26,       Label27,       Label29,    Label31,     Relay2,
+                       Label33,       Label34,       UpDown9,    UpDown10,    UpDown11,
+                       UpDown12,      UpDown13,      UpDown14,   Relay1Delay, Relay2Delay,
+                       lblRelay1Cond, lblRelay2Cond, Relay1Cond, Relay2Cond},
+                      false);
+        return;
+    }
+    setEnabledAll({Relay1Set, Relay1Reset, Relay2Set, Relay2Reset, Label25, Label26, Label27,
+                   Label29, Label31, Relay2, UpDown9, UpDown10, UpDown11, UpDown12},
+                  true);
+    if (!is740) {
+        setEnabledAll({Relay1Delay, Relay2Delay, UpDown13, UpDown14, Label33, Label34,
+                       lblRelay1Cond, lblRelay2Cond, Relay1Cond, Relay2Cond},
+                      false);
+        Relay1Cond->setCurrentIndex(-1);
+        Relay2Cond->setCurrentIndex(-1);
+        return;
+    }
+    setEnabledAll({Relay1Delay, Relay2Delay, UpDown13, UpDown14, Label33, Label34}, true);
+    setEnabledAll({lblRelay1Cond, lblRelay2Cond, Relay1Cond, Relay2Cond}, false);
+    Relay1Cond->setCurrentIndex(-1);
+    Relay2Cond->setCurrentIndex(-1);
+    // Display alarms: variant A from issue 7, variant B from issue 3.
+    const bool alarms = (id.VariantLetter == QLatin1String("A") && id.IssueNumber >= 7) ||
+                        (id.VariantLetter == QLatin1String("B") && id.IssueNumber >= 3);
+    if (alarms) {
+        setEnabledAll({lblRelay1Cond, lblRelay2Cond, Relay1Cond, Relay2Cond}, true);
+        selectEntry(Relay1Cond, listIndexFor(m_model.Relay1AlarmValue, Relay1Cond->count()));
+        selectEntry(Relay2Cond, listIndexFor(m_model.Relay2AlarmValue, Relay2Cond->count()));
+    }
+}
+
+void SettingsTab::finishRead()
+{
+    ProgressBar2->setValue(0);
+    if (auto *bar4 = findControl<QProgressBar>(window(), "ProgressBar4"))
+        bar4->setValue(0);
+    UpFromTxr->setEnabled(true);
+    if (m_ctx.TabStrip1)
+        m_ctx.TabStrip1->setEnabled(true);
+    setEnabledAll({UpToTxr}, false);
+    if (m_ctx.fraPortSelection)
+        m_ctx.fraPortSelection->setEnabled(true);
+}
+
+void SettingsTab::UpToTxr_Click()
+{
+    // 1 and 2.
+    setEnabledAll({UpToTxr}, false);
+    if (m_model.PendingWrites == 0)
+        m_model.PendingWrites = 1;
+    ProgressBar2->setValue(0);
+    const int step = progressStep(m_model.PendingWrites);
+    Frame8->setTitle(QStringLiteral("Download Progress"));
+
+    // 3. The writes that are due, in their order, up to the first failure.
+    m_transfer.writeDue(
+        [this, step] {
+            const int next = ProgressBar2->value() + step;
+            if (next <= ProgressBar2->maximum())
+                ProgressBar2->setValue(next);
+        },
+        [this] {
+            return WriteListIndexes{cboAZero->currentIndex(), Relay1Cond->currentIndex(),
+                                    Relay2Cond->currentIndex()};
+        });
+
+    // 4. Closing steps, also after a failed write.
+    m_ctx.instrument.SaveUserSettings();
+    ProgressBar2->setValue(std::min(140, ProgressBar2->maximum()));
+    m_ctx.transport.WaitSeconds(0.7);
+    m_model.PendingWrites = 0;
+    ProgressBar2->setValue(0);
+    Frame8->setTitle(QString());
+    setEnabledAll({UpToTxr}, false);
+    UpFromTxr_Click();
+}
+
+// --- Editing -------------------------------------------------------------------
+
+void SettingsTab::enableWrite()
+{
+    UpToTxr->setEnabled(true);
+}
+
+void SettingsTab::markEdited(int param)
+{
+    if (!m_model.marked(param)) {
+        m_model.addPendingWrites(1);
+        enableWrite();
+    }
+    m_model.setMark(param);
+}
+
+void SettingsTab::setRangeBoxTexts()
+{
+    const QLocale loc = locale();
+    const int dp = pressureDecimals(m_model, m_ctx.utils);
+    const int ds = m_model.DisplayDecimals;
+    dplo->setText(countsText(m_model.DpLoCounts, dp, loc));
+    dphi->setText(countsText(m_model.DpHiCounts, dp, loc));
+    dslo->setText(countsText(m_model.DispLoCounts, ds, loc));
+    dshi->setText(countsText(m_model.DispHiCounts, ds, loc));
+}
+
+void SettingsTab::setRelayTexts()
+{
+    const QLocale loc = locale();
+    const int d = relayDecimals(m_model, m_ctx.utils);
+    Relay1Set->setText(countsText(m_model.Relay1SetCounts, d, loc));
+    Relay1Reset->setText(countsText(m_model.Relay1ResetCounts, d, loc));
+    Relay2Set->setText(countsText(m_model.Relay2SetCounts, d, loc));
+    Relay2Reset->setText(countsText(m_model.Relay2ResetCounts, d, loc));
+}
+
+void SettingsTab::showRangeText(bool scaledMessage)
+{
+    if (scaledMessage) {
+        RangeText->setText(QStringLiteral("Use Display High & Low to scale range."));
+        RangeText->setFont(rangeFont(10, false));
+    } else {
+        RangeText->setText(fullScaleText(m_model, m_ctx.utils, m_model.UnitsIndex, locale()));
+        RangeText->setFont(rangeFont(12, true));
+    }
+}
+
+void SettingsTab::ApplyDisplayLayout(int mode)
+{
+    const bool scaled = mode != 0;
+    setEnabledAll({UnitsCombo, dplo, dphi, UpDown1, UpDown2}, true);
+    setEnabledAll({CustCombo, DecCombo, dslo, dshi, UpDown3, UpDown4, lblCustCombo, lblDecCombo,
+                   lbldslo, lbldshi},
+                  scaled);
+    showRangeText(scaled);
+}
+
+void SettingsTab::UnitsCombo_Click()
+{
+    if (!m_ctx.utils.EditEventsEnabled)
+        return;
+    const int u1 = UnitsCombo->currentIndex();
+    if (u1 < 0 || u1 == m_model.UnitsIndex)
+        return;
+    // The unit change proper comes with the editing rules.
+}
+
+void SettingsTab::DisplayCombo_Click()
+{
+    if (!m_ctx.utils.EditEventsEnabled)
+        return;
+    const int mode = DisplayCombo->currentIndex();
+    if (mode < 0 || mode == m_model.DisplayMode)
+        return;
+}
+
+void SettingsTab::CustCombo_Click()
+{
+    if (!m_ctx.utils.EditEventsEnabled)
+        return;
+    m_ctx.instrument.IdentifyInstrument();
+    const int index = CustCombo->currentIndex();
+    if (index < 0 || index == m_model.CustUnitsIndex)
+        return;
+    m_model.CustUnitsIndex = static_cast<std::uint8_t>(index);
+    m_model.setMark(10);
+    m_model.addPendingWrites(1);
+    enableWrite();
+}
+
+void SettingsTab::DecCombo_Click()
+{
+    if (!m_ctx.utils.EditEventsEnabled)
+        return;
+    const int index = DecCombo->currentIndex();
+    if (index < 0 || index == m_model.DisplayDecimals)
+        return;
+}
+
+void SettingsTab::FailCombo_Click()
+{
+    if (!m_ctx.utils.EditEventsEnabled)
+        return;
+    const int index = FailCombo->currentIndex();
+    if (index < 0 || index == m_model.FaultLevel)
+        return;
+    m_model.FaultLevel = static_cast<std::uint8_t>(index);
+    m_model.setMark(9);
+    m_model.addPendingWrites(1);
+    enableWrite();
+}
+
+void SettingsTab::cboAZero_Click()
+{
+    if (!m_ctx.utils.EditEventsEnabled)
+        return;
+    m_model.addPendingWrites(1);
+    enableWrite();
+}
+
+void SettingsTab::Relay1Cond_Click()
+{
+    if (!m_ctx.utils.EditEventsEnabled)
+        return;
+    m_model.addPendingWrites(1);
+    enableWrite();
+    m_model.setMark(20);
+}
+
+void SettingsTab::Relay2Cond_Click()
+{
+    if (!m_ctx.utils.EditEventsEnabled)
+        return;
+    m_model.addPendingWrites(1);
+    enableWrite();
+    m_model.setMark(21);
+}
+
+void SettingsTab::PinChange_Click() {}
+void SettingsTab::RangeBox_GotFocus(int) {}
+void SettingsTab::RangeBox_LostFocus(int) {}
+void SettingsTab::RangeBox_KeyPress(int, int) {}
+void SettingsTab::RangeSpinner_Click(int, int) {}
+void SettingsTab::Filter_GotFocus() {}
+void SettingsTab::Filter_LostFocus() {}
+void SettingsTab::UpDown5_Click(int) {}
+void SettingsTab::RelayLevel_LostFocus(int) {}
+void SettingsTab::RelayLevel_KeyPress(int, int, const QString &) {}
+void SettingsTab::RelaySpinner_Click(int, int) {}
+void SettingsTab::RelayDelay_LostFocus(int) {}
+void SettingsTab::RelayDelay_KeyPress(int, int, const QString &) {}
+void SettingsTab::DelaySpinner_Click(int, int) {}
+void SettingsTab::validateRelayLevel(int) {}
+void SettingsTab::RevalidateRelays() {}
+void SettingsTab::ClampRelayDelays() {}

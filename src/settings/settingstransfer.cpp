@@ -1,0 +1,58 @@
+#include "settingstransfer.h"
+
+#include "link/commands.h"
+#include "link/instrument.h"
+#include "link/transport.h"
+#include "link/utils.h"
+
+SettingsTransfer::SettingsTransfer(Transport &transport, Instrument &instrument, Utils &utils,
+                                   SettingsModel &model)
+    : m_transport(transport), m_instrument(instrument), m_utils(utils), m_model(model)
+{
+}
+
+SettingsTransfer::ReadEnd
+SettingsTransfer::readParameters(const std::function<void()> &stepDone,
+                                 const std::function<void()> &autoZeroRead)
+{
+    for (const int param : ReadOrder) {
+        if (param == 22) {
+            // Bit 0 clear: the option is fitted.
+            const bool bitSet = m_instrument.ParamFlag(22, 0);
+            if (m_transport.fFailRx)
+                return ReadEnd::Failed;
+            m_model.AutoZeroFitted = !bitSet;
+            if (autoZeroRead)
+                autoZeroRead();
+        } else {
+            if (!m_transport.SendNRecieve(
+                    Commands::viewCommand(param, Commands::NumberForm::TwoDigit)))
+                return ReadEnd::Failed;
+            const QString &reply = m_transport.Buffer;
+            if (param == 33 && reply.startsWith(QLatin1String("TSQ")))
+                return ReadEnd::Tsq;
+            storeReadReply(m_model, m_utils, param, reply);
+        }
+        if (stepDone)
+            stepDone();
+    }
+    return ReadEnd::Complete;
+}
+
+bool SettingsTransfer::writeDue(const std::function<void()> &advanced,
+                                const std::function<WriteListIndexes()> &lists)
+{
+    for (const WriteRow &row : WriteOrder) {
+        // Each row is looked at when its turn comes: the other controls
+        // stay usable while the writes run.
+        if (!writeRowDue(m_model, row))
+            continue;
+        const WriteListIndexes indexes = lists ? lists() : WriteListIndexes{};
+        if (!m_transport.SendNRecieve(writeCommand(m_model, row, indexes)))
+            return false;
+        if (advanced)
+            advanced();
+        clearWriteRow(m_model, row);
+    }
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "settingsmodel.h"
+
+#include <functional>
+
+class Transport;
+class Instrument;
+struct Utils;
+
+// The instrument side of "Read from Tx" and "Write to Tx": the exchanges in
+// their fixed order and what each does to the settings model. No widget is
+// touched here; the first tab passes callbacks for its progress bars and
+// check box and does the gating and the filling of the controls itself.
+class SettingsTransfer
+{
+public:
+    SettingsTransfer(Transport &transport, Instrument &instrument, Utils &utils,
+                     SettingsModel &model);
+
+    enum class ReadEnd {
+        Complete, // all 32 exchanges answered
+        Failed,   // an exchange failed (the user has been told)
+        Tsq,      // "!VE 33" answered "TSQ...": the rest is not read
+    };
+
+    // The 32 parameter exchanges. After each one that was answered,
+    // stepDone() runs; after the auto-zero bit, autoZeroRead() runs (the
+    // model's AutoZeroFitted is set by then). A failed exchange ends the
+    // sequence at once.
+    ReadEnd readParameters(const std::function<void()> &stepDone,
+                           const std::function<void()> &autoZeroRead);
+
+    // The writes of the fixed order that are due, each followed by
+    // advanced() and the clearing of its condition; lists() gives the list
+    // selections at the time of each row. False at the first failed write
+    // (the rest are not sent).
+    bool writeDue(const std::function<void()> &advanced,
+                  const std::function<WriteListIndexes()> &lists);
+
+private:
+    Transport &m_transport;
+    Instrument &m_instrument;
+    Utils &m_utils;
+    SettingsModel &m_model;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+class QToolButton;
+
+// A classic up/down spinner: two small arrow buttons beside a buddy box,
+// with a minimum, a maximum and a value of its own. It has no text field:
+// the buddy box shows whatever its handlers decide.
+//
+// Each click of an arrow first takes the focus (so the box that had it sees
+// its lost focus first, as with any click elsewhere), then steps the value
+// within minimum..maximum (change() when it moved) and reports upClick() or
+// downClick() in every case, also at a limit; the first tab's handlers keep
+// their own counts and check the limits themselves. Held down, an arrow
+// repeats.
+class UpDown : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UpDown(QWidget *parent = nullptr);
+
+    int minimum() const { return m_min; }
+    int maximum() const { return m_max; }
+    void setMinimum(int minimum);
+    void setMaximum(int maximum);
+    void setRange(int minimum, int maximum);
+    int value() const { return m_value; }
+    // Sets the value, kept within the limits; no signal.
+    void setValue(int value);
+
+    QToolButton *upButton() const { return m_up; }
+    QToolButton *downButton() const { return m_down; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void upClick();
+    void downClick();
+    void change(int value);
+
+private:
+    void step(int delta);
+
+    QToolButton *m_up;
+    QToolButton *m_down;
+    int m_min = 0;
+    int m_max = 10;
+    int m_value = 0;
+};
