@@ -1,13 +1,238 @@
+// The splash, about and progress windows, and finding the system
+// information viewer.
 #include "formrig.h"
 
+#include "shell/sysinfo.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
-class Testsmallwindows : public QObject
+#include <map>
+
+class TestSmallWindows : public QObject
 {
     Q_OBJECT
 private slots:
-    void placeholder() {}
+    void splashStaysForItsMinimumTime();
+    void keyClosesSplashEarly();
+    void aboutWindowTexts();
+    void systemInfo_data();
+    void systemInfo();
+    void msinfoLookup_data();
+    void msinfoLookup();
+    void progressRefusesToCloseUntilAllowed();
+    void progressClosesWithTheMainWindow();
+    void progressSitsOverTheToolWindow();
 };
 
-QTEST_MAIN(Testsmallwindows)
+void TestSmallWindows::splashStaysForItsMinimumTime()
+{
+    FormRig f(FormRigOptions::unloaded());
+    frmSplash *splash = f.window().splash();
+    bool splashUpAt1s = false;
+    bool mainUpAt1s = true;
+    bool flagAt1s = true;
+    f.at(Clock::ms(1000), [&] {
+        splashUpAt1s = splash->isVisible();
+        mainUpAt1s = f.window().isVisible();
+        flagAt1s = splash->flgSplashViewedLongEnough;
+    });
+    f.window().Form_Load(QString());
+    QVERIFY(splashUpAt1s);
+    QVERIFY(!mainUpAt1s);
+    QVERIFY(!flagAt1s);
+    QCOMPARE(f.rig.clock.now(), Clock::ms(1500));
+    QVERIFY(splash->flgSplashViewedLongEnough);
+    QVERIFY(splash->isHidden());
+    QCOMPARE(splash->lblVersion->text(), QStringLiteral("Version 4.8.4"));
+    QCOMPARE(splash->lblProductName->text(), QStringLiteral("txsetup"));
+    QVERIFY(!splash->lblCompany->text().isEmpty());
+    // A closed splash leaves nothing ticking on the clock.
+    f.rig.clock.runUntilIdle(Clock::ms(60000));
+    QVERIFY(!f.rig.clock.hasPending());
+    QVERIFY(f.rig.clock.now() < Clock::ms(60000));
+}
+
+void TestSmallWindows::keyClosesSplashEarly()
+{
+    FormRig f(FormRigOptions::unloaded());
+    frmSplash *splash = f.window().splash();
+    bool mainUpAfterKey = false;
+    bool splashUpAfterKey = true;
+    f.at(Clock::ms(300), [&] {
+        QTest::keyClick(splash, Qt::Key_Space);
+        mainUpAfterKey = f.window().isVisible();
+        splashUpAfterKey = splash->isVisible();
+    });
+    f.window().Form_Load(QString());
+    QVERIFY(mainUpAfterKey);
+    QVERIFY(!splashUpAfterKey);
+    // The main window's own wait still ends, when the timer would have fired.
+    QCOMPARE(f.rig.clock.now(), Clock::ms(1500));
+    QVERIFY(splash->flgSplashViewedLongEnough);
+    QVERIFY(f.rig.utils.StartupDone);
+    QVERIFY(f.window().isVisible());
+}
+
+void TestSmallWindows::aboutWindowTexts()
+{
+    FormRig f;
+    QTest::mouseClick(f.window().Command2, Qt::LeftButton);
+    frmAbout *about = f.window().about();
+    QVERIFY(about->isVisible());
+    QVERIFY(!about->isModal());
+    QCOMPARE(about->windowTitle(), QStringLiteral("About txsetup"));
+    QCOMPARE(about->lblTitle->text(), QStringLiteral("txsetup"));
+    QCOMPARE(about->lblVersion->text(), QStringLiteral("Version 4.8.4"));
+    QCOMPARE(about->lblDescription->text(),
+             QStringLiteral("The software is used to setup and view system parameters within "
+                            "the Tessary Controls Model 740 series of digital differential "
+                            "pressure transmitters."));
+    QCOMPARE(about->cmdOK->text(), QStringLiteral("OK"));
+    QVERIFY(about->cmdOK->isDefault());
+    QCOMPARE(about->cmdSysInfo->text(), QStringLiteral("&System Info..."));
+    // The main window stays usable meanwhile.
+    QVERIFY(f.window().isEnabled());
+    QTest::mouseClick(about->cmdOK, Qt::LeftButton);
+    QVERIFY(!about->isVisible());
+    // Escape is the cancel button's key.
+    f.window().Command2_Click();
+    QVERIFY(about->isVisible());
+    QTest::keyClick(about, Qt::Key_Escape);
+    QVERIFY(!about->isVisible());
+}
+
+void TestSmallWindows::systemInfo_data()
+{
+    QTest::addColumn<QString>("viewer"); // empty: none found
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<bool>("unavailable");
+
+    QTest::newRow("viewer found and started") << "/usr/bin/hardinfo" << true << false;
+    QTest::newRow("viewer found, start fails") << "/usr/bin/hardinfo" << false << true;
+    QTest::newRow("no viewer") << "" << true << true;
+}
+
+void TestSmallWindows::systemInfo()
+{
+    QFETCH(QString, viewer);
+    QFETCH(bool, starts);
+    QFETCH(bool, unavailable);
+    TestRig rig;
+    rig.processes.setSucceed(starts);
+    frmAbout about(rig.prompts, rig.processes, [&]() -> std::optional<QString> {
+        if (viewer.isEmpty())
+            return std::nullopt;
+        return viewer;
+    });
+    about.Form_Load();
+    about.show();
+    QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+    QCOMPARE(rig.processes.starts().size(), viewer.isEmpty() ? 0 : 1);
+    if (!viewer.isEmpty()) {
+        QCOMPARE(rig.processes.starts().first().program, viewer);
+        QVERIFY(rig.processes.starts().first().arguments.isEmpty());
+    }
+    QCOMPARE(rig.prompts.messageTexts(),
+             unavailable
+                 ? QStringList{QStringLiteral("System Information Is Unavailable At This Time")}
+                 : QStringList{});
+}
+
+void TestSmallWindows::msinfoLookup_data()
+{
+    QTest::addColumn<QString>("path");   // "<none>": the value is missing
+    QTest::addColumn<QString>("folder"); // "<none>": the value is missing
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<QString>("found"); // empty: nothing
+
+    const QString msinfo = QStringLiteral("C:\\Program Files\\Common Files\\Microsoft Shared"
+                                          "\\MSInfo\\msinfo32.exe");
+    const QString folder = QStringLiteral("C:\\Program Files\\Common Files\\Microsoft Shared"
+                                          "\\MSInfo");
+    QTest::newRow("PATH given") << msinfo << folder << false << msinfo;
+    QTest::newRow("folder with the program")
+        << "<none>" << folder << true << folder + QStringLiteral("\\MSINFO32.EXE");
+    QTest::newRow("empty PATH, folder")
+        << "" << folder << true << folder + QStringLiteral("\\MSINFO32.EXE");
+    QTest::newRow("folder without the program") << "<none>" << folder << false << "";
+    QTest::newRow("nothing registered") << "<none>"
+                                        << "<none>" << true << "";
+}
+
+void TestSmallWindows::msinfoLookup()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(bool, fileThere);
+    QFETCH(QString, found);
+    std::map<QString, QString> registry;
+    if (path != QLatin1String("<none>"))
+        registry[QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO|PATH")] = path;
+    if (folder != QLatin1String("<none>"))
+        registry[QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location|MSINFO")] = folder;
+    QStringList asked;
+    SysInfo::Lookup lookup;
+    lookup.machineValue = [&](const QString &key, const QString &value) -> std::optional<QString> {
+        const auto it = registry.find(key + QLatin1Char('|') + value);
+        if (it == registry.end())
+            return std::nullopt;
+        return it->second;
+    };
+    lookup.fileExists = [&](const QString &p) {
+        asked << p;
+        return fileThere;
+    };
+    const std::optional<QString> result = SysInfo::locateMsinfo(lookup);
+    QCOMPARE(result.value_or(QString()), found);
+}
+
+void TestSmallWindows::progressRefusesToCloseUntilAllowed()
+{
+    FormRig f;
+    frmProgress *progress = f.window().progress();
+    QCOMPARE(progress->windowTitle(), QStringLiteral("Data  Transfer"));
+    QCOMPARE(progress->lblMessage->text(), QStringLiteral("Transferring data, Please wait.."));
+    QVERIFY(progress->pbaProgress);
+    QVERIFY(!progress->flgCanCancel);
+    progress->show();
+    QVERIFY(!progress->close());
+    QVERIFY(progress->isVisible());
+    progress->flgCanCancel = true;
+    QVERIFY(progress->close());
+    QVERIFY(!progress->isVisible());
+}
+
+void TestSmallWindows::progressClosesWithTheMainWindow()
+{
+    FormRig f;
+    frmProgress *progress = f.window().progress();
+    progress->show();
+    QVERIFY(!progress->close());
+    QVERIFY(f.window().close());
+    QVERIFY(!progress->isVisible());
+    QVERIFY(progress->flgCanCancel);
+}
+
+void TestSmallWindows::progressSitsOverTheToolWindow()
+{
+    FormRig f;
+    QWidget tool;
+    tool.setGeometry(100, 80, 600, 400);
+    tool.show();
+    frmProgress *progress = f.window().progress();
+    progress->setToolWindow(&tool);
+    progress->show();
+    const qreal dpiX = progress->screen()->logicalDotsPerInchX();
+    const qreal dpiY = progress->screen()->logicalDotsPerInchY();
+    const QPoint expected = tool.frameGeometry().topLeft() +
+                            QPoint(qRound(2500 * dpiX / 1440), qRound(3000 * dpiY / 1440));
+    QCOMPARE(progress->frameGeometry().topLeft(), expected);
+    progress->flgCanCancel = true;
+    progress->close();
+}
+
+QTEST_MAIN(TestSmallWindows)
 #include "tst_smallwindows.moc"

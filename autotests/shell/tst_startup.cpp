@@ -1,13 +1,178 @@
-#include "formrig.h"
+// The launch rules: the hand-off to the updater, LaunchArguments and the
+// calibration-mode token. Plain functions, no window.
+#include "shell/startup.h"
 
+#include "platform/memorysettingsstore.h"
+#include "platform/processes.h"
+
+#include <QDir>
 #include <QTest>
 
-class Teststartup : public QObject
+class TestStartup : public QObject
 {
     Q_OBJECT
 private slots:
-    void placeholder() {}
+    void commandLineIsTheArgumentsAfterTheName();
+    void decision_data();
+    void decision();
+    void updaterIsOneProgramWithOneArgument_data();
+    void updaterIsOneProgramWithOneArgument();
+    void handOffEndsWhenTheUpdaterStarts();
+    void runsOnWhenTheUpdaterCannotStart();
+    void token_data();
+    void token();
+
+private:
+    // A txsetup inside a folder with blanks in its name.
+    static QString programPath(const QString &file = QStringLiteral("txsetup"))
+    {
+        return QDir::temp().absoluteFilePath(QStringLiteral("Tessary Tools/740 Setup/") + file);
+    }
 };
 
-QTEST_MAIN(Teststartup)
+void TestStartup::commandLineIsTheArgumentsAfterTheName()
+{
+    using Startup::receivedCommandLine;
+    QCOMPARE(receivedCommandLine({QStringLiteral("/x/txsetup")}), QString());
+    QCOMPARE(receivedCommandLine({}), QString());
+    QCOMPARE(receivedCommandLine({QStringLiteral("txsetup"), QStringLiteral("OpenTrimMode"),
+                                  QStringLiteral("BypassUpdate")}),
+             QStringLiteral("OpenTrimMode BypassUpdate"));
+}
+
+void TestStartup::decision_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<bool>("handOff");
+    QTest::addColumn<QString>("launchArguments");
+
+    QTest::newRow("bypass only") << "BypassUpdate" << false << "";
+    QTest::newRow("as relauncher appends it") << " BypassUpdate" << false << " ";
+    QTest::newRow("token then bypass") << "OpenTrimMode BypassUpdate" << false << "OpenTrimMode ";
+    QTest::newRow("bypass glued to a word") << "xBypassUpdate" << false << "x";
+    QTest::newRow("empty") << "" << true << "";
+    QTest::newRow("token without bypass") << "OpenTrimMode" << true << "";
+    QTest::newRow("bypass not at the end") << "BypassUpdate OpenTrimMode" << true << "";
+    QTest::newRow("trailing blank") << "BypassUpdate " << true << "";
+    QTest::newRow("other case") << "bypassupdate" << true << "";
+    QTest::newRow("shorter than the word") << "Bypass" << true << "";
+}
+
+void TestStartup::decision()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(bool, handOff);
+    QFETCH(QString, launchArguments);
+    const Startup::Decision d = Startup::decide(commandLine, programPath());
+    QCOMPARE(d.handOff, handOff);
+    QCOMPARE(d.LaunchArguments, launchArguments);
+    if (handOff) {
+        // The command line goes to the updater whole, token and all.
+        QCOMPARE(d.updater.arguments.size(), 1);
+        QVERIFY(d.updater.arguments.first().endsWith(QLatin1Char('|') + commandLine));
+    }
+}
+
+void TestStartup::updaterIsOneProgramWithOneArgument_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("commandLine");
+
+    QTest::newRow("no extension") << "txsetup"
+                                  << "OpenTrimMode";
+    QTest::newRow("exe") << "txsetup.exe"
+                         << "";
+    // Nothing in the command line can reach a shell.
+    QTest::newRow("shell characters") << "txsetup"
+                                      << "a & b; rm -rf / \"quoted\" | more";
+}
+
+void TestStartup::updaterIsOneProgramWithOneArgument()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, commandLine);
+    const QString path = programPath(program);
+    const QString folder = QFileInfo(path).absolutePath();
+    const Startup::UpdaterCall call = Startup::updaterCall(commandLine, path);
+#ifdef Q_OS_WIN
+    QCOMPARE(call.program, folder + QStringLiteral("/relauncher.exe"));
+#else
+    QCOMPARE(call.program, folder + QStringLiteral("/relauncher"));
+#endif
+    QCOMPARE(call.arguments, QStringList{QDir::toNativeSeparators(folder) + QDir::separator() +
+                                         QStringLiteral("txsetup|") + commandLine});
+}
+
+void TestStartup::handOffEndsWhenTheUpdaterStarts()
+{
+    RecordedProcesses processes;
+    const auto launch =
+        Startup::initialise(QStringLiteral("OpenTrimMode"), programPath(), processes);
+    QVERIFY(!launch.has_value());
+    QCOMPARE(processes.starts().size(), 1);
+    const Startup::UpdaterCall expected =
+        Startup::updaterCall(QStringLiteral("OpenTrimMode"), programPath());
+    QCOMPARE(processes.starts().first().program, expected.program);
+    QCOMPARE(processes.starts().first().arguments, expected.arguments);
+}
+
+void TestStartup::runsOnWhenTheUpdaterCannotStart()
+{
+    RecordedProcesses processes;
+    processes.setSucceed(false);
+    // Even with the token given: without the updater's restart the program
+    // runs in normal mode.
+    const auto launch =
+        Startup::initialise(QStringLiteral("OpenTrimMode"), programPath(), processes);
+    QVERIFY(launch.has_value());
+    QCOMPARE(*launch, QString());
+    QCOMPARE(processes.starts().size(), 1);
+
+    RecordedProcesses none;
+    const auto bypass =
+        Startup::initialise(QStringLiteral("OpenTrimMode BypassUpdate"), programPath(), none);
+    QCOMPARE(bypass, std::optional<QString>(QStringLiteral("OpenTrimMode ")));
+    QVERIFY(none.starts().isEmpty());
+}
+
+void TestStartup::token_data()
+{
+    QTest::addColumn<QString>("stored"); // "<none>": not stored
+    QTest::addColumn<QString>("launchArguments");
+    QTest::addColumn<bool>("calibration");
+
+    QTest::newRow("default token") << "<none>"
+                                   << "OpenTrimMode " << true;
+    QTest::newRow("default token amid others") << "<none>"
+                                               << "--simulate xOpenTrimModex " << true;
+    QTest::newRow("no token") << "<none>"
+                              << "--simulate " << false;
+    QTest::newRow("other case") << "<none>"
+                                << "opentrimmode " << false;
+    QTest::newRow("empty arguments") << "<none>"
+                                     << "" << false;
+    QTest::newRow("stored token") << "Service42"
+                                  << "Service42 " << true;
+    QTest::newRow("stored token replaces the default") << "Service42"
+                                                       << "OpenTrimMode " << false;
+    QTest::newRow("stored empty counts as default") << ""
+                                                    << "OpenTrimMode " << true;
+    QTest::newRow("stored empty does not match all") << ""
+                                                     << "--simulate " << false;
+}
+
+void TestStartup::token()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, launchArguments);
+    QFETCH(bool, calibration);
+    MemorySettingsStore settings;
+    if (stored != QLatin1String("<none>"))
+        settings.save(QStringLiteral("txsetup"), QStringLiteral("Config"),
+                      QStringLiteral("CalibrationToken"), stored);
+    QCOMPARE(Startup::isCalibrationMode(launchArguments, Startup::calibrationToken(settings)),
+             calibration);
+}
+
+QTEST_MAIN(TestStartup)
 #include "tst_startup.moc"

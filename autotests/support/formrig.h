@@ -2,7 +2,13 @@
 
 #include "testrig.h"
 
+#include "files/loadsavetab.h"
+#include "settings/settingstab.h"
 #include "shell/form1.h"
+#include "shell/frmabout.h"
+#include "shell/frmprogress.h"
+#include "shell/frmsplash.h"
+#include "shell/shellpages.h"
 
 #include <QComboBox>
 #include <QTabBar>
@@ -18,10 +24,11 @@
 // when the splash has been up for 1.5 s, so the clock stands at 1.5 s) and
 // shown. Tests click its real controls and read its real labels.
 //
-//     FormRig f;                                   // normal mode
-//     FormRig f({.launchArguments = " OpenTrimMode "}); // calibration mode
-//     FormRig f({.beforeLoad = [](TestRig &r) {
-//         r.settings.save("741vura", "startup", "Com1Port", "3"); }});
+//     FormRig f;                                     // normal mode
+//     FormRig f(FormRigOptions::calibration());      // calibration mode
+//     FormRigOptions o;
+//     o.beforeLoad = [](TestRig &r) { r.MSComm1.setAvailablePorts({3}); };
+//     FormRig f(o);
 //
 // The rig's MSComm1 starts open on the simulated instrument (port 1); the
 // load closes it and opens it again as the stored choices say. "End the
@@ -33,6 +40,21 @@ struct FormRigOptions
     // available ports, instrument variant).
     std::function<void(TestRig &)> beforeLoad;
     bool load = true;
+
+    // Calibration mode through the default token.
+    static FormRigOptions calibration()
+    {
+        FormRigOptions o;
+        o.launchArguments = QStringLiteral("OpenTrimMode ");
+        return o;
+    }
+    // The window made and wired, not loaded (to watch the load itself).
+    static FormRigOptions unloaded()
+    {
+        FormRigOptions o;
+        o.load = false;
+        return o;
+    }
 };
 
 struct FormRig

@@ -66,7 +66,9 @@ void frmSplash::keyPressEvent(QKeyEvent *event)
 
 void frmSplash::closeEvent(QCloseEvent *event)
 {
-    // A closed window's timer goes with it; the flag keeps its value.
-    Timer1.stop();
+    // Closed early by a key, the timer runs on: the main window waits for
+    // the flag. Once the flag is set a closed splash has nothing to time.
+    if (flgSplashViewedLongEnough)
+        Timer1.stop();
     QWidget::closeEvent(event);
 }
