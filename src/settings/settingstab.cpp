@@ -123,6 +123,11 @@ SettingsTab::~SettingsTab()
     delete m_pinWindow.data();
 }
 
+PinAdjust *SettingsTab::pinWindow() const
+{
+    return m_pinWindow.data();
+}
+
 void SettingsTab::buildControls()
 {
     auto *outer = new QHBoxLayout(this);

@@ -69,7 +69,7 @@ public:
     bool FlowUnitsAdded() const { return m_flowUnitsAdded; }
     // The PIN window while "Change Pin" runs; the main window closes it when
     // it closes (which counts as "Cancel").
-    PinAdjust *pinWindow() const { return m_pinWindow; }
+    PinAdjust *pinWindow() const;
 
     // The most times a read is started again after its unit identity query
     // failed; after that the read gives up like any lost exchange.
