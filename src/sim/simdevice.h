@@ -1,25 +1,50 @@
 #pragma once
 
+#include "platform/clock.h"
+#include "platform/serialline.h"
+
 #include <QByteArray>
 
-class SimSerialLine;
+// The device's end of a simulated serial line: what a simulated device
+// (instrument, multimeter, pressure reference) talks into. SimSerialLine is
+// one (the program or a test on the same clock at the other end); SimPtyPort
+// is another (a real program at the far end of a pseudo-terminal). Both pace
+// the characters at the line's baud rate on their clock, so a device is
+// written once and serves either way.
+class SimDevicePort
+{
+public:
+    virtual ~SimDevicePort() = default;
 
-// A device at the far end of a simulated serial line: the instrument, a
-// multimeter or a pressure reference. The line hands it each character once
-// the character has fully crossed the wire; the device answers through
-// SimSerialLine::deviceSend().
+    // Queues characters to the host, starting delay microseconds from now (or
+    // after what is already on its way, whichever is later), one character
+    // time each.
+    virtual void deviceSend(const QByteArray &data, Clock::Micros delay = 0) = 0;
+    // Raises a port event at the host, as the driver would. A pseudo-terminal
+    // has no way to carry one and ignores it.
+    virtual void raiseEvent(SerialLine::Event what) = 0;
+    // The clock the line is paced on, and the time of one character on it
+    // (ten bit times: about 4.2 ms at 2400 baud).
+    virtual Clock &clock() const = 0;
+    virtual Clock::Micros charTime() const = 0;
+};
+
+// A device at the far end of a simulated serial line. The port hands it each
+// character once the character has fully crossed the wire; the device answers
+// through line()->deviceSend().
 class SimDevice
 {
 public:
     virtual ~SimDevice() = default;
     virtual void receiveByte(char byte) = 0;
-    // The line opened or closed (a device may reset its input on either).
+    // The host opened or closed the line (a device may reset its input on
+    // either). A pseudo-terminal cannot tell, and never calls these.
     virtual void lineOpened() {}
     virtual void lineClosed() {}
 
-    void attachLine(SimSerialLine *line) { m_line = line; }
-    SimSerialLine *line() const { return m_line; }
+    void attachLine(SimDevicePort *line) { m_line = line; }
+    SimDevicePort *line() const { return m_line; }
 
 private:
-    SimSerialLine *m_line = nullptr;
+    SimDevicePort *m_line = nullptr;
 };

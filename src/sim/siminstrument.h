@@ -3,16 +3,44 @@
 #include "platform/clock.h"
 #include "simdevice.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
-// A simulated 740 Series instrument: echoes each command line and answers it
-// as the instrument does. Records every line it receives, with the time, so
-// tests can assert the exact command sequence on the wire.
+// A simulated 740 Series instrument at the far end of a serial line.
+//
+// It hears each command line up to its CR, echoes the whole line with its CR
+// and then, for the commands that answer, sends one reply line ended by CR:
+//   "!VE n"          the value of parameter n (0 to 63, written with or
+//                    without leading zeros) as a sign position (blank or "-")
+//                    and five digits; "Error" for another number
+//   "!SE n v1 v2 .." sets the consecutive parameters n, n+1, ...; "OK"
+//   "!SU", "!SC"     store the user / calibration block: its checksum (25,
+//                    63) becomes -1 minus the 16-bit wrap-around sum; "OK"
+//   "!I"             the firmware issue;  "!U" the unit identity
+//   "!L"             the live reading as the display shows it
+//   "!M"             34 characters: temperature, raw, compensated and
+//                    linearised bits as signed six-character fields at
+//                    characters 1, 8, 15 and 22, then a status field
+//   "!T"d, "!R"m     output test level 0-3 / relay test mask 0-255; "OK"
+//   "!Z"             zero at the pressure now applied; echo only
+// Anything else is answered "Error". Commands are case-sensitive.
+//
+// The parameter memory, the firmware issue and the unit identity come from
+// loadVariant(); fault switches make it silent, garble or case-swap its echo,
+// drop its reply, answer late, send noise before the echo or stop after N
+// commands. Every line it hears is recorded with the time its CR arrived, so
+// tests assert the exact command sequence on the wire.
+//
+// It runs on the clock of whatever port it is attached to (a SimSerialLine on
+// the virtual clock in tests, a SimSerialLine or SimPtyPort on the real clock
+// otherwise); the port paces its characters at the line's baud rate. Its own
+// processing takes no time.
 class SimInstrument : public QObject, public SimDevice
 {
     Q_OBJECT
@@ -23,25 +51,136 @@ public:
         Clock::Micros at;
     };
 
+    // How a high-pressure unit ("E740B..") comes out of loadVariant().
+    enum class Setup {
+        Configured,   // ranged for 2 bar: parameter 40 = 8211, 41 = 513
+        Unconfigured, // fresh from the factory: parameter 40 = 4657, 41 = 1075
+    };
+
+    static constexpr int ParamCount = 64;
+
+    // A default instrument is loadVariant("E740A03").
     explicit SimInstrument(Clock &clock, QObject *parent = nullptr);
 
-    void receiveByte(char byte) override;
+    // Sets the firmware issue and a parameter set that fits it, with both
+    // block checksums valid:
+    //   "E740A03" and any 740 "A" before issue 07: 500 Pa range, relays,
+    //                auto-zero every 60 minutes, square root available
+    //   "E740A07" and later "A" issues: 2500 Pa, display alarms 1 and 2
+    //   "E740B.." high pressure, 2 bar (units 0 and 3 are bar and PSI), or
+    //                unconfigured (see Setup)
+    //   "E741S.."    100 Pa, no relays, no auto-zero, no square root
+    //   "E741B.."    1000 Pa, relays
+    // Any other text gets the "E740A03" parameters under that issue text.
+    // Clears the unit identity override, the test states and the zero.
+    void loadVariant(const QString &issue, Setup setup = Setup::Configured);
 
     void setFirmwareIssue(const QString &issue) { m_issue = issue; }
     QString firmwareIssue() const { return m_issue; }
     int param(int n) const { return m_params.at(static_cast<size_t>(n)); }
     void setParam(int n, int value) { m_params.at(static_cast<size_t>(n)) = value; }
+    // -1 minus the 16-bit wrap-around sum of parameters first..last, as a
+    // signed 16-bit number.
+    int blockChecksum(int first, int last) const;
+    // Makes parameters 25 and 63 valid again (as "!SU" and "!SC" do).
+    void storeChecksums();
+    bool userChecksumValid() const { return param(25) == blockChecksum(0, 24); }
+    bool calibrationChecksumValid() const { return param(63) == blockChecksum(26, 62); }
+
+    // Unit identity: "!U" answers the eight upper-case hexadecimal digits of
+    // parameters 17 (high half) and 18 (low half) unless a reply is set here
+    // (any text: eight characters, longer, "OK", "Error").
+    void setUnitIdReply(const QString &reply) { m_unitIdReply = reply; }
+    void clearUnitIdReply() { m_unitIdReply.reset(); }
+    QString unitIdReply() const;
+
+    // Fault switches.
+    // Hears nothing and sends nothing (as if unplugged); nothing is recorded.
+    void setSilent(bool on) { m_silent = on; }
+    bool isSilent() const { return m_silent; }
+    // The echo has one character changed (the reply still follows).
+    void setGarbledEcho(bool on) { m_garbledEcho = on; }
+    // The echo comes in the other letter case (the reply still follows).
+    void setEchoCaseSwapped(bool on) { m_echoCaseSwapped = on; }
+    // Echoes every line but sends no reply line.
+    void setEchoOnly(bool on) { m_echoOnly = on; }
+    // The reply line starts this long after the echo has ended.
+    void setReplyDelay(Clock::Micros delay) { m_replyDelay = delay; }
+    // These bytes go out before each echo.
+    void setNoiseBeforeEcho(const QByteArray &noise) { m_noise = noise; }
+    // Answers n more command lines, then falls silent; -1: never stops.
+    void stopAfter(int n) { m_answersLeft = n; }
+    // The host's port reports that its device can no longer be used.
+    void raisePortError();
+
+    // Test states kept from "!T" and "!R" (0 and 255 when idle), and the
+    // number of "!Z" heard.
+    int testLevel() const { return m_testLevel; }
+    int relayMask() const { return m_relayMask; }
+    int zeroCount() const { return m_zeroCount; }
+
+    // The pressure applied to the ports, in pascal (1 bar = 100000 Pa). The
+    // reading is the applied pressure minus the pressure at the last zero.
+    void setPressure(double pascal) { m_pressure = pascal; }
+    double pressure() const { return m_pressure; }
+    double zeroOffset() const { return m_zeroOffset; }
+    // Pascal per count-less unit of unit index 0-7 (bar and PSI at 0 and 3
+    // on high-pressure firmware); unit 7 has no scale and reads as pascal.
+    double pascalPerUnit(int unit) const;
+    // Decimal places of unit 0-7 from parameters 40 and 41.
+    int unitDecimals(int unit) const;
+    // The "!L" text (without CR).
+    QString displayText() const;
+    // The four "!M" values; fixed ones replace the modelled values.
+    std::array<int, 4> measurement() const;
+    void setMeasurement(const std::array<int, 4> &bits) { m_fixedMeasurement = bits; }
+    void clearMeasurement() { m_fixedMeasurement.reset(); }
+    void setTemperatureBits(int bits) { m_temperatureBits = bits; }
+    // The "!M" reply line (34 characters, without CR).
+    QString measurementText() const;
+
+    // The output's DAC count now: the test level's count while "!T1" to
+    // "!T3" is in force (zero end 26, mid, full scale 27), else the reading's
+    // place in the pressure range 04..05 between 26 and 27, with the span
+    // scaled by the gain (parameter 30, 10000 = 100 %).
+    double outputDac() const;
 
     const QList<Received> &received() const { return m_received; }
     QStringList receivedLines() const;
     void clearReceived() { m_received.clear(); }
 
+    // SimDevice
+    void receiveByte(char byte) override;
+    void lineOpened() override { m_incoming.clear(); }
+    void lineClosed() override { m_incoming.clear(); }
+
 private:
-    void handleLine(const QString &line);
+    void handleLine(const QByteArray &line);
+    QByteArray replyTo(const QString &line);
+    QByteArray echoOf(const QByteArray &line) const;
+    bool highPressure() const;
+    double readingInUnit(int unit) const;
 
     Clock &m_clock;
-    QString m_issue = QStringLiteral("E740A03");
-    std::array<int, 64> m_params{};
+    QString m_issue;
+    std::array<int, ParamCount> m_params{};
+    std::optional<QString> m_unitIdReply;
     QByteArray m_incoming;
     QList<Received> m_received;
+
+    bool m_silent = false;
+    bool m_garbledEcho = false;
+    bool m_echoCaseSwapped = false;
+    bool m_echoOnly = false;
+    Clock::Micros m_replyDelay = 0;
+    QByteArray m_noise;
+    int m_answersLeft = -1;
+
+    int m_testLevel = 0;
+    int m_relayMask = 255;
+    int m_zeroCount = 0;
+    double m_pressure = 0;
+    double m_zeroOffset = 0;
+    int m_temperatureBits = 3456;
+    std::optional<std::array<int, 4>> m_fixedMeasurement;
 };

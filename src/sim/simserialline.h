@@ -2,10 +2,9 @@
 
 #include "platform/clock.h"
 #include "platform/serialline.h"
+#include "simdevice.h"
 
 #include <QSet>
-
-class SimDevice;
 
 // A serial line with a simulated device at the far end, timed on a Clock at
 // the line's baud rate (ten bit times a character: 2400 baud is about 4.2 ms
@@ -14,7 +13,7 @@ class SimDevice;
 //
 // Which port numbers can be opened, and on which one the device is plugged,
 // are set by the test; the device hears nothing on another port.
-class SimSerialLine final : public SerialLine
+class SimSerialLine final : public SerialLine, public SimDevicePort
 {
     Q_OBJECT
 public:
@@ -41,16 +40,14 @@ public:
     void setRts(bool on) override { m_rts = on; }
     bool rts() const { return m_rts; }
 
-    // Device side: queue characters to the host, starting delay microseconds
-    // from now (or after what is already on its way), one character time each.
-    void deviceSend(const QByteArray &data, Clock::Micros delay = 0);
-    // Device side: raise a port event at the host, as the driver would.
-    void raiseEvent(Event what);
+    // Device side (SimDevicePort).
+    void deviceSend(const QByteArray &data, Clock::Micros delay = 0) override;
+    void raiseEvent(Event what) override;
+    Clock &clock() const override { return m_clock; }
+    Clock::Micros charTime() const override { return m_charTime; }
     // Device side: the device goes away (as an unplugged adapter).
     void hangUp();
 
-    Clock &clock() const { return m_clock; }
-    Clock::Micros charTime() const { return m_charTime; }
     bool deviceConnected() const;
 
 private:
