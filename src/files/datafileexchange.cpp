@@ -1,0 +1,312 @@
+#include "datafileexchange.h"
+
+#include "link/commands.h"
+#include "link/instrument.h"
+#include "link/numbers.h"
+#include "link/transport.h"
+#include "link/utils.h"
+#include "platform/prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int LastUserWritten = 16; // parameters 17 to 25 stay as the instrument has them
+constexpr int FirstCalibration = 26;
+constexpr int LastCalibrationWritten = 62; // 63 is the instrument's own checksum
+constexpr int OptionWord = 42;
+constexpr int SquareRootBit = 2;
+constexpr int DisplayMode = 2;
+constexpr int SquareRootMode = 2;
+constexpr int UserUploadSteps = LastUserWritten + 1;
+constexpr int FullUploadSteps = 55;
+
+QString fullPathOf(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+Prompts::FileRequest fileRequest()
+{
+    return Prompts::FileRequest{QString(), QString(), QString(), QLatin1String(DataFile::Filter)};
+}
+
+} // namespace
+
+namespace DataFileTexts {
+QString communicationError()
+{
+    return QStringLiteral("Communication error! Please try again.");
+}
+QString fileSaved(const QString &fullPath)
+{
+    return QStringLiteral("OK. File Saved as ") + fullPath;
+}
+QString fileNotWritten(const QString &fullPath, const QString &reason)
+{
+    return QStringLiteral("The file could not be written: ") + fullPath + QStringLiteral("\r\n") +
+           reason;
+}
+QString otherInstrument()
+{
+    return QStringLiteral("Calibration data is available, but not for this device. \r\n"
+                          "Do you want to proceed to upload User data only? ");
+}
+QString fileCorrupt()
+{
+    return QStringLiteral("Sorry, This data file is corrupted or incompatible!");
+}
+QString fileCorruptTitle()
+{
+    return QStringLiteral("File Error");
+}
+QString noSquareRoot(const QString &fullPath)
+{
+    return fullPath + QStringLiteral(" cannot be used with this transmitter.\r\r"
+                                     "Square root scaling is not available.");
+}
+QString uploadComplete()
+{
+    return QStringLiteral("         Upload Complete.\r\n\r\nUser & Calibration Data Written.");
+}
+QString userUploadComplete()
+{
+    return QStringLiteral("Upload of User Data Complete.");
+}
+} // namespace DataFileTexts
+
+std::optional<long long> unitSerialValue(QStringView eightCharacters)
+{
+    const QStringView t = eightCharacters.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    long long value = 0;
+    for (const QChar c : t) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > 99999999)
+            return std::nullopt;
+    }
+    return value;
+}
+
+DataFileExchange::DataFileExchange(Transport &transport, Instrument &instrument, Prompts &prompts,
+                                   Utils &utils, DataFileState &state, DataFileControls controls)
+    : m_transport(transport), m_instrument(instrument), m_prompts(prompts), m_utils(utils),
+      m_state(state), m_controls(std::move(controls))
+{
+}
+
+bool DataFileExchange::ReadUnitSerial()
+{
+    if (!m_transport.SendNRecieve(QLatin1String(Commands::UnitIdentity)))
+        return false;
+    if (m_transport.Buffer.size() != 9)
+        return false;
+    m_transport.Buffer.truncate(8);
+    const std::optional<long long> serial = unitSerialValue(m_transport.Buffer);
+    if (!serial || *serial <= 0)
+        return false;
+    m_state.UnitSerial = static_cast<double>(*serial);
+    return true;
+}
+
+void DataFileExchange::SaveToFile()
+{
+    setBusy(true);
+    const int highest = ReadUnitSerial() ? DataFile::LastParameter : DataFile::LastUserParameter;
+    setDownloadMaximum(highest);
+    bool lost = false;
+    for (int n = 0; n <= highest; ++n) {
+        if (!m_transport.SendNRecieve(Commands::viewCommand(n, Commands::NumberForm::Plain))) {
+            lost = true;
+            break;
+        }
+        m_state.ParamText.at(static_cast<size_t>(n)) = valueTextFromReply(m_transport.Buffer);
+        setDownloadValue(n);
+    }
+    // A lost instrument has been reported by the transport; nothing is saved.
+    if (!lost) {
+        const ParamTextTable &texts = m_state.ParamText;
+        const bool userIntact = VerifyBlockChecksum(texts, m_downloadMax, 0, 24, 25);
+        const bool calibrationIntact = VerifyBlockChecksum(texts, m_downloadMax, 26, 62, 63);
+        if (userIntact && calibrationIntact) {
+            setDownloadValue(0);
+            WriteDataFile(m_downloadMax);
+        } else {
+            m_prompts.tell(DataFileTexts::communicationError());
+            setDownloadValue(0);
+        }
+    }
+    setBusy(false);
+}
+
+bool DataFileExchange::WriteDataFile(int highestParameter)
+{
+    const std::optional<QString> path = m_prompts.saveFile(fileRequest());
+    if (!path || path->isEmpty())
+        return false;
+    const QString full = fullPathOf(*path);
+    const std::optional<QString> error = writeDataFileAt(
+        *path, dataFileText(m_state.ParamText, highestParameter, m_state.UnitSerial));
+    if (error) {
+        m_prompts.tell(DataFileTexts::fileNotWritten(full, *error), Prompts::Icon::Warning);
+        return false;
+    }
+    m_prompts.tell(DataFileTexts::fileSaved(full));
+    return true;
+}
+
+void DataFileExchange::LoadFromFile()
+{
+    const std::optional<QString> path = m_prompts.openFile(fileRequest());
+    if (!path || path->isEmpty())
+        return;
+    m_loadedPath = fullPathOf(*path);
+
+    // The gates go on from here, not only for the writes: the serial-number
+    // and option queries wait on the instrument too, and a second operation
+    // started meanwhile would interleave its traffic with theirs.
+    setBusy(true);
+    setPortStrip(false);
+    const DataFileRead read = readDataFileAt(*path, m_state.ParamText);
+    setUploadMaximum(UserUploadSteps);
+    const bool serialKnown = ReadUnitSerial();
+
+    bool go = true;
+    if (read.F == DataFile::LongFormFields && serialKnown && calDataWrite()) {
+        const std::optional<long long> fileSerial =
+            plainNumberValue(m_state.ParamText.at(DataFile::SerialField));
+        if (!fileSerial || *fileSerial != std::llround(m_state.UnitSerial)) {
+            const Prompts::Answer answer = m_prompts.message(
+                Prompts::Message{DataFileTexts::otherInstrument(), Prompts::Buttons::OkCancel,
+                                 Prompts::Icon::None, QString()});
+            go = answer == Prompts::Answer::Ok;
+        } else {
+            setUploadMaximum(FullUploadSteps);
+        }
+    }
+
+    if (go && read.FileFieldCorrupt) {
+        m_prompts.message(Prompts::Message{DataFileTexts::fileCorrupt(), Prompts::Buttons::Ok,
+                                           Prompts::Icon::Warning,
+                                           DataFileTexts::fileCorruptTitle()});
+        go = false;
+    }
+
+    if (go) {
+        if (m_transport.SendNRecieve(
+                Commands::viewCommand(OptionWord, Commands::NumberForm::Plain))) {
+            if (const std::optional<double> v = leadingNumberIfAny(m_transport.Buffer)) {
+                m_utils.OptionBits = std::clamp(countFromNumber(*v), -32768, 32767);
+                m_utils.SqrtAvailable = (m_utils.OptionBits & SquareRootBit) != 0;
+            }
+        }
+        const std::optional<long long> mode = plainNumberValue(m_state.ParamText.at(DisplayMode));
+        if (m_utils.SqrtAvailable || mode != SquareRootMode)
+            UploadDataFile();
+        else
+            m_prompts.tell(DataFileTexts::noSquareRoot(m_loadedPath));
+    }
+
+    setPortStrip(true);
+    setBusy(false);
+}
+
+bool DataFileExchange::writeParameters(int first, int last)
+{
+    for (int n = first; n <= last; ++n) {
+        setUploadValue(m_uploadValue + 1);
+        if (!m_transport.SendCommandOnly(Commands::setCommandText(
+                n, Commands::NumberForm::Plain, m_state.ParamText.at(static_cast<size_t>(n)))))
+            return false;
+    }
+    return true;
+}
+
+void DataFileExchange::UploadDataFile()
+{
+    setBusy(true);
+    setPortStrip(false);
+    m_transport.WaitSeconds(0.4);
+
+    bool userWritten = writeParameters(0, LastUserWritten);
+    if (userWritten) {
+        m_instrument.SaveUserSettings();
+        userWritten = !m_transport.fFailRx;
+    }
+
+    // The calibration pass runs whatever became of the user pass.
+    bool calibrationWritten = true;
+    if (m_uploadMax == FullUploadSteps && calDataWrite()) {
+        m_transport.WaitSeconds(0.4);
+        calibrationWritten = writeParameters(FirstCalibration, LastCalibrationWritten);
+        if (calibrationWritten) {
+            m_instrument.SaveCalibration();
+            calibrationWritten = !m_transport.fFailRx;
+        }
+    }
+
+    setPortStrip(true);
+    // Completion is told only when every pass that ran went through to its
+    // store command: a calibration pass that worked after a failed user
+    // pass has not written the user data. The transport has told the user
+    // of every failure.
+    if (userWritten && calibrationWritten) {
+        if (m_uploadValue != UserUploadSteps)
+            m_prompts.tell(DataFileTexts::uploadComplete());
+        else
+            m_prompts.tell(DataFileTexts::userUploadComplete());
+    }
+    setUploadValue(0);
+    setBusy(false);
+}
+
+void DataFileExchange::setBusy(bool busy)
+{
+    if (m_controls.setBusy)
+        m_controls.setBusy(busy);
+}
+
+void DataFileExchange::setPortStrip(bool enabled)
+{
+    if (m_controls.setPortStripEnabled)
+        m_controls.setPortStripEnabled(enabled);
+}
+
+void DataFileExchange::setDownloadMaximum(int maximum)
+{
+    m_downloadMax = maximum;
+    if (m_controls.setDownloadMaximum)
+        m_controls.setDownloadMaximum(maximum);
+}
+
+void DataFileExchange::setDownloadValue(int value)
+{
+    if (m_controls.setDownloadValue)
+        m_controls.setDownloadValue(value);
+}
+
+void DataFileExchange::setUploadMaximum(int maximum)
+{
+    m_uploadMax = maximum;
+    if (m_controls.setUploadMaximum)
+        m_controls.setUploadMaximum(maximum);
+}
+
+void DataFileExchange::setUploadValue(int value)
+{
+    m_uploadValue = value;
+    if (m_controls.setUploadValue)
+        m_controls.setUploadValue(value);
+}
+
+bool DataFileExchange::calDataWrite() const
+{
+    return m_controls.calDataWrite && m_controls.calDataWrite();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "files/datafile.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Instrument;
+class Prompts;
+class Transport;
+struct Utils;
+
+// The controls of the "Load and Save" tab that the data file operations
+// drive, as plain callbacks so the sequences run without a window. Any of
+// them may be left empty.
+struct DataFileControls
+{
+    // true: the tab strip, "Save to file", "Load from file" and "Write
+    // Settings" off; false: back on.
+    std::function<void(bool busy)> setBusy;
+    std::function<void(bool enabled)> setPortStripEnabled;
+    std::function<void(int maximum)> setDownloadMaximum;
+    std::function<void(int value)> setDownloadValue;
+    std::function<void(int maximum)> setUploadMaximum;
+    std::function<void(int value)> setUploadValue;
+    // "Write Calibration Data for this device if available" is ticked.
+    std::function<bool()> calDataWrite;
+};
+
+// The message texts of the data file operations.
+namespace DataFileTexts {
+QString communicationError();
+QString fileSaved(const QString &fullPath);
+QString fileNotWritten(const QString &fullPath, const QString &reason);
+QString otherInstrument();
+QString fileCorrupt();
+QString fileCorruptTitle();
+QString noSquareRoot(const QString &fullPath);
+QString uploadComplete();
+QString userUploadComplete();
+} // namespace DataFileTexts
+
+// The unit serial number in the eight characters of a "!U" reply: a
+// decimal whole number (blanks around it allowed). Empty for anything else,
+// such as a unit identity with hexadecimal letters.
+std::optional<long long> unitSerialValue(QStringView eightCharacters);
+
+// The exchanges of the instrument data file: "Save to file" reads the
+// instrument's parameters into ParamText and writes the file; "Load from
+// file" reads a file into ParamText and writes it into the instrument. All
+// instrument traffic goes through the transport, every question and message
+// through the prompts; the window only supplies its controls.
+class DataFileExchange
+{
+public:
+    DataFileExchange(Transport &transport, Instrument &instrument, Prompts &prompts, Utils &utils,
+                     DataFileState &state, DataFileControls controls);
+
+    // "!U": true when the instrument reports a serial number above 0, which
+    // is then kept in UnitSerial. An "Error" reply, a reply of another
+    // length than 8 characters and "00000000" all give false.
+    bool ReadUnitSerial();
+
+    // The "Save to file" click: reads parameters 0 to 63 (0 to 25 when the
+    // instrument reports no serial number), checks both block checksums and
+    // writes the file through WriteDataFile.
+    void SaveToFile();
+    // Asks for the file name and writes ParamText 0 to highestParameter
+    // (and the serial line after 63). Returns whether a file was written.
+    bool WriteDataFile(int highestParameter);
+    // The "Load from file" click: asks for a file, reads and checks it,
+    // decides what to write and calls UploadDataFile.
+    void LoadFromFile();
+    // Writes the user block (parameters 0 to 16, then "!SU") and, when the
+    // calibration block was granted and the box is ticked, the calibration
+    // block (26 to 62, then "!SC").
+    void UploadDataFile();
+
+    // The highest parameter of the last save (the maximum of prgDownload).
+    int downloadMaximum() const { return m_downloadMax; }
+    // The maximum and the position of prgUpload.
+    int uploadMaximum() const { return m_uploadMax; }
+    int uploadValue() const { return m_uploadValue; }
+
+private:
+    void setBusy(bool busy);
+    void setPortStrip(bool enabled);
+    void setDownloadMaximum(int maximum);
+    void setDownloadValue(int value);
+    void setUploadMaximum(int maximum);
+    void setUploadValue(int value);
+    bool calDataWrite() const;
+    // Sends "!SE n <ParamText(n)>" for n = first..last, moving prgUpload
+    // along; stops at the first failure. True when every command went.
+    bool writeParameters(int first, int last);
+
+    Transport &m_transport;
+    Instrument &m_instrument;
+    Prompts &m_prompts;
+    Utils &m_utils;
+    DataFileState &m_state;
+    DataFileControls m_controls;
+    int m_downloadMax = 0;
+    int m_uploadMax = 0;
+    int m_uploadValue = 0;
+    QString m_loadedPath;
+};
