@@ -12,6 +12,7 @@
 #include "platform/prompts.h"
 #include "platform/serialline.h"
 #include "platform/settingsstore.h"
+#include "settings/pinadjust.h"
 #include "settings/settingstab.h"
 #include "shellpages.h"
 #include "startup.h"
@@ -502,6 +503,8 @@ void Form1::closeEvent(QCloseEvent *event)
     m_ctx.clock.yieldEvents();
     m_progress->flgCanCancel = true;
     m_progress->close();
+    if (PinAdjust *pin = m_settingsTab->pinWindow())
+        pin->close(); // as "Cancel"
     for (const QPointer<QWidget> &w : std::as_const(m_closingWindows))
         if (w)
             w->close();

@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
         const QString issuePrefix = QStringLiteral("--sim-issue=");
         for (const QString &a : arguments)
             if (a.startsWith(issuePrefix))
-                simInstrument->setFirmwareIssue(a.mid(issuePrefix.size()));
+                simInstrument->loadVariant(a.mid(issuePrefix.size()));
         line1->setDevice(simInstrument.get());
         MSComm1 = std::move(line1);
         MSComm2 = std::make_unique<SimSerialLine>(clock);
