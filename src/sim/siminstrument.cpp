@@ -401,6 +401,7 @@ void SimInstrument::handleLine(const QByteArray &bytes)
     m_received.append(Received{text, m_clock.now()});
     if (m_answersLeft > 0)
         --m_answersLeft;
+    emit lineReceived(text);
     const std::optional<QByteArray> reply = [&]() -> std::optional<QByteArray> {
         const QByteArray r = replyTo(text);
         if (r.isNull())

@@ -1,0 +1,171 @@
+#include "simptyport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+SimPtyPort::SimPtyPort(Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
+
+SimPtyPort::~SimPtyPort()
+{
+    close();
+    if (m_device)
+        m_device->attachLine(nullptr);
+    if (!m_linkPath.isEmpty() && !m_devicePath.isEmpty()) {
+        const QFileInfo link(m_linkPath);
+        if (link.isSymLink() && link.symLinkTarget() == m_devicePath)
+            QFile::remove(m_linkPath);
+    }
+}
+
+void SimPtyPort::setDevice(SimDevice *device)
+{
+    if (m_device)
+        m_device->attachLine(nullptr);
+    m_device = device;
+    if (m_device)
+        m_device->attachLine(this);
+}
+
+void SimPtyPort::setBaudRate(int baud)
+{
+    if (baud <= 0)
+        return;
+    m_baud = baud;
+    m_charTime = (10'000'000 + baud / 2) / baud;
+}
+
+bool SimPtyPort::fail(const QString &what)
+{
+    m_error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+    close();
+    return false;
+}
+
+bool SimPtyPort::open()
+{
+    close();
+    m_error.clear();
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0)
+        return fail(QStringLiteral("posix_openpt"));
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+        return fail(QStringLiteral("grantpt/unlockpt"));
+    const char *name = ::ptsname(m_master);
+    if (!name)
+        return fail(QStringLiteral("ptsname"));
+    m_devicePath = QString::fromLocal8Bit(name);
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+
+    // Raw mode on the slave side (the terminal settings live there): no echo
+    // by the terminal driver, no line editing, no CR/LF translation. The far
+    // end sets its own line settings when it opens the port.
+    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_slave < 0)
+        return fail(QStringLiteral("open %1").arg(m_devicePath));
+    termios t{};
+    if (::tcgetattr(m_slave, &t) != 0)
+        return fail(QStringLiteral("tcgetattr"));
+    ::cfmakeraw(&t);
+    ::cfsetispeed(&t, B2400);
+    ::cfsetospeed(&t, B2400);
+    if (::tcsetattr(m_slave, TCSANOW, &t) != 0)
+        return fail(QStringLiteral("tcsetattr"));
+
+    if (!m_linkPath.isEmpty() && !pointLinkAtDevice())
+        return false;
+
+    ++m_session;
+    m_toDeviceFree = m_toHostFree = m_clock.now();
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SimPtyPort::readFromHost);
+    return true;
+}
+
+bool SimPtyPort::pointLinkAtDevice()
+{
+    const QFileInfo link(m_linkPath);
+    if (link.isSymLink()) {
+        if (!QFile::remove(m_linkPath))
+            return fail(QStringLiteral("remove %1").arg(m_linkPath));
+    } else if (link.exists()) {
+        errno = EEXIST;
+        return fail(QStringLiteral("%1 is not a symbolic link").arg(m_linkPath));
+    }
+    if (::symlink(m_devicePath.toLocal8Bit().constData(), m_linkPath.toLocal8Bit().constData()) !=
+        0)
+        return fail(QStringLiteral("symlink %1").arg(m_linkPath));
+    return true;
+}
+
+void SimPtyPort::close()
+{
+    ++m_session;
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = m_slave = -1;
+}
+
+void SimPtyPort::readFromHost()
+{
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            // The slave side is gone for good (it cannot be while we hold
+            // it); stop listening rather than spin on the notifier.
+            m_error = QStringLiteral("pseudo-terminal closed");
+            m_notifier->setEnabled(false);
+            return;
+        }
+        const quint64 session = m_session;
+        Clock::Micros t = std::max(m_clock.now(), m_toDeviceFree);
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            t += m_charTime;
+            m_clock.callAt(t, this, [this, c, session] {
+                if (session != m_session || !m_device)
+                    return;
+                ++m_fromHost;
+                m_device->receiveByte(c);
+            });
+        }
+        m_toDeviceFree = t;
+    }
+}
+
+void SimPtyPort::deviceSend(const QByteArray &data, Clock::Micros delay)
+{
+    if (!isOpen())
+        return;
+    const quint64 session = m_session;
+    Clock::Micros t = std::max(m_clock.now() + delay, m_toHostFree);
+    for (char c : data) {
+        t += m_charTime;
+        m_clock.callAt(t, this, [this, c, session] {
+            if (session != m_session || m_master < 0)
+                return;
+            // A full buffer (nobody reading for a long time) drops the
+            // character, as a line with no listener would.
+            if (::write(m_master, &c, 1) == 1)
+                ++m_toHost;
+        });
+    }
+    m_toHostFree = t;
+}

@@ -1,0 +1,230 @@
+// txsim: serves the simulated 740 Series instrument on a pseudo-terminal, in
+// real time at the line's pace, so that txsetup (or a test, or the benchmark)
+// talks to it through its real serial port code:
+//
+//   txsim --issue E740A03 --link /tmp/tx1 &
+//   TXSETUP_PORT1=/tmp/tx1 txsetup BypassUpdate
+//
+// The first line on stdout is the slave device ("/dev/pts/N"), flushed at
+// once. The program serves until it is killed (SIGTERM, SIGINT, SIGHUP end it
+// cleanly and remove the link); the client may close and reopen the port as
+// often as it likes. Lines on stdin steer it while it runs (see usage()).
+#include "platform/qtclock.h"
+#include "sim/siminstrument.h"
+#include "sim/simptyport.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+void say(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void complain(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+const char *kControl = "Lines on stdin while running:\n"
+                       "  hangup          close the master side (the client sees a hang-up)\n"
+                       "  reopen          a new pseudo-terminal; prints its device path\n"
+                       "  silent on|off   the instrument stops / starts hearing\n"
+                       "  stop-after N    answer N more commands, then fall silent\n"
+                       "  param N V       set parameter N to V (checksums stay as they are)\n"
+                       "  issue TEXT      load the parameter set of that firmware issue\n"
+                       "  pressure PA     apply a pressure, in pascal\n"
+                       "  quit            end the program\n";
+
+// One control line from stdin; false when it asks to quit.
+bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port)
+{
+    const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (w.isEmpty())
+        return true;
+    const QString &cmd = w.front();
+    if (cmd == QLatin1String("quit"))
+        return false;
+    if (cmd == QLatin1String("hangup")) {
+        port.close();
+    } else if (cmd == QLatin1String("reopen")) {
+        if (port.open())
+            say(port.devicePath());
+        else
+            complain(port.errorString());
+    } else if (cmd == QLatin1String("silent") && w.size() == 2) {
+        instrument.setSilent(w[1] == QLatin1String("on"));
+    } else if (cmd == QLatin1String("stop-after") && w.size() == 2) {
+        instrument.stopAfter(w[1].toInt());
+    } else if (cmd == QLatin1String("param") && w.size() == 3 && w[1].toInt() >= 0 &&
+               w[1].toInt() < SimInstrument::ParamCount) {
+        instrument.setParam(w[1].toInt(), w[2].toInt());
+    } else if (cmd == QLatin1String("issue") && w.size() == 2) {
+        instrument.loadVariant(w[1]);
+    } else if (cmd == QLatin1String("pressure") && w.size() == 2) {
+        instrument.setPressure(w[1].toDouble());
+    } else {
+        complain(QStringLiteral("txsim: unknown control line: %1").arg(line));
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("txsim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Serves a simulated 740 Series instrument on a pseudo-terminal and prints "
+                       "its device path.\n\n") +
+        QString::fromLatin1(kControl));
+    parser.addHelpOption();
+    const QCommandLineOption issue(QStringLiteral("issue"),
+                                   QStringLiteral("Firmware issue (default E740A03)."),
+                                   QStringLiteral("text"), QStringLiteral("E740A03"));
+    const QCommandLineOption unconfigured(
+        QStringLiteral("unconfigured"),
+        QStringLiteral("A high-pressure unit (E740B..) not ranged yet."));
+    const QCommandLineOption silent(QStringLiteral("silent"),
+                                    QStringLiteral("A dead instrument: hears and sends nothing."));
+    const QCommandLineOption stopAfter(QStringLiteral("stop-after"),
+                                       QStringLiteral("Answer N commands, then fall silent."),
+                                       QStringLiteral("N"));
+    const QCommandLineOption echoOnly(QStringLiteral("echo-only"),
+                                      QStringLiteral("Echo every command, never reply."));
+    const QCommandLineOption garble(QStringLiteral("garble"),
+                                    QStringLiteral("Echo with one character changed."));
+    const QCommandLineOption replyDelay(QStringLiteral("reply-delay"),
+                                        QStringLiteral("Reply this many ms after the echo."),
+                                        QStringLiteral("ms"));
+    const QCommandLineOption unitId(QStringLiteral("unit-id"),
+                                    QStringLiteral("Answer \"!U\" with this text."),
+                                    QStringLiteral("text"));
+    const QCommandLineOption param(QStringLiteral("param"),
+                                   QStringLiteral("Set parameter N to V (repeatable); the block "
+                                                  "checksums are stored again afterwards."),
+                                   QStringLiteral("N=V"));
+    const QCommandLineOption link(QStringLiteral("link"),
+                                  QStringLiteral("Keep a symbolic link PATH to the device."),
+                                  QStringLiteral("path"));
+    const QCommandLineOption baud(QStringLiteral("baud"),
+                                  QStringLiteral("Pace the line at this baud rate (default 2400)."),
+                                  QStringLiteral("rate"), QStringLiteral("2400"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Log every command heard on stderr."));
+    parser.addOptions({issue, unconfigured, silent, stopAfter, echoOnly, garble, replyDelay, unitId,
+                       param, link, baud, verbose});
+    parser.process(app);
+
+    QtClock clock;
+    SimInstrument instrument(clock);
+    instrument.loadVariant(parser.value(issue), parser.isSet(unconfigured)
+                                                    ? SimInstrument::Setup::Unconfigured
+                                                    : SimInstrument::Setup::Configured);
+    for (const QString &pv : parser.values(param)) {
+        const QStringList nv = pv.split(QLatin1Char('='));
+        bool okN = false, okV = false;
+        const int n = nv.value(0).toInt(&okN);
+        const int v = nv.value(1).toInt(&okV);
+        if (nv.size() != 2 || !okN || !okV || n < 0 || n >= SimInstrument::ParamCount) {
+            complain(QStringLiteral("txsim: --param wants N=V with N 0-63, not %1").arg(pv));
+            return 2;
+        }
+        instrument.setParam(n, v);
+    }
+    if (parser.isSet(param))
+        instrument.storeChecksums();
+    instrument.setSilent(parser.isSet(silent));
+    if (parser.isSet(stopAfter))
+        instrument.stopAfter(parser.value(stopAfter).toInt());
+    instrument.setEchoOnly(parser.isSet(echoOnly));
+    instrument.setGarbledEcho(parser.isSet(garble));
+    if (parser.isSet(replyDelay))
+        instrument.setReplyDelay(Clock::ms(parser.value(replyDelay).toInt()));
+    if (parser.isSet(unitId))
+        instrument.setUnitIdReply(parser.value(unitId));
+
+    // The record of heard lines would grow without end in a long run; the
+    // log takes each line as it comes instead.
+    const bool logLines = parser.isSet(verbose);
+    QObject::connect(
+        &instrument, &SimInstrument::lineReceived, &instrument, [&](const QString &line) {
+            if (logLines)
+                complain(QStringLiteral("%1 %2").arg(clock.seconds(), 0, 'f', 3).arg(line));
+            instrument.clearReceived();
+        });
+
+    SimPtyPort port(clock);
+    port.setBaudRate(parser.value(baud).toInt());
+    port.setLinkPath(parser.value(link));
+    port.setDevice(&instrument);
+    if (!port.open()) {
+        complain(QStringLiteral("txsim: %1").arg(port.errorString()));
+        return 1;
+    }
+    say(port.devicePath());
+
+    // Signals end the event loop from the loop itself (self-pipe), so the
+    // link is removed on the way out.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
+        complain(QStringLiteral("txsim: socketpair failed"));
+        return 1;
+    }
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app,
+                     [] { QCoreApplication::quit(); });
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(s, &sa, nullptr);
+
+    // Control lines on stdin; end of input only stops listening.
+    QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&stdinNotifier, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            stdinNotifier.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, n);
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromLocal8Bit(pending.left(nl)).trimmed();
+            pending.remove(0, nl + 1);
+            if (!control(line, instrument, port))
+                QCoreApplication::quit();
+        }
+        if (pending.size() > 4096)
+            pending.clear();
+    });
+
+    return app.exec();
+}
