@@ -120,9 +120,10 @@ void TestSmallWindows::systemInfo()
     QFETCH(QString, viewer);
     QFETCH(bool, starts);
     QFETCH(bool, unavailable);
-    TestRig rig;
-    rig.processes.setSucceed(starts);
-    frmAbout about(rig.prompts, rig.processes, [&]() -> std::optional<QString> {
+    ScriptedPrompts prompts;
+    RecordedProcesses processes;
+    processes.setSucceed(starts);
+    frmAbout about(prompts, processes, [&]() -> std::optional<QString> {
         if (viewer.isEmpty())
             return std::nullopt;
         return viewer;
@@ -130,12 +131,12 @@ void TestSmallWindows::systemInfo()
     about.Form_Load();
     about.show();
     QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
-    QCOMPARE(rig.processes.starts().size(), viewer.isEmpty() ? 0 : 1);
+    QCOMPARE(processes.starts().size(), viewer.isEmpty() ? 0 : 1);
     if (!viewer.isEmpty()) {
-        QCOMPARE(rig.processes.starts().first().program, viewer);
-        QVERIFY(rig.processes.starts().first().arguments.isEmpty());
+        QCOMPARE(processes.starts().first().program, viewer);
+        QVERIFY(processes.starts().first().arguments.isEmpty());
     }
-    QCOMPARE(rig.prompts.messageTexts(),
+    QCOMPARE(prompts.messageTexts(),
              unavailable
                  ? QStringList{QStringLiteral("System Information Is Unavailable At This Time")}
                  : QStringList{});

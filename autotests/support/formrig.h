@@ -88,8 +88,11 @@ struct FormRig
     }
     ~FormRig()
     {
-        // Let the window go before the rig it points into.
+        // Let the window go before the rig it points into. The rig's
+        // instrument is destroyed before its line, which would then detach
+        // from a dead device: detach it here first.
         form.reset();
+        rig.MSComm1.setDevice(nullptr);
     }
     FormRig(const FormRig &) = delete;
     FormRig &operator=(const FormRig &) = delete;
