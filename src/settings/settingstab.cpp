@@ -940,7 +940,12 @@ void SettingsTab::Relay2Cond_Click()
 }
 
 void SettingsTab::PinChange_Click() {}
-void SettingsTab::RangeBox_GotFocus(int) {}
+void SettingsTab::RangeBox_GotFocus(int box)
+{
+    // "Diff. Press. Low" alone does not enable the write on entry.
+    if (box != SettingsModel::dplo)
+        enableWrite();
+}
 void SettingsTab::RangeBox_LostFocus(int) {}
 void SettingsTab::RangeBox_KeyPress(int, int) {}
 void SettingsTab::RangeSpinner_Click(int, int) {}

@@ -1,0 +1,222 @@
+// "Write to Tx" on the real main window against the simulated instrument:
+// the writes in their fixed order, "!SU" and the read that follows, the
+// progress bar on the virtual clock, and an instrument that stops answering
+// half-way.
+#include "formrig.h"
+
+#include "link/utils.h"
+#include "platform/controls.h"
+#include "settings/settingsmodel.h"
+#include "settings/settingstab.h"
+#include "settings/textbox.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString kLost = QStringLiteral("The Device has stopped responding, try again");
+
+QStringList fullReadWire()
+{
+    QStringList wire;
+    for (int p : ReadOrder)
+        wire << QStringLiteral("!VE %1").arg(p, 2, 10, QLatin1Char('0'));
+    wire << QStringLiteral("!I") << QStringLiteral("!U") << QStringLiteral("!I");
+    return wire;
+}
+
+struct Tab0
+{
+    FormRig f;
+    SettingsTab &tab;
+
+    explicit Tab0(const QString &issue = QStringLiteral("E740A03"))
+        : f(FormRigOptions::calibration()), tab(*f.window().settingsTab())
+    {
+        f.rig.instrument.loadVariant(issue);
+        QApplication::setActiveWindow(f.form.get());
+    }
+    // Reads, then starts the record of the wire and the messages afresh.
+    void readFirst()
+    {
+        QTest::mouseClick(tab.UpFromTxr, Qt::LeftButton);
+        f.rig.instrument.clearReceived();
+        f.rig.prompts.clear();
+    }
+    // The user picks an entry of a list.
+    static void choose(QComboBox *list, int index)
+    {
+        list->setFocus(Qt::MouseFocusReason);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    void write() { QTest::mouseClick(tab.UpToTxr, Qt::LeftButton); }
+    QStringList wire() const { return f.rig.wire(); }
+    QStringList messages() const { return f.rig.prompts.messageTexts(); }
+};
+
+// Every value ProgressBar2 takes, with the time.
+struct BarLog
+{
+    QList<QPair<int, double>> values;
+    BarLog(Tab0 &t)
+    {
+        QObject::connect(t.tab.ProgressBar2, &QProgressBar::valueChanged, t.tab.ProgressBar2,
+                         [this, &t](int v) {
+                             values.append({v, t.f.rig.clock.seconds()});
+                         });
+    }
+};
+
+} // namespace
+
+class TestSettingsWrite : public QObject
+{
+    Q_OBJECT
+private slots:
+    void oneEditIsWrittenBack();
+    void noEditSendsOnlyTheInterval();
+    void autoZeroNotFittedIsNeverWritten();
+    void writesFollowTheFixedOrder();
+    void instrumentStopsAfterTwoWrites();
+};
+
+void TestSettingsWrite::oneEditIsWrittenBack()
+{
+    Tab0 t;
+    t.f.rig.instrument.setParam(9, 0);
+    t.readFirst();
+    Tab0::choose(t.tab.FailCombo, 1);
+    QVERIFY(t.tab.UpToTxr->isEnabled());
+    QCOMPARE(int(t.tab.model().PendingWrites), 1);
+    BarLog bar(t);
+    QString captionDuringWrites;
+    t.f.at(t.f.rig.clock.now() + Clock::ms(50),
+           [&] { captionDuringWrites = t.tab.Frame8->title(); });
+
+    t.write();
+    QStringList expected{"!SE 19 60", "!SE 09 1", "!SU"};
+    expected += fullReadWire();
+    QCOMPARE(t.wire(), expected);
+    QCOMPARE(t.messages(), QStringList());
+    QCOMPARE(t.f.rig.instrument.param(9), 1);
+    QCOMPARE(captionDuringWrites, QStringLiteral("Download Progress"));
+
+    // 139 after the first write (the second jump would pass the maximum and
+    // is not applied), 140 for 0.7 s, then 0 and the read's steps.
+    QVERIFY(bar.values.size() >= 4);
+    QCOMPARE(bar.values.at(0).first, 139);
+    QCOMPARE(bar.values.at(1).first, 140);
+    QCOMPARE(bar.values.at(2).first, 0);
+    QVERIFY(qAbs(bar.values.at(2).second - bar.values.at(1).second - 0.7) < 1e-6);
+    QCOMPARE(bar.values.at(3).first, 5);
+    QCOMPARE(bar.values.last().first, 0);
+
+    // The read at the end: the level shown, nothing marked, the button off.
+    QCOMPARE(t.tab.FailCombo->currentText(), QStringLiteral("High"));
+    QCOMPARE(int(t.tab.model().PendingWrites), 0);
+    QVERIFY(!t.tab.model().marked(9));
+    QVERIFY(!t.tab.UpToTxr->isEnabled());
+    QCOMPARE(t.tab.Frame8->title(), QString());
+}
+
+void TestSettingsWrite::noEditSendsOnlyTheInterval()
+{
+    Tab0 t;
+    t.readFirst();
+    // Entering "Diff. Press. Hi" enables the button without any edit.
+    t.tab.dphi->setFocus(Qt::TabFocusReason);
+    QVERIFY(t.tab.UpToTxr->isEnabled());
+    QCOMPARE(int(t.tab.model().PendingWrites), 0);
+    BarLog bar(t);
+    // A click that leaves the focus where it is (leaving the armed box would
+    // mark its parameter).
+    t.tab.UpToTxr->click();
+    QStringList expected{"!SE 19 60", "!SU"};
+    expected += fullReadWire();
+    QCOMPARE(t.wire(), expected);
+    // PendingWrites was taken as 1: a step of 139.
+    QCOMPARE(bar.values.value(0).first, 139);
+}
+
+void TestSettingsWrite::autoZeroNotFittedIsNeverWritten()
+{
+    Tab0 t;
+    t.f.rig.instrument.setParam(22, t.f.rig.instrument.param(22) | 1);
+    t.f.rig.instrument.setParam(9, 1);
+    t.readFirst();
+    Tab0::choose(t.tab.FailCombo, 0);
+    t.write();
+    QStringList expected{"!SE 09 0", "!SU"};
+    expected += fullReadWire();
+    QCOMPARE(t.wire(), expected);
+    for (int i = 0; i < 2; ++i) {
+        t.f.rig.instrument.clearReceived();
+        Tab0::choose(t.tab.FailCombo, i);
+        t.write();
+        QVERIFY(!t.wire().join(QLatin1Char('|')).contains(QLatin1String("!SE 19")));
+    }
+}
+
+void TestSettingsWrite::writesFollowTheFixedOrder()
+{
+    Tab0 t(QStringLiteral("E740A07"));
+    t.readFirst();
+    // Marked out of order; the model's values go out in the fixed order,
+    // the list rows with the lists' selections.
+    SettingsModel &m = t.tab.model();
+    m.Relay2DelaySecs = 17;
+    m.setMark(16);
+    m.PinNumber = 42;
+    m.setMark(0);
+    m.DispLoCounts = -1999;
+    m.setMark(7);
+    m.DisplayMode = 1;
+    m.setMark(2);
+    Tab0::choose(t.tab.Relay2Cond, 2);
+    Tab0::choose(t.tab.cboAZero, 5);
+    m.PendingWrites = 6;
+    t.write();
+    QStringList expected{"!SE 19 5",  "!SE 02 1", "!SE 07 -1999", "!SE 00 42",
+                         "!SE 16 17", "!SE 21 2", "!SU"};
+    expected += fullReadWire();
+    QCOMPARE(t.wire(), expected);
+    QCOMPARE(t.f.rig.instrument.param(21), 2);
+    QCOMPARE(t.f.rig.instrument.param(7), -1999);
+}
+
+void TestSettingsWrite::instrumentStopsAfterTwoWrites()
+{
+    Tab0 t;
+    t.f.rig.instrument.setParam(9, 0);
+    t.f.rig.instrument.setParam(10, 0);
+    t.readFirst();
+    Tab0::choose(t.tab.FailCombo, 1);
+    Tab0::choose(t.tab.CustCombo, 5);
+    t.f.rig.instrument.clearReceived();
+    t.f.rig.instrument.stopAfter(2); // "!SE 19" and "!SE 10" are answered
+    t.write();
+    // The silent instrument hears nothing more: "!SE 09", "!SU" and the
+    // read's first exchange each fail after their five tries.
+    QCOMPARE(t.wire(), (QStringList{"!SE 19 60", "!SE 10 5"}));
+    QCOMPARE(t.messages(), (QStringList{kLost, kLost, kLost}));
+    QCOMPARE(t.f.rig.instrument.param(10), 5);
+    QCOMPARE(t.f.rig.instrument.param(9), 0);
+    // Tab 0 is left blank, ready for another read.
+    QVERIFY(!t.tab.dplo->isEnabled());
+    QCOMPARE(t.tab.dplo->text(), QString());
+    QCOMPARE(t.tab.IssueNo->text(), QString());
+    QVERIFY(t.tab.UpFromTxr->isEnabled());
+    QVERIFY(!t.tab.UpToTxr->isEnabled());
+    QCOMPARE(t.tab.ProgressBar2->value(), 0);
+    QVERIFY(t.f.form->fraPortSelection->isEnabled());
+    QVERIFY(t.f.tabs()->isEnabled());
+}
+
+QTEST_MAIN(TestSettingsWrite)
+#include "tst_settingswrite.moc"
