@@ -353,6 +353,8 @@ private slots:
         rig.instrument.setParam(22, word);
         rig.ops.ParamFlag(22, bit, value);
         QCOMPARE(rig.wire(), (QStringList{"!VE 22", written, "!SU"}));
+        QCOMPARE(rig.instrument.param(22), written.mid(7).toInt());
+        QVERIFY(rig.instrument.userChecksumValid()); // stored
         QVERIFY(rig.prompts.messageTexts().isEmpty());
     }
 
@@ -466,9 +468,65 @@ private slots:
         QVERIFY(rig.clock.seconds() >= seconds);
     }
 
+    void showUnitIdFromTheSimulatedInstrument_data()
+    {
+        QTest::addColumn<std::optional<QString>>("reply"); // empty: from parameters 17, 18
+        QTest::addColumn<std::optional<QString>>("shown");
+        QTest::newRow("from the parameters")
+            << std::optional<QString>() << std::optional<QString>("0012AB34");
+        QTest::newRow("eight") << std::optional<QString>("ABCDEF01")
+                               << std::optional<QString>("ABCDEF01");
+        QTest::newRow("longer") << std::optional<QString>("ABCDEF0123")
+                                << std::optional<QString>("ABCDEF01");
+        QTest::newRow("OK") << std::optional<QString>("OK") << std::optional<QString>();
+        QTest::newRow("Error") << std::optional<QString>("Error") << std::optional<QString>();
+    }
     void showUnitIdFromTheSimulatedInstrument()
     {
-        QSKIP("the simulated instrument's \"!U\" reply cannot be set yet");
+        QFETCH(std::optional<QString>, reply);
+        QFETCH(std::optional<QString>, shown);
+        TestRig rig;
+        rig.instrument.setParam(17, 0x0012);
+        rig.instrument.setParam(18, 0xAB34);
+        if (reply)
+            rig.instrument.setUnitIdReply(*reply);
+        QCOMPARE(rig.ops.ShowUnitId(), shown);
+        QCOMPARE(rig.wire(), QStringList{"!U"});
+        QVERIFY(rig.prompts.messageTexts().isEmpty());
+    }
+
+    void showUnitIdOfAFaultyInstrument_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("silent") << 0;
+        QTest::newRow("garbled echo") << 1;
+        QTest::newRow("echo in other case") << 2;
+        QTest::newRow("echo only") << 3;
+    }
+    void showUnitIdOfAFaultyInstrument()
+    {
+        QFETCH(int, fault);
+        TestRig rig;
+        switch (fault) {
+        case 0:
+            rig.instrument.setSilent(true);
+            break;
+        case 1:
+            rig.instrument.setGarbledEcho(true);
+            break;
+        case 2:
+            rig.instrument.setEchoCaseSwapped(true);
+            break;
+        default:
+            rig.instrument.setEchoOnly(true);
+            break;
+        }
+        QCOMPARE(rig.ops.ShowUnitId(), std::nullopt);
+        QVERIFY(rig.transport.fFailRx);
+        QVERIFY(rig.prompts.messageTexts().isEmpty());
+        QVERIFY(rig.clock.seconds() <= 0.6); // one try, no retry pause
+        if (fault != 0)
+            QCOMPARE(rig.wire(), QStringList{"!U"});
     }
 
     void storeCommandsWaitAfterwards_data()
