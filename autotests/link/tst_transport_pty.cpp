@@ -1,0 +1,214 @@
+// The transport end to end on real time over a pseudo-terminal: QtClock,
+// QtSerialLine (QSerialPort) and Transport against the simulated instrument
+// served on the master side in this same process, paced at 2400 baud. This
+// is the path txsetup takes with a real port: the echo and reply crossing a
+// real tty, the far end hanging up (an unplugged adapter) and the port coming
+// back under the same name.
+#include "link/transport.h"
+#include "link/utils.h"
+#include "platform/portmap.h"
+#include "platform/qtclock.h"
+#include "platform/qtserialline.h"
+#include "platform/scriptedprompts.h"
+#include "sim/siminstrument.h"
+#include "sim/simptyport.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+namespace {
+
+const QString kLost = QStringLiteral("The Device has stopped responding, try again");
+const QString kCommsError = QStringLiteral("comms error");
+
+// CPU time (user and system) this process has used so far, in seconds.
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Wire time of characters at 2400 baud, ten bits each.
+double wireSeconds(qsizetype chars)
+{
+    return static_cast<double>(chars) * 10.0 / 2400.0;
+}
+
+// The instrument on the master side of a pseudo-terminal reached through a
+// symbolic link, and the program's side: port 1 mapped onto that link.
+struct PtyRig
+{
+    QTemporaryDir dir;
+    QString link = dir.filePath(QStringLiteral("tx1"));
+    QtClock clock;
+    SimInstrument instrument{clock};
+    SimPtyPort server{clock};
+    ScriptedPrompts prompts{[this] { return clock.seconds(); }};
+    Utils utils;
+    QtSerialLine MSComm1{PortMap()};
+    Transport transport{clock, MSComm1, prompts, utils};
+    QList<SerialLine::Event> events;
+
+    PtyRig()
+    {
+        qputenv("TXSETUP_PORT1", link.toLocal8Bit());
+        server.setLinkPath(link);
+        server.setDevice(&instrument);
+        QObject::connect(&MSComm1, &SerialLine::event, &MSComm1,
+                         [this](SerialLine::Event e) { events << e; });
+        MSComm1.setPortNumber(1);
+        MSComm1.setLineSettings(QStringLiteral("2400,N,8,1"));
+    }
+    ~PtyRig() { qunsetenv("TXSETUP_PORT1"); }
+
+    bool start()
+    {
+        if (!server.open()) {
+            qWarning() << "pseudo-terminal:" << server.errorString();
+            return false;
+        }
+        if (!MSComm1.open()) {
+            qWarning() << "open" << link << ":" << MSComm1.errorString();
+            return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+class TestTransportPty : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exchangeEndToEnd_data();
+    void exchangeEndToEnd();
+    void clientClosesAndReopens();
+    void hangUpDuringExchange();
+    void hangUpWhileIdle();
+};
+
+void TestTransportPty::exchangeEndToEnd_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("value, two digits") << QStringLiteral("!VE 05") << QStringLiteral(" 05000\r");
+    QTest::newRow("value, four digits") << QStringLiteral("!VE 0005") << QStringLiteral(" 05000\r");
+    QTest::newRow("identity") << QStringLiteral("!I") << QStringLiteral("E740A03\r");
+    QTest::newRow("unit identity") << QStringLiteral("!U") << QStringLiteral("00012345\r");
+    QTest::newRow("unknown command") << QStringLiteral("!Q") << QStringLiteral("Error\r");
+}
+
+void TestTransportPty::exchangeEndToEnd()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, reply);
+    PtyRig rig;
+    QVERIFY(rig.start());
+
+    QElapsedTimer wall;
+    wall.start();
+    QVERIFY(rig.transport.SendNRecieve(command));
+    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+
+    QCOMPARE(rig.transport.Buffer, reply);
+    QVERIFY(!rig.transport.fFailRx);
+    QCOMPARE(rig.instrument.receivedLines(), QStringList{command});
+    QVERIFY(rig.prompts.messageTexts().isEmpty());
+    // Paced as the line would be: the command, its echo and the reply cross
+    // one after the other, and nothing waits on top of them to speak of.
+    const double wire = wireSeconds(2 * (command.size() + 1) + reply.size());
+    QVERIFY2(seconds >= wire * 0.98, qPrintable(QString::number(seconds)));
+    QVERIFY2(seconds < wire + 0.25, qPrintable(QString::number(seconds)));
+}
+
+void TestTransportPty::clientClosesAndReopens()
+{
+    PtyRig rig;
+    QVERIFY(rig.start());
+    QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!SE 04 -250")));
+    rig.MSComm1.close();
+    QVERIFY(rig.MSComm1.open());
+    QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
+    QCOMPARE(rig.transport.Buffer, QStringLiteral("-00250\r"));
+    QVERIFY(rig.events.isEmpty());
+}
+
+void TestTransportPty::hangUpDuringExchange()
+{
+    PtyRig rig;
+    QVERIFY(rig.start());
+    QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!VE 19")));
+
+    // The far end goes away while the command is still on the wire.
+    const Clock::Micros t0 = rig.clock.now();
+    const double cpu0 = cpuSeconds();
+    rig.clock.callAt(t0 + Clock::ms(15), &rig.server, [&] { rig.server.close(); });
+    QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!VE 32")));
+    const double wall = static_cast<double>(rig.clock.now() - t0) / 1e6;
+    const double cpu = cpuSeconds() - cpu0;
+
+    // The port is closed on the first error and the loss told once; the
+    // remaining tries fail at once, so the exchange ends within the 4.5 s of
+    // a dead instrument (here: after the four half-second retry pauses).
+    QVERIFY(!rig.MSComm1.isOpen());
+    QCOMPARE(rig.events, QList<SerialLine::Event>{SerialLine::Event::PortLost});
+    QCOMPARE(rig.prompts.messageTexts(), (QStringList{kCommsError, kLost}));
+    QVERIFY(rig.transport.fFailRx);
+    QVERIFY2(wall > 1.9 && wall < 4.6, qPrintable(QString::number(wall)));
+    // ... and waiting through them costs nothing: the lost port does not
+    // spin (Qt reports a read error again and again on a hung-up tty).
+    qInfo("CPU while failing over %.2f s after the loss: %.2f ms (%.3f %%)", wall, cpu * 1e3,
+          cpu / wall * 100);
+    QVERIFY2(cpu / wall < 0.005, qPrintable(QString::number(cpu)));
+
+    // The adapter is back (a new pseudo-terminal behind the same name):
+    // opening the port again finds it.
+    QVERIFY(rig.server.open());
+    QVERIFY(rig.MSComm1.open());
+    QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!VE 19")));
+    QCOMPARE(rig.transport.Buffer, QStringLiteral(" 00060\r"));
+    QCOMPARE(rig.events.size(), 1);
+}
+
+void TestTransportPty::hangUpWhileIdle()
+{
+    PtyRig rig;
+    QVERIFY(rig.start());
+    QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!I")));
+
+    const double cpu0 = cpuSeconds();
+    const Clock::Micros t0 = rig.clock.now();
+    rig.server.close();
+    QVERIFY(rig.clock.waitFor([&] { return !rig.events.isEmpty(); }, Clock::ms(500)));
+    QCOMPARE(rig.events, QList<SerialLine::Event>{SerialLine::Event::PortLost});
+    QVERIFY(!rig.MSComm1.isOpen());
+    QCOMPARE(rig.prompts.messageTexts(), QStringList{kCommsError});
+    QVERIFY(rig.transport.fFailRx); // the next exchange starts with a retry pause
+
+    // No stream of errors after the first: nothing more is reported and the
+    // process stays idle.
+    rig.clock.pause(0.3);
+    QCOMPARE(rig.events.size(), 1);
+    const double wall = static_cast<double>(rig.clock.now() - t0) / 1e6;
+    const double cpu = cpuSeconds() - cpu0;
+    QVERIFY2(cpu / wall < 0.005, qPrintable(QString::number(cpu)));
+
+    // The port comes back under the same name and works again.
+    QVERIFY(rig.server.open());
+    QCOMPARE(QFileInfo(rig.link).symLinkTarget(), rig.server.devicePath());
+    QVERIFY(rig.MSComm1.open());
+    QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!I")));
+    QCOMPARE(rig.transport.Buffer, QStringLiteral("E740A03\r"));
+    QCOMPARE(rig.instrument.receivedLines(),
+             (QStringList{QStringLiteral("!I"), QStringLiteral("!I")}));
+}
+
+QTEST_GUILESS_MAIN(TestTransportPty)
+#include "tst_transport_pty.moc"
