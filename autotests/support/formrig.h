@@ -3,6 +3,7 @@
 #include "testrig.h"
 
 #include "files/loadsavetab.h"
+#include "platform/controls.h"
 #include "settings/settingstab.h"
 #include "shell/form1.h"
 #include "shell/frmabout.h"
