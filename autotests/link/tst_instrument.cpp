@@ -369,8 +369,8 @@ private slots:
 
     void paramFlagWriteStopsWhenTheReadFails()
     {
+        ScriptedDevice device; // outlives the rig, whose line lets go of it
         TestRig rig;
-        ScriptedDevice device;
         rig.MSComm1.setDevice(&device);
         rig.ops.ParamFlag(22, 0, 1);
         QCOMPARE(device.lines, (QList<QByteArray>(5, "!VE 22"))); // five tries, no write
@@ -381,8 +381,8 @@ private slots:
     // would wipe the other option bits.
     void paramFlagWriteNeedsANumber()
     {
+        ScriptedDevice device; // outlives the rig, whose line lets go of it
         TestRig rig;
-        ScriptedDevice device;
         device.answer = [](const QByteArray &line) { return echoThen(line, "Error\r"); };
         rig.MSComm1.setDevice(&device);
         QVERIFY(!rig.ops.ParamFlag(22, 0));
@@ -396,8 +396,8 @@ private slots:
     // The value stands in the first six characters; what follows is not read.
     void paramFlagReadsSixCharacters()
     {
+        ScriptedDevice device; // outlives the rig, whose line lets go of it
         TestRig rig;
-        ScriptedDevice device;
         device.answer = [](const QByteArray &line) {
             return echoThen(line, line.startsWith("!VE") ? " 000019\r" : "OK\r");
         };
@@ -430,8 +430,8 @@ private slots:
     {
         QFETCH(QByteArray, reply);
         QFETCH(std::optional<QString>, shown);
+        ScriptedDevice device; // outlives the rig, whose line lets go of it
         TestRig rig;
-        ScriptedDevice device;
         device.answer = [&](const QByteArray &line) { return echoThen(line, reply); };
         rig.MSComm1.setDevice(&device);
         rig.transport.fFailRx = true; // an earlier failure does not cause a retry pause
@@ -455,8 +455,8 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         QFETCH(double, seconds);
+        ScriptedDevice device; // outlives the rig, whose line lets go of it
         TestRig rig;
-        ScriptedDevice device;
         device.answer = [&](const QByteArray &) { return answer; };
         rig.MSComm1.setDevice(&device);
         QCOMPARE(rig.ops.ShowUnitId(), std::nullopt);
