@@ -1,0 +1,185 @@
+// bench_read: one full "Read from Tx" of the first tab against txsim over a
+// pseudo-terminal at 2400 baud, through the program's real serial code
+// (QtClock, QtSerialLine, Transport, Instrument, SettingsTab).
+//
+// It prints the wall time of the read against the wire time of every
+// character sent and received (ten bits a character at 2400 baud; the
+// exchanges never overlap, so the wire time is the least the read can take)
+// and the CPU time this process spent meanwhile. The target is a ratio of
+// 1.05 or less: the program adds next to nothing to the line's own pace, and
+// its waits cost no CPU to speak of.
+//
+//   bench_read [--txsim PATH] [--issue E740A03] [--runs N]
+//
+// Exit code 0 when every read succeeded, 1 otherwise (the ratio is reported,
+// not enforced).
+#include "link/appcontext.h"
+#include "link/instrument.h"
+#include "link/transport.h"
+#include "link/utils.h"
+#include "platform/memorysettingsstore.h"
+#include "platform/portmap.h"
+#include "platform/processes.h"
+#include "platform/qtclock.h"
+#include "platform/qtserialline.h"
+#include "platform/scriptedprompts.h"
+#include "settings/settingstab.h"
+#include "settings/textbox.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// CPU time (user and system) of this process so far, in seconds.
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A serial line that counts the characters crossing it, both ways.
+class CountingLine final : public SerialLine
+{
+public:
+    explicit CountingLine(SerialLine &inner) : m_inner(inner)
+    {
+        connect(&inner, &SerialLine::received, this, &SerialLine::received);
+        connect(&inner, &SerialLine::event, this, &SerialLine::event);
+    }
+    void setPortNumber(int number) override { m_inner.setPortNumber(number); }
+    int portNumber() const override { return m_inner.portNumber(); }
+    void setLineSettings(const QString &s) override { m_inner.setLineSettings(s); }
+    bool open() override { return m_inner.open(); }
+    void close() override { m_inner.close(); }
+    bool isOpen() const override { return m_inner.isOpen(); }
+    QString errorString() const override { return m_inner.errorString(); }
+    int bytesWaiting() const override { return m_inner.bytesWaiting(); }
+    QByteArray read(int maxBytes) override
+    {
+        const QByteArray data = m_inner.read(maxBytes);
+        chars += data.size();
+        return data;
+    }
+    bool write(const QByteArray &data) override
+    {
+        chars += data.size();
+        return m_inner.write(data);
+    }
+    void discardInput() override
+    {
+        chars += m_inner.bytesWaiting();
+        m_inner.discardInput();
+    }
+    void setRts(bool on) override { m_inner.setRts(on); }
+
+    qint64 chars = 0;
+
+private:
+    SerialLine &m_inner;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A full \"Read from Tx\" against txsim."));
+    parser.addHelpOption();
+    const QCommandLineOption txsimOption(QStringLiteral("txsim"),
+                                         QStringLiteral("The txsim program."),
+                                         QStringLiteral("path"), QStringLiteral(TXSIM_PATH));
+    const QCommandLineOption issueOption(QStringLiteral("issue"),
+                                         QStringLiteral("Firmware issue of the instrument."),
+                                         QStringLiteral("text"), QStringLiteral("E740A03"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Reads to make."),
+                                        QStringLiteral("n"), QStringLiteral("3"));
+    parser.addOptions({txsimOption, issueOption, runsOption});
+    parser.process(app);
+
+    QtClock clock;
+
+    // The instrument on its pseudo-terminal.
+    QProcess txsim;
+    txsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    txsim.start(parser.value(txsimOption), {QStringLiteral("--issue"), parser.value(issueOption)});
+    if (!clock.waitFor([&] { return txsim.canReadLine() || txsim.state() == QProcess::NotRunning; },
+                       Clock::ms(10000)) ||
+        !txsim.canReadLine()) {
+        std::fprintf(stderr, "bench_read: txsim did not start (%s)\n",
+                     qPrintable(txsim.errorString()));
+        return 1;
+    }
+    const QByteArray device = txsim.readLine().trimmed();
+    qputenv("TXSETUP_PORT1", device);
+
+    // The program's side, as main() makes it, with scripted prompts (a
+    // message would mean a failed read).
+    ScriptedPrompts prompts([&clock] { return clock.seconds(); });
+    MemorySettingsStore settings;
+    RecordedProcesses processes;
+    Utils utils;
+    QtSerialLine port{PortMap()};
+    CountingLine MSComm1(port);
+    QtSerialLine MSComm2{PortMap()};
+    Transport transport(clock, MSComm1, prompts, utils);
+    Instrument instrument(transport);
+
+    QWidget window;
+    auto *portStrip = new QWidget(&window);
+    auto *tabs = new QTabWidget(&window);
+    AppContext ctx{clock,   prompts,   settings,   processes, utils, MSComm1,
+                   MSComm2, transport, instrument, portStrip, tabs,  [](bool) {}};
+    auto *tab = new SettingsTab(ctx, tabs);
+    tabs->addTab(tab, QStringLiteral("Set Custom Values  "));
+    transport.setTabReset([tab] { tab->DeviceLostReset(); });
+    window.show();
+
+    MSComm1.setPortNumber(1);
+    MSComm1.setLineSettings(QStringLiteral("2400,N,8,1"));
+    if (!MSComm1.open()) {
+        std::fprintf(stderr, "bench_read: cannot open %s: %s\n", device.constData(),
+                     qPrintable(MSComm1.errorString()));
+        return 1;
+    }
+    std::printf("bench_read: %s on %s at 2400 baud\n", qPrintable(parser.value(issueOption)),
+                device.constData());
+
+    bool allGood = true;
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    for (int run = 1; run <= runs; ++run) {
+        prompts.clear();
+        MSComm1.chars = 0;
+        const double cpu0 = cpuSeconds();
+        const Clock::Micros t0 = clock.now();
+        tab->UpFromTxr->click();
+        const double wall = static_cast<double>(clock.now() - t0) / 1e6;
+        const double cpu = cpuSeconds() - cpu0;
+        const double wire = static_cast<double>(MSComm1.chars) * 10.0 / 2400.0;
+        const bool good = prompts.messageTexts().isEmpty() && tab->dplo->isEnabled();
+        allGood = allGood && good;
+        std::printf("run %d: %lld characters, wire %.3f s, wall %.3f s, ratio %.4f, "
+                    "CPU %.1f ms (%.2f %% of wall)%s\n",
+                    run, static_cast<long long>(MSComm1.chars), wire, wall, wall / wire, cpu * 1e3,
+                    cpu / wall * 100, good ? "" : "  READ FAILED");
+    }
+
+    MSComm1.close();
+    txsim.terminate();
+    clock.waitFor([&] { return txsim.state() == QProcess::NotRunning; }, Clock::ms(3000));
+    if (txsim.state() != QProcess::NotRunning)
+        txsim.kill();
+    return allGood ? 0 : 1;
+}
