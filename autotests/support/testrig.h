@@ -36,6 +36,9 @@ struct TestRig
         MSComm2.setLineSettings(QStringLiteral("9600,N,8,1"));
     }
 
+    // The line outlives the instrument (members go in reverse order).
+    ~TestRig() { MSComm1.setDevice(nullptr); }
+
     // The command lines the instrument received, without their CRs.
     QStringList wire() const { return instrument.receivedLines(); }
 };
