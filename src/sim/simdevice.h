@@ -11,6 +11,8 @@
 // is another (a real program at the far end of a pseudo-terminal). Both pace
 // the characters at the line's baud rate on their clock, so a device is
 // written once and serves either way.
+class SimDevice;
+
 class SimDevicePort
 {
 public:
@@ -27,6 +29,8 @@ public:
     // (ten bit times: about 4.2 ms at 2400 baud).
     virtual Clock &clock() const = 0;
     virtual Clock::Micros charTime() const = 0;
+    // The device is going away: forget it (nothing more is delivered).
+    virtual void detachDevice(SimDevice *device) = 0;
 };
 
 // A device at the far end of a simulated serial line. The port hands it each
@@ -35,7 +39,15 @@ public:
 class SimDevice
 {
 public:
-    virtual ~SimDevice() = default;
+    SimDevice() = default;
+    SimDevice(const SimDevice &) = delete;
+    SimDevice &operator=(const SimDevice &) = delete;
+    // A device may go before its port, or the port before the device.
+    virtual ~SimDevice()
+    {
+        if (m_line)
+            m_line->detachDevice(this);
+    }
     virtual void receiveByte(char byte) = 0;
     // The host opened or closed the line (a device may reset its input on
     // either). A pseudo-terminal cannot tell, and never calls these.

@@ -59,6 +59,11 @@ public:
     void raiseEvent(SerialLine::Event) override {} // a pseudo-terminal carries no events
     Clock &clock() const override { return m_clock; }
     Clock::Micros charTime() const override { return m_charTime; }
+    void detachDevice(SimDevice *device) override
+    {
+        if (m_device == device)
+            m_device = nullptr;
+    }
 
 private:
     void readFromHost();

@@ -15,6 +15,8 @@ void SimSerialLine::setDevice(SimDevice *device)
     if (m_device)
         m_device->attachLine(nullptr);
     m_device = device;
+    if (m_device && m_device->line() && m_device->line() != this)
+        m_device->line()->detachDevice(m_device); // a device is on one line at a time
     if (m_device)
         m_device->attachLine(this);
 }

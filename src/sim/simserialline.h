@@ -45,6 +45,11 @@ public:
     void raiseEvent(Event what) override;
     Clock &clock() const override { return m_clock; }
     Clock::Micros charTime() const override { return m_charTime; }
+    void detachDevice(SimDevice *device) override
+    {
+        if (m_device == device)
+            m_device = nullptr;
+    }
     // Device side: the device goes away (as an unplugged adapter).
     void hangUp();
 
