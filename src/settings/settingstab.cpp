@@ -1,6 +1,7 @@
 #include "settingstab.h"
 
 #include "pinadjust.h"
+#include "settingsrules.h"
 #include "textbox.h"
 #include "updown.h"
 
@@ -171,6 +172,8 @@ void SettingsTab::buildControls()
                "UpDown2");
         boxRow(lbldslo, "lbldslo", QStringLiteral("Display Low"), dslo, "dslo", UpDown3, "UpDown3");
         boxRow(lbldshi, "lbldshi", QStringLiteral("Display Hi"), dshi, "dshi", UpDown4, "UpDown4");
+        UpDown3->setRange(-19999, 19999);
+        UpDown4->setRange(-19999, 19999);
         lblRangeText = makeLabel(Frame7, "lblRangeText", QStringLiteral("Instrument Range:"));
         RangeText = makeLabel(Frame7, "RangeText", QString());
         RangeText->setWordWrap(true);
@@ -355,6 +358,7 @@ void SettingsTab::connectHandlers()
     }
 
     connect(Filter, &TextBox::gotFocus, this, &SettingsTab::Filter_GotFocus);
+    connect(UpDown5, &UpDown::gotFocus, this, &SettingsTab::Filter_GotFocus);
     connect(Filter, &TextBox::lostFocus, this, &SettingsTab::Filter_LostFocus);
     connect(UpDown5, &UpDown::upClick, this, [this] { UpDown5_Click(+1); });
     connect(UpDown5, &UpDown::downClick, this, [this] { UpDown5_Click(-1); });
@@ -840,7 +844,7 @@ void SettingsTab::setRelayTexts()
 void SettingsTab::showRangeText(bool scaledMessage)
 {
     if (scaledMessage) {
-        RangeText->setText(QStringLiteral("Use Display High & Low to scale range."));
+        RangeText->setText(SettingsRules::UseDisplayRange);
         RangeText->setFont(rangeFont(10, false));
     } else {
         RangeText->setText(fullScaleText(m_model, m_ctx.utils, m_model.UnitsIndex, locale()));
@@ -860,27 +864,69 @@ void SettingsTab::ApplyDisplayLayout(int mode)
 
 void SettingsTab::UnitsCombo_Click()
 {
-    if (!m_ctx.utils.EditEventsEnabled)
+    Utils &utils = m_ctx.utils;
+    if (!utils.EditEventsEnabled)
         return;
+    const int u0 = m_model.UnitsIndex;
     const int u1 = UnitsCombo->currentIndex();
-    if (u1 < 0 || u1 == m_model.UnitsIndex)
+    if (u1 < 0 || u1 == u0)
         return;
-    // The unit change proper comes with the editing rules.
+    // The range ends keep their fraction of full scale.
+    const QLocale loc = locale();
+    const std::int32_t fs0 = m_model.rangeCountsOf(u0);
+    const std::int32_t fs1 = m_model.rangeCountsOf(u1);
+    const int d0 = unitDecimalsOf(utils, u0);
+    const float lo = SettingsRules::convertRangeEnd(utils, dplo->text(), fs0, d0, fs1, loc);
+    const float hi = SettingsRules::convertRangeEnd(utils, dphi->text(), fs0, d0, fs1, loc);
+    m_model.UnitsIndex = static_cast<std::uint8_t>(u1);
+    m_model.setMark(3);
+    m_model.addPendingWrites(1);
+    m_model.DpLoCounts = lo;
+    m_model.DpHiCounts = hi;
+    const int d1 = unitDecimalsOf(utils, u1);
+    dplo->setText(countsText(lo, d1, loc));
+    dphi->setText(countsText(hi, d1, loc));
+    m_model.setMark(4);
+    m_model.setMark(5);
+    m_model.addPendingWrites(2);
+    UpDown1->setRange(-fs1, fs1);
+    UpDown2->setRange(-fs1, fs1);
+    // The full scale of the new unit in every display mode; the font stays.
+    RangeText->setText(fullScaleText(m_model, utils, u1, loc));
+    enableWrite();
+    RevalidateRelays();
 }
 
 void SettingsTab::DisplayCombo_Click()
 {
-    if (!m_ctx.utils.EditEventsEnabled)
+    Utils &utils = m_ctx.utils;
+    if (!utils.EditEventsEnabled)
         return;
     const int mode = DisplayCombo->currentIndex();
     if (mode < 0 || mode == m_model.DisplayMode)
         return;
+    m_model.DisplayMode = static_cast<std::uint8_t>(mode);
+    m_model.setMark(2);
+    m_model.addPendingWrites(1);
+    enableWrite();
+    ApplyDisplayLayout(mode);
+    utils.SqrtAvailable = (utils.OptionBits & 2) != 0;
+    if (!utils.SqrtAvailable && m_model.DisplayMode == 2) {
+        // Refused: the mark stays, so the next write sends mode 0; the list
+        // keeps showing "Sqr. Root".
+        m_model.DisplayMode = 0;
+        ApplyDisplayLayout(0);
+        RangeText->setText(SettingsRules::SqrtNotAvailable);
+        RangeText->setFont(rangeFont(10, false));
+    }
+    RevalidateRelays();
 }
 
 void SettingsTab::CustCombo_Click()
 {
     if (!m_ctx.utils.EditEventsEnabled)
         return;
+    // The identification runs on every click, before the index is looked at.
     m_ctx.instrument.IdentifyInstrument();
     const int index = CustCombo->currentIndex();
     if (index < 0 || index == m_model.CustUnitsIndex)
@@ -898,6 +944,15 @@ void SettingsTab::DecCombo_Click()
     const int index = DecCombo->currentIndex();
     if (index < 0 || index == m_model.DisplayDecimals)
         return;
+    m_model.DisplayDecimals = static_cast<std::uint8_t>(index);
+    // The counts stay; the shown numbers move by powers of ten.
+    const QLocale loc = locale();
+    dslo->setText(countsText(m_model.DispLoCounts, index, loc));
+    dshi->setText(countsText(m_model.DispHiCounts, index, loc));
+    m_model.setMark(6);
+    m_model.addPendingWrites(1);
+    enableWrite();
+    RevalidateRelays();
 }
 
 void SettingsTab::FailCombo_Click()
@@ -915,6 +970,8 @@ void SettingsTab::FailCombo_Click()
 
 void SettingsTab::cboAZero_Click()
 {
+    // No mark: the interval goes out with every write while the option is
+    // fitted.
     if (!m_ctx.utils.EditEventsEnabled)
         return;
     m_model.addPendingWrites(1);
@@ -939,25 +996,265 @@ void SettingsTab::Relay2Cond_Click()
     m_model.setMark(21);
 }
 
-void SettingsTab::PinChange_Click() {}
+// --- Range boxes and their spinners ---------------------------------------------
+
+namespace {
+
+struct RangeBoxInfo
+{
+    int param;
+    bool pressure; // d of the pressure unit (else of the display)
+    SettingsRules::RangeRefusal refusal;
+};
+
+constexpr std::array<RangeBoxInfo, 4> kRangeBoxes{{
+    {4, true, SettingsRules::RangeRefusal::ShowLimit},
+    {5, true, SettingsRules::RangeRefusal::ShowLimit},
+    {7, false, SettingsRules::RangeRefusal::ShowPrevious},
+    {8, false, SettingsRules::RangeRefusal::ShowPrevious},
+}};
+
+} // namespace
+
 void SettingsTab::RangeBox_GotFocus(int box)
 {
     // "Diff. Press. Low" alone does not enable the write on entry.
     if (box != SettingsModel::dplo)
         enableWrite();
 }
-void SettingsTab::RangeBox_LostFocus(int) {}
-void SettingsTab::RangeBox_KeyPress(int, int) {}
-void SettingsTab::RangeSpinner_Click(int, int) {}
-void SettingsTab::Filter_GotFocus() {}
-void SettingsTab::Filter_LostFocus() {}
-void SettingsTab::UpDown5_Click(int) {}
-void SettingsTab::RelayLevel_LostFocus(int) {}
-void SettingsTab::RelayLevel_KeyPress(int, int, const QString &) {}
-void SettingsTab::RelaySpinner_Click(int, int) {}
-void SettingsTab::RelayDelay_LostFocus(int) {}
-void SettingsTab::RelayDelay_KeyPress(int, int, const QString &) {}
-void SettingsTab::DelaySpinner_Click(int, int) {}
-void SettingsTab::validateRelayLevel(int) {}
-void SettingsTab::RevalidateRelays() {}
-void SettingsTab::ClampRelayDelays() {}
+
+void SettingsTab::RangeBox_LostFocus(int box)
+{
+    if (!m_model.RangeBoxArmed[static_cast<size_t>(box)])
+        return;
+    const RangeBoxInfo &info = kRangeBoxes[static_cast<size_t>(box)];
+    TextBox *boxes[] = {dplo, dphi, dslo, dshi};
+    UpDown *spinners[] = {UpDown1, UpDown2, UpDown3, UpDown4};
+    float *fields[] = {&m_model.DpLoCounts, &m_model.DpHiCounts, &m_model.DispLoCounts,
+                       &m_model.DispHiCounts};
+    TextBox *b = boxes[box];
+    UpDown *s = spinners[box];
+    float &counts = *fields[box];
+    const int d = info.pressure ? pressureDecimals(m_model, m_ctx.utils) : m_model.DisplayDecimals;
+    const QLocale loc = locale();
+
+    const SettingsRules::Leave leave = SettingsRules::leaveRangeBox(
+        b->text(), s->minimum(), s->maximum(), d, counts, info.refusal, loc);
+    for (qsizetype i = 0; i < leave.messages.size(); ++i) {
+        m_ctx.prompts.tell(leave.messages.at(i));
+        b->setText(leave.texts.at(i));
+    }
+    if (const std::optional<float> c = SettingsRules::countsOfText(b->text(), d, loc))
+        counts = *c;
+    markEdited(info.param);
+    RevalidateRelays();
+}
+
+void SettingsTab::RangeBox_KeyPress(int, int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    // Enter: on to "Write to Tx", which runs the box's leave-validation.
+    enableWrite();
+    UpToTxr->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsTab::RangeSpinner_Click(int box, int delta)
+{
+    const RangeBoxInfo &info = kRangeBoxes[static_cast<size_t>(box)];
+    TextBox *boxes[] = {dplo, dphi, dslo, dshi};
+    UpDown *spinners[] = {UpDown1, UpDown2, UpDown3, UpDown4};
+    float *fields[] = {&m_model.DpLoCounts, &m_model.DpHiCounts, &m_model.DispLoCounts,
+                       &m_model.DispHiCounts};
+    float &counts = *fields[box];
+    const UpDown *s = spinners[box];
+    if (delta < 0 && counts > static_cast<float>(s->minimum()))
+        counts -= 1;
+    else if (delta > 0 && counts < static_cast<float>(s->maximum()))
+        counts += 1;
+    else
+        return;
+    const int d = info.pressure ? pressureDecimals(m_model, m_ctx.utils) : m_model.DisplayDecimals;
+    boxes[box]->setText(countsText(counts, d, locale()));
+    markEdited(info.param);
+    RevalidateRelays();
+}
+
+// --- Filter ----------------------------------------------------------------------
+
+void SettingsTab::Filter_GotFocus()
+{
+    enableWrite();
+}
+
+void SettingsTab::Filter_LostFocus()
+{
+    if (!m_model.FilterArmed)
+        return;
+    const QLocale loc = locale();
+    if (const std::optional<float> tenths =
+            SettingsRules::filterTenthsOfText(Filter->text(), loc)) {
+        m_model.FilterTenths = *tenths;
+        m_model.setMark(1);
+        m_model.addPendingWrites(1);
+        enableWrite();
+        return;
+    }
+    m_ctx.prompts.tell(SettingsRules::FilterRange);
+    Filter->setText(SettingsRules::filterText(m_model.FilterTenths, loc));
+}
+
+void SettingsTab::UpDown5_Click(int delta)
+{
+    const std::optional<float> next = SettingsRules::stepFilter(m_model.FilterTenths, delta);
+    if (!next)
+        return;
+    m_model.FilterTenths = *next;
+    Filter->setText(SettingsRules::filterText(m_model.FilterTenths, locale()));
+    m_model.setMark(1);
+    enableWrite();
+}
+
+// --- Relay levels and delays -----------------------------------------------------------
+
+namespace {
+
+constexpr std::array<int, 4> kLevelParams{11, 12, 13, 14};
+
+} // namespace
+
+void SettingsTab::validateRelayLevel(int level)
+{
+    TextBox *boxes[] = {Relay1Set, Relay1Reset, Relay2Set, Relay2Reset};
+    float *fields[] = {&m_model.Relay1SetCounts, &m_model.Relay1ResetCounts,
+                       &m_model.Relay2SetCounts, &m_model.Relay2ResetCounts};
+    TextBox *box = boxes[level];
+    const QLocale loc = locale();
+    const SettingsRules::RelayRange range = SettingsRules::relayRange(m_model, m_ctx.utils);
+    const auto &texts = SettingsRules::relayMessages()[static_cast<size_t>(level)];
+    const SettingsRules::Leave leave =
+        SettingsRules::leaveRelayLevel(box->text(), range, texts[0], texts[1], loc);
+    for (qsizetype i = 0; i < leave.messages.size(); ++i) {
+        m_ctx.prompts.tell(leave.messages.at(i));
+        box->setText(leave.texts.at(i));
+    }
+    if (const std::optional<float> c =
+            SettingsRules::countsOfText(box->text(), range.decimals, loc))
+        *fields[level] = *c;
+    markEdited(kLevelParams[static_cast<size_t>(level)]);
+}
+
+void SettingsTab::RevalidateRelays()
+{
+    if (!m_ctx.instrument.id().RelaysFitted)
+        return;
+    for (int level = 0; level < 4; ++level)
+        validateRelayLevel(level);
+}
+
+void SettingsTab::RelayLevel_LostFocus(int level)
+{
+    validateRelayLevel(level);
+}
+
+void SettingsTab::RelayLevel_KeyPress(int level, int key, const QString &text)
+{
+    if (text.isEmpty())
+        return; // not a character key
+    // Marked, without adding to the count of writes.
+    m_model.setMark(kLevelParams[static_cast<size_t>(level)]);
+    enableWrite();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        UpToTxr->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsTab::RelaySpinner_Click(int level, int delta)
+{
+    TextBox *boxes[] = {Relay1Set, Relay1Reset, Relay2Set, Relay2Reset};
+    float *fields[] = {&m_model.Relay1SetCounts, &m_model.Relay1ResetCounts,
+                       &m_model.Relay2SetCounts, &m_model.Relay2ResetCounts};
+    float &field = *fields[level];
+    const SettingsRules::Limits limits = SettingsRules::levelSpinnerLimits(m_model);
+    if (delta < 0 && field > limits.lower)
+        field -= 1;
+    else if (delta > 0 && field < limits.upper)
+        field += 1;
+    else
+        return;
+    boxes[level]->setText(countsText(field, relayDecimals(m_model, m_ctx.utils), locale()));
+    markEdited(kLevelParams[static_cast<size_t>(level)]);
+}
+
+void SettingsTab::ClampRelayDelays()
+{
+    const QLocale loc = locale();
+    Relay1Delay->setText(
+        SettingsRules::clampDelayText(Relay1Delay->text(), m_model.Relay1DelaySecs, loc));
+    Relay2Delay->setText(
+        SettingsRules::clampDelayText(Relay2Delay->text(), m_model.Relay2DelaySecs, loc));
+    // Stored as they stand, not rounded.
+    if (const auto v = SettingsRules::localeNumber(Relay1Delay->text(), loc))
+        m_model.Relay1DelaySecs = toSingleField(*v);
+    if (const auto v = SettingsRules::localeNumber(Relay2Delay->text(), loc))
+        m_model.Relay2DelaySecs = toSingleField(*v);
+}
+
+void SettingsTab::RelayDelay_LostFocus(int relay)
+{
+    ClampRelayDelays();
+    TextBox *box = relay == 0 ? Relay1Delay : Relay2Delay;
+    float &field = relay == 0 ? m_model.Relay1DelaySecs : m_model.Relay2DelaySecs;
+    if (const auto v = SettingsRules::localeNumber(box->text(), locale()))
+        field = toSingleField(roundHalfEven(*v));
+    markEdited(relay == 0 ? 15 : 16);
+}
+
+void SettingsTab::RelayDelay_KeyPress(int relay, int key, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    markEdited(relay == 0 ? 15 : 16);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        UpToTxr->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsTab::DelaySpinner_Click(int relay, int delta)
+{
+    ClampRelayDelays();
+    TextBox *box = relay == 0 ? Relay1Delay : Relay2Delay;
+    float &delay = relay == 0 ? m_model.Relay1DelaySecs : m_model.Relay2DelaySecs;
+    if (delta < 0 && delay >= 1)
+        delay = toSingleField(roundHalfEven(delay - 1.0));
+    else if (delta > 0 && delay <= 249)
+        delay = toSingleField(roundHalfEven(delay + 1.0));
+    box->setText(shortestText(delay, locale()));
+    // Marked whether or not the delay moved.
+    markEdited(relay == 0 ? 15 : 16);
+}
+
+// --- PIN -------------------------------------------------------------------------------
+
+void SettingsTab::PinChange_Click()
+{
+    QWidget *main = window();
+    main->setEnabled(false);
+    const QString remembered = PinValue->text();
+
+    auto *pin = new PinAdjust(remembered, main);
+    m_pinWindow = pin;
+    pin->showCentred();
+    // The user's "OK" or "Cancel" (or the window's close box) ends the wait.
+    if (!m_ctx.clock.waitUntil([pin] { return pin->isDone(); }, Clock::Forever))
+        pin->close(); // nothing can end the wait any more: as "Cancel"
+
+    const QString digits = pin->digits();
+    PinValue->setText(digits);
+    m_model.PinNumber = toInt16Field(LeadingNumber(digits));
+    pin->hide();
+    m_pinWindow = nullptr;
+    pin->deleteLater();
+    main->setEnabled(true);
+
+    if (digits != remembered)
+        markEdited(0);
+}

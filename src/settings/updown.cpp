@@ -1,5 +1,6 @@
 #include "updown.h"
 
+#include <QFocusEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,6 +75,14 @@ void UpDown::step(int delta)
         emit upClick();
     else
         emit downClick();
+}
+
+void UpDown::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason &&
+        isEnabled())
+        emit gotFocus();
 }
 
 QSize UpDown::sizeHint() const

@@ -38,6 +38,11 @@ signals:
     void upClick();
     void downClick();
     void change(int value);
+    // The spinner took the focus from another control of the window.
+    void gotFocus();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void step(int delta);
