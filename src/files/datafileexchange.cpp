@@ -167,7 +167,7 @@ void DataFileExchange::LoadFromFile()
     const std::optional<QString> path = m_prompts.openFile(fileRequest());
     if (!path || path->isEmpty())
         return;
-    m_loadedPath = fullPathOf(*path);
+    const QString fullPath = fullPathOf(*path);
 
     // The gates go on from here, not only for the writes: the serial-number
     // and option queries wait on the instrument too, and a second operation
@@ -211,7 +211,7 @@ void DataFileExchange::LoadFromFile()
         if (m_utils.SqrtAvailable || mode != SquareRootMode)
             UploadDataFile();
         else
-            m_prompts.tell(DataFileTexts::noSquareRoot(m_loadedPath));
+            m_prompts.tell(DataFileTexts::noSquareRoot(fullPath));
     }
 
     setPortStrip(true);

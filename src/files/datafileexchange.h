@@ -71,11 +71,16 @@ public:
     // (and the serial line after 63). Returns whether a file was written.
     bool WriteDataFile(int highestParameter);
     // The "Load from file" click: asks for a file, reads and checks it,
-    // decides what to write and calls UploadDataFile.
+    // decides what to write and calls UploadDataFile. The tab strip, the
+    // tab's buttons and the port strip are off from the file's reading to
+    // the end, the serial-number and option queries included.
     void LoadFromFile();
     // Writes the user block (parameters 0 to 16, then "!SU") and, when the
     // calibration block was granted and the box is ticked, the calibration
-    // block (26 to 62, then "!SC").
+    // block (26 to 62, then "!SC"); the checksum parameters are never sent.
+    // A pass stops at its first failed command and then sends no store
+    // command; the calibration pass runs after a failed user pass all the
+    // same. Completion is told only when every pass that ran was stored.
     void UploadDataFile();
 
     // The highest parameter of the last save (the maximum of prgDownload).
@@ -105,5 +110,4 @@ private:
     int m_downloadMax = 0;
     int m_uploadMax = 0;
     int m_uploadValue = 0;
-    QString m_loadedPath;
 };
