@@ -141,11 +141,16 @@ void SimPtyPort::readFromHost()
         for (ssize_t i = 0; i < n; ++i) {
             const char c = buffer[i];
             t += m_charTime;
-            m_clock.callAt(t, this, [this, c, session] {
+            m_clock.callAt(t, this, [this, c, session, t] {
                 if (session != m_session || !m_device)
                     return;
                 ++m_fromHost;
+                // The device answers from the moment the character was due,
+                // not from when the timer got round to it, so timer latency
+                // does not add up along an exchange.
+                m_deliveredAt = t;
                 m_device->receiveByte(c);
+                m_deliveredAt.reset();
             });
         }
         m_toDeviceFree = t;
@@ -157,7 +162,8 @@ void SimPtyPort::deviceSend(const QByteArray &data, Clock::Micros delay)
     if (!isOpen())
         return;
     const quint64 session = m_session;
-    Clock::Micros t = std::max(m_clock.now() + delay, m_toHostFree);
+    const Clock::Micros now = m_deliveredAt ? *m_deliveredAt : m_clock.now();
+    Clock::Micros t = std::max(now + delay, m_toHostFree);
     for (char c : data) {
         t += m_charTime;
         m_clock.callAt(t, this, [this, c, session] {

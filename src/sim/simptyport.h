@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QSocketNotifier;
 
 // Serves a simulated device on a pseudo-terminal (POSIX only), so that a
@@ -83,6 +85,7 @@ private:
     quint64 m_session = 0; // bumps at every open/close to drop stale characters
     Clock::Micros m_toDeviceFree = 0;
     Clock::Micros m_toHostFree = 0;
+    std::optional<Clock::Micros> m_deliveredAt; // due time of the character being delivered
     quint64 m_fromHost = 0;
     quint64 m_toHost = 0;
 };
