@@ -85,9 +85,15 @@ bool SimSerialLine::write(const QByteArray &data)
     Clock::Micros t = std::max(m_clock.now(), m_toDeviceFree);
     for (char c : data) {
         t += m_charTime;
-        m_clock.callAt(t, this, [this, c, session] {
-            if (session == m_session && deviceConnected())
-                m_device->receiveByte(c);
+        m_clock.callAt(t, this, [this, c, session, t] {
+            if (session != m_session || !deviceConnected())
+                return;
+            // The device answers from the moment the character was due, so
+            // timer latency on the real clock does not add up along an
+            // exchange (on the virtual clock the two are the same).
+            m_deliveredAt = t;
+            m_device->receiveByte(c);
+            m_deliveredAt.reset();
         });
     }
     m_toDeviceFree = t;
@@ -99,7 +105,8 @@ void SimSerialLine::deviceSend(const QByteArray &data, Clock::Micros delay)
     if (!deviceConnected())
         return;
     const quint64 session = m_session;
-    Clock::Micros t = std::max(m_clock.now() + delay, m_toHostFree);
+    const Clock::Micros now = m_deliveredAt ? *m_deliveredAt : m_clock.now();
+    Clock::Micros t = std::max(now + delay, m_toHostFree);
     for (char c : data) {
         t += m_charTime;
         m_clock.callAt(t, this, [this, c, session] {

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 // A serial line with a simulated device at the far end, timed on a Clock at
 // the line's baud rate (ten bit times a character: 2400 baud is about 4.2 ms
 // a character). On a VirtualClock it serves the tests; on the real clock it
@@ -67,7 +69,8 @@ private:
     bool m_rts = false;
     QString m_error;
     QByteArray m_input;
-    Clock::Micros m_toDeviceFree = 0; // when the host's transmitter is free again
-    Clock::Micros m_toHostFree = 0;   // when the device's transmitter is free again
-    quint64 m_session = 0;            // bumps at every open/close to drop stale bytes
+    Clock::Micros m_toDeviceFree = 0;           // when the host's transmitter is free again
+    Clock::Micros m_toHostFree = 0;             // when the device's transmitter is free again
+    std::optional<Clock::Micros> m_deliveredAt; // due time of the character being delivered
+    quint64 m_session = 0;                      // bumps at every open/close to drop stale bytes
 };
