@@ -10,7 +10,12 @@ Prompts::Answer QtPrompts::message(const Message &m)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(m.title.isEmpty() ? applicationTitle() : m.title);
-    box.setText(m.text);
+    // The program's texts break lines with CR LF or a bare CR, as the
+    // instrument's tools always have; Qt breaks on LF.
+    QString text = m.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(text);
     switch (m.icon) {
     case Icon::None:
         box.setIcon(QMessageBox::NoIcon);
