@@ -1,0 +1,173 @@
+// The txsim program as a test or a technician starts it: the device path on
+// its first line, the link, its options, clients closing and reopening, the
+// control lines on stdin and a clean end on SIGTERM. Real time, through
+// QtSerialLine on the pseudo-terminal it serves.
+#include "platform/portmap.h"
+#include "platform/qtclock.h"
+#include "platform/qtserialline.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Txsim
+{
+    QtClock clock;
+    QTemporaryDir dir;
+    QString link = dir.filePath(QStringLiteral("tx1"));
+    QProcess process;
+    QString device;
+    QtSerialLine port{PortMap()};
+    QByteArray input;
+    QList<SerialLine::Event> events;
+
+    Txsim()
+    {
+        QObject::connect(&port, &SerialLine::received, &port, [this] { input += port.readAll(); });
+        QObject::connect(&port, &SerialLine::event, &port,
+                         [this](SerialLine::Event e) { events << e; });
+        port.setPortNumber(1);
+        port.setLineSettings(QStringLiteral("2400,N,8,1"));
+    }
+    ~Txsim()
+    {
+        port.close();
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            clock.waitFor([&] { return process.state() == QProcess::NotRunning; }, Clock::ms(2000));
+        }
+        qunsetenv("TXSETUP_PORT1");
+    }
+
+    bool start(QStringList arguments)
+    {
+        arguments << QStringLiteral("--link") << link << QStringLiteral("--baud")
+                  << QStringLiteral("19200");
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(TXSIM_PATH), arguments);
+        clock.waitFor(
+            [&] { return process.canReadLine() || process.state() == QProcess::NotRunning; },
+            Clock::ms(5000));
+        if (!process.canReadLine())
+            return false;
+        device = QString::fromLocal8Bit(process.readLine().trimmed());
+        qputenv("TXSETUP_PORT1", link.toLocal8Bit());
+        return port.open();
+    }
+
+    // Sends a command line; returns what came back within the time.
+    QByteArray send(const QByteArray &command, Clock::Micros within = Clock::ms(300))
+    {
+        input.clear();
+        port.write(command + '\r');
+        clock.waitFor([&] { return input.count('\r') >= 2; }, within);
+        return input;
+    }
+
+    void control(const QByteArray &line) { process.write(line + '\n'); }
+};
+
+} // namespace
+
+class TestTxsim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void servesOnItsDeviceAndLink();
+    void options_data();
+    void options();
+    void controlLines();
+    void endsCleanlyOnSigterm();
+};
+
+void TestTxsim::servesOnItsDeviceAndLink()
+{
+    Txsim sim;
+    QVERIFY(sim.start({}));
+    QVERIFY2(sim.device.startsWith(QLatin1String("/dev/")), qPrintable(sim.device));
+    QCOMPARE(QFileInfo(sim.link).symLinkTarget(), sim.device);
+    QCOMPARE(sim.send("!I"), QByteArray("!I\rE740A03\r"));
+
+    // The client may go and come back as often as it likes.
+    for (int i = 0; i < 3; ++i) {
+        sim.port.close();
+        QVERIFY(sim.port.open());
+        QCOMPARE(sim.send("!VE 05"), QByteArray("!VE 05\r 05000\r"));
+    }
+    QVERIFY(sim.events.isEmpty());
+}
+
+void TestTxsim::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("issue") << QStringList{"--issue", "E741S01"} << QByteArray("!I")
+                           << QByteArray("!I\rE741S01\r");
+    QTest::newRow("unconfigured") << QStringList{"--issue", "E740B03", "--unconfigured"}
+                                  << QByteArray("!VE 40") << QByteArray("!VE 40\r 04657\r");
+    QTest::newRow("param") << QStringList{"--param", "5=1234"} << QByteArray("!VE 05")
+                           << QByteArray("!VE 05\r 01234\r");
+    QTest::newRow("unit id") << QStringList{"--unit-id", "Error"} << QByteArray("!U")
+                             << QByteArray("!U\rError\r");
+    QTest::newRow("silent") << QStringList{"--silent"} << QByteArray("!I") << QByteArray();
+    QTest::newRow("stop after none")
+        << QStringList{"--stop-after", "0"} << QByteArray("!I") << QByteArray();
+    QTest::newRow("echo only") << QStringList{"--echo-only"} << QByteArray("!I")
+                               << QByteArray("!I\r");
+    QTest::newRow("garble") << QStringList{"--garble"} << QByteArray("!I")
+                            << QByteArray("!H\rE740A03\r");
+}
+
+void TestTxsim::options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, answer);
+    Txsim sim;
+    QVERIFY(sim.start(arguments));
+    QCOMPARE(sim.send(command), answer);
+}
+
+void TestTxsim::controlLines()
+{
+    Txsim sim;
+    QVERIFY(sim.start({QStringLiteral("--stop-after"), QStringLiteral("1")}));
+    QCOMPARE(sim.send("!I"), QByteArray("!I\rE740A03\r"));
+    QCOMPARE(sim.send("!I"), QByteArray()); // stopped
+    sim.control("stop-after -1");
+    sim.control("param 5 77");
+    sim.clock.pause(0.05);
+    QCOMPARE(sim.send("!VE 05"), QByteArray("!VE 05\r 00077\r"));
+
+    // A hang-up reaches the client as a lost port; after "reopen" the same
+    // link leads to the new device.
+    sim.control("hangup");
+    QVERIFY(sim.clock.waitFor([&] { return !sim.events.isEmpty(); }, Clock::ms(1000)));
+    QCOMPARE(sim.events.front(), SerialLine::Event::PortLost);
+    QVERIFY(!sim.port.isOpen());
+    sim.control("reopen");
+    QVERIFY(sim.clock.waitFor([&] { return sim.process.canReadLine(); }, Clock::ms(2000)));
+    const QString second = QString::fromLocal8Bit(sim.process.readLine().trimmed());
+    QCOMPARE(QFileInfo(sim.link).symLinkTarget(), second);
+    QVERIFY(sim.port.open());
+    QCOMPARE(sim.send("!VE 05"), QByteArray("!VE 05\r 00077\r"));
+}
+
+void TestTxsim::endsCleanlyOnSigterm()
+{
+    Txsim sim;
+    QVERIFY(sim.start({}));
+    sim.process.terminate();
+    QVERIFY(sim.clock.waitFor([&] { return sim.process.state() == QProcess::NotRunning; },
+                              Clock::ms(2000)));
+    QCOMPARE(sim.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process.exitCode(), 0);
+    QVERIFY(!QFileInfo(sim.link).isSymLink()); // the link goes with it
+}
+
+QTEST_GUILESS_MAIN(TestTxsim)
+#include "tst_txsim.moc"
