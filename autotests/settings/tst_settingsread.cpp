@@ -3,76 +3,11 @@
 // loses the instrument, the unit identity's restart and the "TSQ" reply,
 // what the controls show for each firmware and parameter set (in a point
 // and in a comma locale), and the tab's part of the identification.
-#include "formrig.h"
-
-#include "link/utils.h"
-#include "platform/controls.h"
-#include "settings/settingsmodel.h"
-#include "settings/settingstab.h"
-#include "settings/textbox.h"
-#include "settings/updown.h"
+#include "tab0fixture.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTest>
 
 namespace {
-
-const QString kLost = QStringLiteral("The Device has stopped responding, try again");
-
-QStringList fullReadWire()
-{
-    QStringList wire;
-    for (int p : ReadOrder)
-        wire << QStringLiteral("!VE %1").arg(p, 2, 10, QLatin1Char('0'));
-    // The identification, the unit identity, and the identification of the
-    // custom-units list's handler during the fill.
-    wire << QStringLiteral("!I") << QStringLiteral("!U") << QStringLiteral("!I");
-    return wire;
-}
-
-// Sets the default locale for the life of a test; Form1 decides its
-// decimal comma from it at load.
-struct LocaleScope
-{
-    QLocale saved;
-    explicit LocaleScope(const QString &name) : saved(QLocale())
-    {
-        QLocale::setDefault(QLocale(name));
-    }
-    ~LocaleScope() { QLocale::setDefault(saved); }
-};
-
-// The main window on tab 0 with a simulated instrument of the given issue.
-struct Tab0
-{
-    FormRig f;
-    SettingsTab &tab;
-
-    explicit Tab0(const QString &issue = QStringLiteral("E740A03"),
-                  FormRigOptions options = FormRigOptions::calibration())
-        : f(std::move(options)), tab(*f.window().settingsTab())
-    {
-        f.rig.instrument.loadVariant(issue);
-        f.rig.instrument.clearReceived();
-        f.rig.prompts.clear();
-    }
-
-    template <class T> T *get(const char *name) const
-    {
-        T *w = findControl<T>(f.form.get(), name);
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
-    }
-    void read() { QTest::mouseClick(tab.UpFromTxr, Qt::LeftButton); }
-    QStringList wire() const { return f.rig.wire(); }
-    QStringList messages() const { return f.rig.prompts.messageTexts(); }
-};
 
 QString commaIf(bool comma, QString text)
 {

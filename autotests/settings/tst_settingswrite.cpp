@@ -2,63 +2,9 @@
 // the writes in their fixed order, "!SU" and the read that follows, the
 // progress bar on the virtual clock, and an instrument that stops answering
 // half-way.
-#include "formrig.h"
-
-#include "link/utils.h"
-#include "platform/controls.h"
-#include "settings/settingsmodel.h"
-#include "settings/settingstab.h"
-#include "settings/textbox.h"
-
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTest>
+#include "tab0fixture.h"
 
 namespace {
-
-const QString kLost = QStringLiteral("The Device has stopped responding, try again");
-
-QStringList fullReadWire()
-{
-    QStringList wire;
-    for (int p : ReadOrder)
-        wire << QStringLiteral("!VE %1").arg(p, 2, 10, QLatin1Char('0'));
-    wire << QStringLiteral("!I") << QStringLiteral("!U") << QStringLiteral("!I");
-    return wire;
-}
-
-struct Tab0
-{
-    FormRig f;
-    SettingsTab &tab;
-
-    explicit Tab0(const QString &issue = QStringLiteral("E740A03"))
-        : f(FormRigOptions::calibration()), tab(*f.window().settingsTab())
-    {
-        f.rig.instrument.loadVariant(issue);
-        QApplication::setActiveWindow(f.form.get());
-    }
-    // Reads, then starts the record of the wire and the messages afresh.
-    void readFirst()
-    {
-        QTest::mouseClick(tab.UpFromTxr, Qt::LeftButton);
-        f.rig.instrument.clearReceived();
-        f.rig.prompts.clear();
-    }
-    // The user picks an entry of a list.
-    static void choose(QComboBox *list, int index)
-    {
-        list->setFocus(Qt::MouseFocusReason);
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
-    void write() { QTest::mouseClick(tab.UpToTxr, Qt::LeftButton); }
-    QStringList wire() const { return f.rig.wire(); }
-    QStringList messages() const { return f.rig.prompts.messageTexts(); }
-};
 
 // Every value ProgressBar2 takes, with the time.
 struct BarLog
