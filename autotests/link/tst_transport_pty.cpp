@@ -13,7 +13,6 @@
 #include "sim/siminstrument.h"
 #include "sim/simptyport.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,10 +111,9 @@ void TestTransportPty::exchangeEndToEnd()
     PtyRig rig;
     QVERIFY(rig.start());
 
-    QElapsedTimer wall;
-    wall.start();
+    const Clock::Micros t0 = rig.clock.now();
     QVERIFY(rig.transport.SendNRecieve(command));
-    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    const double seconds = static_cast<double>(rig.clock.now() - t0) / 1e6;
 
     QCOMPARE(rig.transport.Buffer, reply);
     QVERIFY(!rig.transport.fFailRx);
