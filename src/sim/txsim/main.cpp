@@ -203,6 +203,7 @@ int main(int argc, char *argv[])
     sigemptyset(&sa.sa_mask);
     for (int s : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(s, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN); // a reader of stdout that went away must not end the server
 
     // Control lines on stdin; end of input only stops listening.
     QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);
