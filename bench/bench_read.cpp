@@ -53,7 +53,7 @@ public:
     explicit CountingLine(SerialLine &inner) : m_inner(inner)
     {
         connect(&inner, &SerialLine::received, this, &SerialLine::received);
-        connect(&inner, &SerialLine::event, this, &SerialLine::event);
+        connect(&inner, &SerialLine::portEvent, this, &SerialLine::portEvent);
     }
     void setPortNumber(int number) override { m_inner.setPortNumber(number); }
     int portNumber() const override { return m_inner.portNumber(); }

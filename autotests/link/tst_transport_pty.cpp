@@ -59,7 +59,7 @@ struct PtyRig
         qputenv("TXSETUP_PORT1", link.toLocal8Bit());
         server.setLinkPath(link);
         server.setDevice(&instrument);
-        QObject::connect(&MSComm1, &SerialLine::event, &MSComm1,
+        QObject::connect(&MSComm1, &SerialLine::portEvent, &MSComm1,
                          [this](SerialLine::Event e) { events << e; });
         MSComm1.setPortNumber(1);
         MSComm1.setLineSettings(QStringLiteral("2400,N,8,1"));

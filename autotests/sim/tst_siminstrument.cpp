@@ -34,7 +34,7 @@ struct SimRig
                 arrivals << clock.now();
             }
         });
-        QObject::connect(&line, &SerialLine::event, &line,
+        QObject::connect(&line, &SerialLine::portEvent, &line,
                          [this](SerialLine::Event e) { events << e; });
     }
 

@@ -27,7 +27,7 @@ struct Txsim
     Txsim()
     {
         QObject::connect(&port, &SerialLine::received, &port, [this] { input += port.readAll(); });
-        QObject::connect(&port, &SerialLine::event, &port,
+        QObject::connect(&port, &SerialLine::portEvent, &port,
                          [this](SerialLine::Event e) { events << e; });
         port.setPortNumber(1);
         port.setLineSettings(QStringLiteral("2400,N,8,1"));

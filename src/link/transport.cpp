@@ -16,7 +16,7 @@ Transport::Transport(Clock &clock, SerialLine &port, Prompts &prompts, Utils &ut
 {
     Timer1.setInterval(500);
     connect(&Timer1, &ClockTimer::timeout, this, [this] { fFailRx = true; });
-    connect(&m_port, &SerialLine::event, this, &Transport::MSComm1_OnComm);
+    connect(&m_port, &SerialLine::portEvent, this, &Transport::MSComm1_OnComm);
 }
 
 void Transport::showIndicator(const QString &text)

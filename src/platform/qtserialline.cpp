@@ -154,5 +154,5 @@ void QtSerialLine::onError(QSerialPort::SerialPortError error)
             m_lost = false;
         },
         Qt::QueuedConnection);
-    emit event(Event::PortLost);
+    emit portEvent(Event::PortLost);
 }

@@ -56,5 +56,5 @@ signals:
     // New characters arrived (for callers that want a notification per burst).
     void received();
     // An error or line event; see Event.
-    void event(SerialLine::Event what);
+    void portEvent(SerialLine::Event what);
 };

@@ -122,7 +122,7 @@ void SimSerialLine::deviceSend(const QByteArray &data, Clock::Micros delay)
 void SimSerialLine::raiseEvent(Event what)
 {
     if (m_open)
-        emit event(what);
+        emit portEvent(what);
 }
 
 void SimSerialLine::hangUp()
@@ -130,5 +130,5 @@ void SimSerialLine::hangUp()
     if (!m_open)
         return;
     close();
-    emit event(Event::PortLost);
+    emit portEvent(Event::PortLost);
 }
