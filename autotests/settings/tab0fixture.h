@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -107,8 +108,16 @@ struct Tab0
         box->selectAll();
         if (text.isEmpty())
             QTest::keyClick(box, Qt::Key_Delete);
-        else
-            QTest::keyClicks(box, text);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(box, c.toLatin1());
+            } else {
+                // QTest types ASCII only; other characters come as the
+                // text of a key event, as an input method sends them.
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(box, &press);
+            }
+        }
     }
     // The focus goes on to a control without handlers of its own.
     void leave() { tab.UpFromTxr->setFocus(Qt::TabFocusReason); }
