@@ -68,6 +68,7 @@ private slots:
     void display();
     void autoZeroBoxFollowsTheOption();
     void blankTxSettings();
+    void controlsListsAndSuffixesAtStart();
     void identification_data();
     void identification();
     void identificationWithoutExtrasAfterOneWithThem();
@@ -426,6 +427,82 @@ void TestSettingsRead::blankTxSettings()
     QVERIFY(t.tab.cboAZero->isEnabled());
     QCOMPARE(t.tab.Relay1Cond->currentIndex(), 1);
     QVERIFY(t.f.rig.utils.EditEventsEnabled);
+}
+
+void TestSettingsRead::controlsListsAndSuffixesAtStart()
+{
+    Tab0 t;
+    const auto items = [](const QComboBox *list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemText(i);
+        return out;
+    };
+    const QString inch = QStringLiteral("\"");
+    const QString cube = QString(QChar(0x00B3));
+    QCOMPARE(items(t.tab.UnitsCombo),
+             (QStringList{"Pa", "KPa", "mb", "mm H2O", inch + "H2O", "mm Hg", inch + "Hg"}));
+    QCOMPARE(items(t.tab.DisplayCombo), (QStringList{"Eng. Units", "Cust. Units", "Sqr. Root"}));
+    QCOMPARE(items(t.tab.FailCombo), (QStringList{"Low", "High"}));
+    QCOMPARE(items(t.tab.DecCombo), (QStringList{"NNNN", "NNN.N", "NN.NN", "N.NNN", ".NNNN"}));
+    QCOMPARE(items(t.tab.CustCombo), (QStringList{"Pa",
+                                                  "KPa",
+                                                  "mb",
+                                                  "mm H2O",
+                                                  inch + "H2O",
+                                                  "mm Hg",
+                                                  inch + "Hg",
+                                                  "PSI",
+                                                  "m/sec",
+                                                  "mph",
+                                                  "ft/sec",
+                                                  "ft/min",
+                                                  "kmh",
+                                                  "ltr/sec",
+                                                  "ltr/min",
+                                                  "ltr/hour",
+                                                  "ft" + cube + "/sec",
+                                                  "ft" + cube + "/min",
+                                                  "ft" + cube + "/hour",
+                                                  "m" + cube + "/sec",
+                                                  "m" + cube + "/min",
+                                                  "m" + cube + "/hour",
+                                                  "lb/sec",
+                                                  "lb/min",
+                                                  "lb/hour",
+                                                  "kg/sec",
+                                                  "kg/min",
+                                                  "kg/hour",
+                                                  "mA",
+                                                  "%",
+                                                  "___"}));
+    QCOMPARE(items(t.tab.Relay1Cond), (QStringList{"OFF", "1", "2"}));
+    const auto &suffix = t.f.rig.utils.UnitSuffix;
+    QCOMPARE(QStringList(suffix.begin(), suffix.end()),
+             (QStringList{"  Pa", "  KPa", "  mb", "  mm H2O", "  " + inch + "H2O", "  mm Hg",
+                          "  " + inch + "Hg", ""}));
+
+    // Frames, captions and the state the window opens with.
+    QCOMPARE(t.tab.Frame7->title(), QStringLiteral("Display && Range Settings"));
+    QCOMPARE(t.tab.RelaySettings->title(), QStringLiteral("Relay Settings"));
+    QCOMPARE(t.tab.RelaySettings->toolTip(),
+             QStringLiteral("For instruments with relays define trigger levels here."));
+    QCOMPARE(t.tab.Frame5->title(), QStringLiteral("Functional Settings"));
+    QCOMPARE(t.tab.Frame15->title(), QStringLiteral("Pin Number"));
+    QCOMPARE(t.tab.UpFromTxr->text(), QStringLiteral("Read from Tx"));
+    QCOMPARE(t.tab.UpToTxr->text(), QStringLiteral("Write to Tx"));
+    QCOMPARE(t.tab.PinChange->text(), QStringLiteral("Change Pin"));
+    QCOMPARE(t.get<QLabel>("lblAZ1")->text(), QStringLiteral("Auto Zero Interval"));
+    QVERIFY(t.tab.Frame8->findChild<QProgressBar *>(QStringLiteral("ProgressBar2")));
+    QVERIFY(t.tab.UpFromTxr->isEnabled());
+    QVERIFY(!t.tab.UpToTxr->isEnabled());
+    for (const char *name : {"PinChange", "PinValue", "DisplayCombo", "UnitsCombo", "CustCombo",
+                             "DecCombo", "FailCombo", "dplo", "dphi", "dslo", "dshi", "Filter"})
+        QVERIFY2(!t.get<QWidget>(name)->isEnabled(), name);
+    // The spinners' fixed limits.
+    QCOMPARE(t.get<UpDown>("UpDown3")->minimum(), -19999);
+    QCOMPARE(t.get<UpDown>("UpDown4")->maximum(), 19999);
+    QCOMPARE(t.get<UpDown>("UpDown5")->maximum(), 600);
 }
 
 void TestSettingsRead::identification_data()
