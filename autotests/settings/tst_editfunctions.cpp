@@ -212,7 +212,12 @@ void TestEditFunctions::pinWindow()
     QStringList digits;
     QString title, note;
     QList<int> limits;
+    QWidget *opened = nullptr;
+    bool announced = false;
+    connect(&t.tab, &SettingsTab::closingWindowOpened, &t.tab, [&](QWidget *w) { opened = w; });
     t.changePin([&](PinAdjust &pin) {
+        // The main window was told, to close it when it closes.
+        announced = opened == &pin;
         title = pin.windowTitle();
         for (int i = 0; i < 4; ++i) {
             digits << pin.PinDigit(i)->text();
@@ -228,6 +233,7 @@ void TestEditFunctions::pinWindow()
         QCOMPARE(pin.PinDigit(3)->text(), QStringLiteral("9"));
         QTest::mouseClick(pin.OKButton(), Qt::LeftButton);
     });
+    QVERIFY(announced);
     QCOMPARE(title, QStringLiteral("Pin Adjustment"));
     QCOMPARE(digits, (QStringList{"1", "2", "3", "4"}));
     QCOMPARE(limits, (QList<int>{0, 9, 0, 9, 0, 9, 0, 9}));

@@ -1242,6 +1242,7 @@ void SettingsTab::PinChange_Click()
 
     auto *pin = new PinAdjust(remembered, main);
     m_pinWindow = pin;
+    emit closingWindowOpened(pin);
     pin->showCentred();
     // The user's "OK" or "Cancel" (or the window's close box) ends the wait.
     if (!m_ctx.clock.waitUntil([pin] { return pin->isDone(); }, Clock::Forever))

@@ -75,6 +75,11 @@ public:
     // failed; after that the read gives up like any lost exchange.
     static constexpr int MaxUnitIdRestarts = 3;
 
+signals:
+    // A window of this tab opened that must close with the main window (the
+    // PIN window; closing it counts as "Cancel").
+    void closingWindowOpened(QWidget *window);
+
 private:
     void buildControls();
     void connectHandlers();
