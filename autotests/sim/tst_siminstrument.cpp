@@ -190,6 +190,14 @@ void TestSimInstrument::setCommands_data()
     QTest::newRow("beyond 16 bits")
         << QByteArray("!SE 04 65536") << QByteArray("Error\r") << QList<int>{};
     QTest::newRow("bad number") << QByteArray("!SE 64 1") << QByteArray("Error\r") << QList<int>{};
+    QTest::newRow("leading-blank form, negative")
+        << QByteArray("!SE 0026-120") << QByteArray("OK\r") << QList<int>{26, -120};
+    QTest::newRow("no blank after the command")
+        << QByteArray("!SE04 7") << QByteArray("Error\r") << QList<int>{};
+    QTest::newRow("two blanks after the command")
+        << QByteArray("!SE  04 7") << QByteArray("Error\r") << QList<int>{};
+    QTest::newRow("letter after the number")
+        << QByteArray("!SE 04x 7") << QByteArray("Error\r") << QList<int>{};
 }
 
 void TestSimInstrument::setCommands()
@@ -426,31 +434,31 @@ void TestSimInstrument::measurement()
     SimInstrument &in = rig.instrument;
     const QByteArray idle = rig.reply("!M");
     QCOMPARE(idle.size(), 35);
-    QCOMPARE(idle, QByteArray("003456 000000 000000 000000 000000\r"));
+    QCOMPARE(idle, QByteArray(" 03456  00000  00000  00000 000000\r"));
 
     // Fields at characters 1, 8, 15 and 22: a fifth of the range is 5000 of
     // the internal 25000; zeroing moves the compensated and linearised bits.
     in.setPressure(-100);
-    QCOMPARE(rig.reply("!M").left(27), QByteArray("003456 -05000 -05000 -05000"));
+    QCOMPARE(rig.reply("!M").left(27), QByteArray(" 03456 -05000 -05000 -05000"));
     in.setPressure(110);
     rig.send("!Z");
     in.setPressure(210);
     const QByteArray m = rig.reply("!M");
-    QCOMPARE(m.mid(7, 6), QByteArray("010500"));
-    QCOMPARE(m.mid(14, 6), QByteArray("005000"));
-    QCOMPARE(m.mid(21, 6), QByteArray("005000"));
+    QCOMPARE(m.mid(7, 6), QByteArray(" 10500"));
+    QCOMPARE(m.mid(14, 6), QByteArray(" 05000"));
+    QCOMPARE(m.mid(21, 6), QByteArray(" 05000"));
 
     // The breakpoint table bends the linearised value only.
     in.setParam(48, 5100);
-    QCOMPARE(rig.reply("!M").mid(14, 13), QByteArray("005000 005100"));
+    QCOMPARE(rig.reply("!M").mid(14, 13), QByteArray(" 05000  05100"));
     in.setPressure(110 + 50);
-    QCOMPARE(rig.reply("!M").mid(14, 13), QByteArray("002500 002550"));
+    QCOMPARE(rig.reply("!M").mid(14, 13), QByteArray(" 02500  02550"));
 
     in.setMeasurement({3456, -120, 45, -99});
-    QCOMPARE(rig.reply("!M"), QByteArray("003456 -00120 000045 -00099 000000\r"));
+    QCOMPARE(rig.reply("!M"), QByteArray(" 03456 -00120  00045 -00099 000000\r"));
     in.clearMeasurement();
     in.setTemperatureBits(1999);
-    QCOMPARE(rig.reply("!M").left(6), QByteArray("001999"));
+    QCOMPARE(rig.reply("!M").left(6), QByteArray(" 01999"));
 }
 
 void TestSimInstrument::testLevelsAndRelayMask_data()
@@ -530,6 +538,9 @@ void TestSimInstrument::otherLinesAnswerError_data()
     QTest::newRow("trailing text") << QByteArray("!I x");
     QTest::newRow("store with blank") << QByteArray("!SU ");
     QTest::newRow("line feed") << QByteArray("\n!I");
+    QTest::newRow("view without blank") << QByteArray("!VE04");
+    QTest::newRow("view with two blanks") << QByteArray("!VE  04");
+    QTest::newRow("view with trailing blank") << QByteArray("!VE 04 ");
 }
 
 void TestSimInstrument::otherLinesAnswerError()

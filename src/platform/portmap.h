@@ -6,12 +6,12 @@ class SettingsStore;
 
 // Turns the user's port numbers 1 to 8 into system device names.
 //
-// Windows: port n is "COMn". Linux and others: the setting
-// [txsetup] Ports/Port<n> when present, else the environment variable
-// TXSETUP_PORT<n>, else /dev/ttyS0../dev/ttyS3 for ports 1-4 and
-// /dev/ttyUSB0../dev/ttyUSB3 for ports 5-8. The environment variable wins
-// over the setting so that a test harness can point a port at a
-// pseudo-terminal without touching the user's settings.
+// Windows: port n is "COMn". Linux and others: the environment variable
+// TXSETUP_PORT<n> when set, else the setting [txsetup] Ports/Port<n> when
+// present, else /dev/ttyS0../dev/ttyS3 for ports 1-4 and
+// /dev/ttyUSB0../dev/ttyUSB3 for ports 5-8. The environment variable comes
+// first so that a test harness can point a port at a pseudo-terminal without
+// touching the user's settings.
 class PortMap
 {
 public:

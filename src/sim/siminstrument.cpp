@@ -94,13 +94,11 @@ QByteArray valueField(int v)
            QByteArray::number(std::abs(v)).rightJustified(5, '0');
 }
 
-// The "!M" layout: six characters, a minus sign and five digits when negative.
+// The "!M" layout: six characters, a sign position and five digits.
 QString measureField(int v)
 {
-    v = std::clamp(v, -99999, 999999);
-    if (v < 0)
-        return QLatin1Char('-') + QString::number(-v).rightJustified(5, QLatin1Char('0'));
-    return QString::number(v).rightJustified(6, QLatin1Char('0'));
+    v = std::clamp(v, -99999, 99999);
+    return QString::fromLatin1(valueField(v));
 }
 
 // A value text with d decimals that never reads "-0.0".
@@ -428,12 +426,27 @@ QByteArray SimInstrument::replyTo(const QString &line)
     static const QByteArray Error("Error");
     const QStringView cmd(line);
 
+    // Exactly one blank after "!VE" and "!SE", as the instrument expects.
     if (cmd.startsWith(QLatin1String("!VE"))) {
-        const std::optional<int> n = parseParamNumber(cmd.mid(3).trimmed());
+        if (!cmd.startsWith(QLatin1String("!VE ")))
+            return Error;
+        const std::optional<int> n = parseParamNumber(cmd.mid(4));
         return n ? valueField(param(*n)) : Error;
     }
     if (cmd.startsWith(QLatin1String("!SE"))) {
-        const QList<QStringView> parts = cmd.mid(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!cmd.startsWith(QLatin1String("!SE ")) || cmd.size() < 5 || !cmd[4].isDigit())
+            return Error;
+        // The number ends at the first blank or at the minus sign of a
+        // negative value written straight after it ("!SE 0026-120").
+        QStringView rest = cmd.mid(4);
+        qsizetype digits = 0;
+        while (digits < rest.size() && rest[digits].isDigit())
+            ++digits;
+        if (digits < rest.size() && rest[digits] != QLatin1Char(' ') &&
+            rest[digits] != QLatin1Char('-'))
+            return Error;
+        QList<QStringView> parts{rest.left(digits)};
+        parts += rest.mid(digits).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (parts.size() < 2)
             return Error;
         const std::optional<int> n = parseParamNumber(parts.front());
