@@ -62,6 +62,8 @@ private slots:
     void meterPortFallsBackInCalibrationMode();
     void port1ChoiceFailingThenSucceeding();
     void port2ChoiceFailingThenSucceeding();
+    void port1ChoiceInCalibrationModeReopensTheMeter();
+    void lostPortIsReopenedByChoosingItAgain();
     void closingRefusedWhileBusy_data();
     void closingRefusedWhileBusy();
     void closingStoresChoicesAndClosesPorts();
@@ -306,6 +308,49 @@ void TestForm1::port2ChoiceFailingThenSucceeding()
     QCOMPARE(f.rig.MSComm2.portNumber(), 6);
     QVERIFY(f.rig.MSComm2.rts());
     QVERIFY(f.rig.MSComm1.isOpen());
+}
+
+void TestForm1::port1ChoiceInCalibrationModeReopensTheMeter()
+{
+    FormRigOptions o = FormRigOptions::calibration();
+    o.beforeLoad = [](TestRig &rig) { rig.MSComm2.setAvailablePorts({5}); };
+    FormRig f(o);
+    QCOMPARE(f.rig.MSComm2.portNumber(), 5);
+
+    QVERIFY(f.choosePort1(QStringLiteral("1")));
+    QVERIFY(f.rig.prompts.messageTexts().isEmpty());
+    QVERIFY(f.rig.MSComm1.isOpen());
+    QVERIFY(f.rig.MSComm2.isOpen());
+    QCOMPARE(f.rig.MSComm2.portNumber(), 5);
+
+    // A meter port that cannot be opened again fails the choice.
+    f.rig.MSComm2.setAvailablePorts({});
+    QVERIFY(f.choosePort1(QStringLiteral("1")));
+    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{kPortUnavailable});
+    QVERIFY(f.rig.MSComm1.isOpen());
+    QVERIFY(!f.tabs()->isEnabled());
+}
+
+void TestForm1::lostPortIsReopenedByChoosingItAgain()
+{
+    FormRig f;
+    auto *read = control<QPushButton>(f.window().settingsTab(), "UpFromTxr");
+    f.rig.MSComm1.hangUp(); // the adapter is unplugged
+    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{"comms error"});
+    QVERIFY(!f.rig.MSComm1.isOpen());
+
+    f.rig.prompts.clear();
+    QVERIFY(!f.rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
+    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{kDeviceLost});
+    QVERIFY(read->isEnabled()); // the reset leaves "Read from Tx" usable
+
+    f.rig.prompts.clear();
+    QVERIFY(f.choosePort1(QStringLiteral("1")));
+    QVERIFY(f.rig.prompts.messageTexts().isEmpty());
+    QVERIFY(f.rig.MSComm1.isOpen());
+    f.rig.instrument.clearReceived();
+    QVERIFY(f.rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
+    QCOMPARE(f.rig.wire(), QStringList{QStringLiteral("!VE 04")});
 }
 
 void TestForm1::closingRefusedWhileBusy_data()

@@ -410,14 +410,13 @@ void Form1::Port1Combo_Click()
     }
     SerialLine &meter = m_ctx.MSComm2;
     m_ctx.MSComm1.close();
-    const bool meterWasOpen = CalibrationMode && meter.isOpen();
-    if (meterWasOpen)
+    if (CalibrationMode)
         meter.close();
     const QString entry = Port1Combo->currentText();
     bool ok = openInstrumentPort();
-    // The meter goes back on its port; if the instrument now holds that
-    // port, the choice fails.
-    if (meterWasOpen && !openMeterPort())
+    // In calibration mode the meter goes back on its port; if it cannot
+    // (the instrument now holds that port, say), the choice fails.
+    if (CalibrationMode && !openMeterPort())
         ok = false;
     m_ctx.settings.save(kPortApp, kPortSection, kCom1Port, entry);
     if (ok) {
@@ -438,15 +437,12 @@ void Form1::Port2Combo_Click()
         TabStrip1->setEnabled(true);
         return;
     }
-    SerialLine &instrument = m_ctx.MSComm1;
     m_ctx.MSComm2.close();
-    const bool instrumentWasOpen = instrument.isOpen();
-    if (instrumentWasOpen)
-        instrument.close();
+    m_ctx.MSComm1.close();
     const QString entry = Port2Combo->currentText();
     bool ok = openMeterPort();
     // The instrument port is reopened whatever became of the meter's.
-    if (instrumentWasOpen && !openInstrumentPort())
+    if (!openInstrumentPort())
         ok = false;
     m_ctx.settings.save(kPortApp, kPortSection, kCom2Port, entry);
     if (ok) {
