@@ -200,8 +200,8 @@ void TestSettingsModel::writeCommandTexts_data()
                                                    << "!SE 05 500";
     QTest::newRow("filter tenths with a fraction") << 1 << "C"
                                                    << "!SE 01 25.5";
-    QTest::newRow("filter tenths, comma locale") << 1 << "de_DE"
-                                                 << "!SE 01 25,5";
+    QTest::newRow("filter tenths, comma locale: a point on the wire") << 1 << "de_DE"
+                                                                      << "!SE 01 25.5";
     QTest::newRow("PIN as a plain integer") << 0 << "C"
                                             << "!SE 00 7";
     QTest::newRow("display alarm is the list index") << 21 << "C"
@@ -222,9 +222,12 @@ void TestSettingsModel::writeCommandTexts()
     m.PinNumber = 7;
     m.Relay2SetCounts = -1999;
     const WriteListIndexes lists{12, 1, 2};
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
     for (const WriteRow &row : WriteOrder)
         if (row.param == param)
-            QCOMPARE(writeCommand(m, row, lists, QLocale(locale)), command);
+            QCOMPARE(writeCommand(m, row, lists), command);
+    QLocale::setDefault(before);
 }
 
 void TestSettingsModel::writeOrderIsFixed()

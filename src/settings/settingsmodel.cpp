@@ -269,14 +269,10 @@ bool writeRowDue(const SettingsModel &model, const WriteRow &row)
     return row.param == 19 ? model.AutoZeroFitted : model.marked(row.param);
 }
 
-QString writeCommand(const SettingsModel &m, const WriteRow &row, const WriteListIndexes &lists,
-                     const QLocale &locale)
+QString writeCommand(const SettingsModel &m, const WriteRow &row, const WriteListIndexes &lists)
 {
     auto whole = [](long long v) { return Commands::plainNumber(v); };
-    // The locale's decimal separator, but always the ASCII minus sign.
-    auto single = [&locale](float v) {
-        return shortestText(v, QLocale::c()).replace(QLatin1Char('.'), locale.decimalPoint());
-    };
+    auto single = [](float v) { return shortestText(v, QLocale::c()); };
     QString value;
     switch (row.param) {
     case 19:

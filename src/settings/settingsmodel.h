@@ -173,9 +173,10 @@ struct WriteListIndexes
 bool writeRowDue(const SettingsModel &model, const WriteRow &row);
 // The full command of a row: its text and the value in decimal (whole
 // fields and list indexes as integers, the single-precision fields in their
-// shortest form with the locale's decimal separator).
-QString writeCommand(const SettingsModel &model, const WriteRow &row, const WriteListIndexes &lists,
-                     const QLocale &locale = QLocale());
+// shortest form). The instrument reads plain decimal text, so a fraction is
+// always written with a point, whatever the user's locale.
+QString writeCommand(const SettingsModel &model, const WriteRow &row,
+                     const WriteListIndexes &lists);
 // Clears a row's condition after its write succeeded.
 void clearWriteRow(SettingsModel &model, const WriteRow &row);
 // The progress step of the write: 140 / writes - 1, halves to even; no
