@@ -3,7 +3,7 @@
 #include "testrig.h"
 
 #include "link/commands.h"
-#include "sim/simdevice.h"
+#include "scripteddevice.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,35 +16,6 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 const QString kLost = QStringLiteral("The Device has stopped responding, try again");
-
-// A device whose answer to each line is written by the test (the echo
-// included, so a test can garble it).
-class ScriptedDevice : public SimDevice
-{
-public:
-    std::function<QByteArray(const QByteArray &line)> answer;
-    QList<QByteArray> lines;
-
-    void receiveByte(char byte) override
-    {
-        m_pending.append(byte);
-        if (byte != '\r')
-            return;
-        const QByteArray line = m_pending.chopped(1);
-        m_pending.clear();
-        lines << line;
-        if (answer && this->line())
-            this->line()->deviceSend(answer(line));
-    }
-
-private:
-    QByteArray m_pending;
-};
-
-QByteArray echoThen(const QByteArray &line, const QByteArray &reply)
-{
-    return line + '\r' + reply;
-}
 
 QStringList standardUnits()
 {

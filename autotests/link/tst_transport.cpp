@@ -2,7 +2,7 @@
 // retries and their indicator, the device-lost report and port events.
 #include "testrig.h"
 
-#include "sim/simdevice.h"
+#include "scripteddevice.h"
 
 #include <QTest>
 
@@ -12,43 +12,6 @@
 namespace {
 
 const QString kLost = QStringLiteral("The Device has stopped responding, try again");
-
-// A device whose answer to each line is written by the test: the bytes to
-// send and how long after the CR they start.
-class ScriptedDevice : public SimDevice
-{
-public:
-    struct Answer
-    {
-        QByteArray bytes;
-        Clock::Micros delay = 0;
-    };
-    std::function<Answer(const QByteArray &line)> answer;
-    QList<QByteArray> lines;
-
-    void receiveByte(char byte) override
-    {
-        m_pending.append(byte);
-        if (byte != '\r')
-            return;
-        const QByteArray line = m_pending.chopped(1);
-        m_pending.clear();
-        lines << line;
-        if (answer && this->line()) {
-            const Answer a = answer(line);
-            this->line()->deviceSend(a.bytes, a.delay);
-        }
-    }
-
-private:
-    QByteArray m_pending;
-};
-
-// Echo the line, then reply with the given text.
-ScriptedDevice::Answer echoThen(const QByteArray &line, const QByteArray &reply)
-{
-    return {line + '\r' + reply, 0};
-}
 
 struct Rig : TestRig
 {
@@ -140,7 +103,7 @@ void TestTransport::badEchoFailsTheTry()
         ++tries;
         if (goodFromTry && tries >= goodFromTry)
             return echoThen(line, " 00001\r");
-        return ScriptedDevice::Answer{echo + " 00001\r", 0};
+        return QByteArray(echo + " 00001\r");
     };
     const bool ok = rig.transport.SendNRecieve(QStringLiteral("!VE 04"));
     QCOMPARE(ok, goodFromTry != 0);
