@@ -13,6 +13,7 @@
 //
 // Exit code 0 when every read succeeded, 1 otherwise (the ratio is reported,
 // not enforced).
+#include "benchsupport.h"
 #include "link/appcontext.h"
 #include "link/instrument.h"
 #include "link/transport.h"
@@ -33,61 +34,6 @@
 #include <QTabWidget>
 
 #include <cstdio>
-#include <sys/resource.h>
-
-namespace {
-
-// CPU time (user and system) of this process so far, in seconds.
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// A serial line that counts the characters crossing it, both ways.
-class CountingLine final : public SerialLine
-{
-public:
-    explicit CountingLine(SerialLine &inner) : m_inner(inner)
-    {
-        connect(&inner, &SerialLine::received, this, &SerialLine::received);
-        connect(&inner, &SerialLine::portEvent, this, &SerialLine::portEvent);
-    }
-    void setPortNumber(int number) override { m_inner.setPortNumber(number); }
-    int portNumber() const override { return m_inner.portNumber(); }
-    void setLineSettings(const QString &s) override { m_inner.setLineSettings(s); }
-    bool open() override { return m_inner.open(); }
-    void close() override { m_inner.close(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
-    QString errorString() const override { return m_inner.errorString(); }
-    int bytesWaiting() const override { return m_inner.bytesWaiting(); }
-    QByteArray read(int maxBytes) override
-    {
-        const QByteArray data = m_inner.read(maxBytes);
-        chars += data.size();
-        return data;
-    }
-    bool write(const QByteArray &data) override
-    {
-        chars += data.size();
-        return m_inner.write(data);
-    }
-    void discardInput() override
-    {
-        chars += m_inner.bytesWaiting();
-        m_inner.discardInput();
-    }
-    void setRts(bool on) override { m_inner.setRts(on); }
-
-    qint64 chars = 0;
-
-private:
-    SerialLine &m_inner;
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -113,16 +59,11 @@ int main(int argc, char *argv[])
 
     // The instrument on its pseudo-terminal.
     QProcess txsim;
-    txsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    txsim.start(parser.value(txsimOption), {QStringLiteral("--issue"), parser.value(issueOption)});
-    if (!clock.waitFor([&] { return txsim.canReadLine() || txsim.state() == QProcess::NotRunning; },
-                       Clock::ms(10000)) ||
-        !txsim.canReadLine()) {
-        std::fprintf(stderr, "bench_read: txsim did not start (%s)\n",
-                     qPrintable(txsim.errorString()));
+    const QByteArray device =
+        bench::startTxsim(txsim, clock, parser.value(txsimOption),
+                          {QStringLiteral("--issue"), parser.value(issueOption)});
+    if (device.isEmpty())
         return 1;
-    }
-    const QByteArray device = txsim.readLine().trimmed();
     qputenv("TXSETUP_PORT1", device);
 
     // The program's side, as main() makes it, with scripted prompts (a
@@ -132,7 +73,7 @@ int main(int argc, char *argv[])
     RecordedProcesses processes;
     Utils utils;
     QtSerialLine port{PortMap()};
-    CountingLine MSComm1(port);
+    bench::CountingLine MSComm1(port);
     QtSerialLine MSComm2{PortMap()};
     Transport transport(clock, MSComm1, prompts, utils);
     Instrument instrument(transport);
@@ -144,7 +85,10 @@ int main(int argc, char *argv[])
                    MSComm2, transport, instrument, portStrip, tabs,  [](bool) {}};
     auto *tab = new SettingsTab(ctx, tabs);
     tabs->addTab(tab, QStringLiteral("Set Custom Values  "));
-    transport.setTabReset([tab] { tab->DeviceLostReset(); });
+    // No main window here: a lost instrument only blanks the tab (its
+    // message already marks the run as failed; the read's closing step
+    // makes the tab ready again).
+    transport.setTabReset([tab] { tab->BlankTxSettings(); });
     window.show();
 
     MSComm1.setPortNumber(1);
@@ -162,12 +106,12 @@ int main(int argc, char *argv[])
     for (int run = 1; run <= runs; ++run) {
         prompts.clear();
         MSComm1.chars = 0;
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = bench::cpuSeconds();
         const Clock::Micros t0 = clock.now();
         tab->UpFromTxr->click();
         const double wall = static_cast<double>(clock.now() - t0) / 1e6;
-        const double cpu = cpuSeconds() - cpu0;
-        const double wire = static_cast<double>(MSComm1.chars) * 10.0 / 2400.0;
+        const double cpu = bench::cpuSeconds() - cpu0;
+        const double wire = bench::wireSeconds(MSComm1.chars, 2400);
         const bool good = prompts.messageTexts().isEmpty() && tab->dplo->isEnabled();
         allGood = allGood && good;
         std::printf("run %d: %lld characters, wire %.3f s, wall %.3f s, ratio %.4f, "
@@ -177,9 +121,6 @@ int main(int argc, char *argv[])
     }
 
     MSComm1.close();
-    txsim.terminate();
-    clock.waitFor([&] { return txsim.state() == QProcess::NotRunning; }, Clock::ms(3000));
-    if (txsim.state() != QProcess::NotRunning)
-        txsim.kill();
+    bench::stopTxsim(txsim, clock);
     return allGood ? 0 : 1;
 }

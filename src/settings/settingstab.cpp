@@ -525,16 +525,6 @@ void SettingsTab::BlankTxSettings()
     Frame8->setTitle(QString());
 }
 
-void SettingsTab::DeviceLostReset()
-{
-    if (m_ctx.fraPortSelection)
-        m_ctx.fraPortSelection->setEnabled(true);
-    UpFromTxr->setEnabled(true);
-    ProgressBar2->setValue(0);
-    Frame8->setTitle(QString());
-    BlankTxSettings();
-}
-
 void SettingsTab::UpFromTxr_Click()
 {
     Utils &utils = m_ctx.utils;

@@ -48,10 +48,6 @@ public:
     void UpFromTxr_Click();
     // "Write to Tx".
     void UpToTxr_Click();
-    // What a lost instrument does to this tab (the main window's reset for
-    // tab 0): port strip and "Read from Tx" usable, the bar at 0, the frame
-    // caption empty, the settings blanked.
-    void DeviceLostReset();
 
     // Fill the lists and the unit suffixes; both run once from the
     // constructor, so the main window need not call them.
