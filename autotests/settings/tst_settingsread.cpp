@@ -6,6 +6,7 @@
 #include "tab0fixture.h"
 
 #include <QCheckBox>
+#include <QRegularExpression>
 
 namespace {
 
@@ -64,6 +65,8 @@ private slots:
     void failedUnitIdentityRestartsTheRead();
     void unitIdentityFailingForEverGivesUp();
     void tsqReplyEndsTheExchanges();
+    void oddRepliesAreShownAndWrittenAsNumbers_data();
+    void oddRepliesAreShownAndWrittenAsNumbers();
     void display_data();
     void display();
     void autoZeroBoxFollowsTheOption();
@@ -244,6 +247,59 @@ void TestSettingsRead::tsqReplyEndsTheExchanges()
     QCOMPARE(t.f.rig.utils.UnitDecimals[0], 1);
     QVERIFY(!t.tab.UpToTxr->isEnabled());
     QVERIFY(t.f.tabs()->isEnabled());
+}
+
+void TestSettingsRead::oddRepliesAreShownAndWrittenAsNumbers_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    // Replies no instrument should give, to every parameter of the read:
+    // far too many digits either way, a word.
+    QTest::newRow("huge negative") << QByteArray("-99999999999\r");
+    QTest::newRow("beyond single precision") << QByteArray(QByteArray(45, '9') + "\r");
+    QTest::newRow("Error") << QByteArray("Error\r");
+}
+
+void TestSettingsRead::oddRepliesAreShownAndWrittenAsNumbers()
+{
+    QFETCH(QByteArray, reply);
+    Tab0 t(QStringLiteral("E740A07"));
+    SimInstrument &sim = t.sim();
+    QString odd;
+    connect(&sim, &SimInstrument::lineReceived, &t.tab, [&](const QString &line) {
+        if (line != odd)
+            return;
+        sim.setEchoOnly(true);
+        t.f.rig.clock.callAfter(0, &t.tab, [&] {
+            sim.line()->deviceSend(reply);
+            sim.setEchoOnly(false);
+        });
+    });
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
+    static const QRegularExpression command(QStringLiteral("^!SE [0-9]{2} -?[0-9]+(\\.[0-9]+)?$"));
+    for (const int p : ReadOrder) {
+        odd = QStringLiteral("!VE %1").arg(p, 2, 10, QLatin1Char('0'));
+        t.read();
+        QVERIFY2(t.messages().isEmpty(), qPrintable(odd));
+        QVERIFY2(t.tab.dplo->isEnabled(), qPrintable(odd));
+        for (TextBox *box : {t.tab.dplo, t.tab.dphi, t.tab.dslo, t.tab.dshi, t.tab.Filter,
+                             t.tab.Relay1Set, t.tab.Relay2Reset, t.tab.Relay1Delay})
+            QVERIFY2(number.match(box->text()).hasMatch(),
+                     qPrintable(odd + QLatin1String(": ") + box->objectName() +
+                                QLatin1String(" = ") + box->text()));
+        // Everything written back as plain numbers.
+        for (int q : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})
+            t.model().setMark(q);
+        odd.clear();
+        t.clearRecords();
+        t.write();
+        const QStringList wire = t.wire();
+        for (const QString &line : wire)
+            if (line.startsWith(QLatin1String("!SE")))
+                QVERIFY2(command.match(line).hasMatch(), qPrintable(line));
+        QVERIFY(t.messages().isEmpty());
+        t.clearRecords();
+        sim.loadVariant(QStringLiteral("E740A07"));
+    }
 }
 
 void TestSettingsRead::display_data()

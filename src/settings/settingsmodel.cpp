@@ -123,7 +123,10 @@ void storeReadReply(SettingsModel &m, Utils &utils, int param, const QString &re
     case 37:
     case 38:
     case 39:
-        m.RangeCounts[static_cast<size_t>(param - 32)] = countFromNumber(v);
+        // Kept within +/- the largest count, so that the negated full scale
+        // (the lower spinner limit) is a count too.
+        m.RangeCounts[static_cast<size_t>(param - 32)] =
+            std::max(countFromNumber(v), -std::numeric_limits<std::int32_t>::max());
         break;
     case 40:
         m.Param40Reply = reply;
