@@ -4,6 +4,7 @@
 #include "files/datafile.h"
 #include "files/datafileexchange.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,8 @@ private slots:
     void readerAcceptsBothForms();
     void readerIsTheSameInAnyPieces();
     void readerStopsAfterField65();
+    void readerGivesUpOnAHugeFile_data();
+    void readerGivesUpOnAHugeFile();
     void writeGoesThroughSaveFile();
 };
 
@@ -282,6 +285,37 @@ void TestDataFile::readerStopsAfterField65()
     QCOMPARE(reader.result().F, 65);
     QCOMPARE(t[65], QStringLiteral("untouched"));
     QCOMPARE(t[64], QStringLiteral("10064"));
+}
+
+void TestDataFile::readerGivesUpOnAHugeFile_data()
+{
+    // A data file is well under a kilobyte; a file chosen by mistake (a
+    // log, an image) may be gigabytes, and the window waits on its reading.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("F");
+    QTest::addColumn<bool>("corrupt");
+    const qsizetype huge = 8 * 1024 * 1024;
+    QTest::newRow("one endless line") << QByteArray(huge, '7') << 0 << true;
+    QTest::newRow("endless blanks before the first field")
+        << QByteArray(huge, ' ') + lines(65) << 0 << true;
+    QTest::newRow("anything after field 65") << lines(65) + QByteArray(huge, 'x') << 65 << false;
+    QTest::newRow("blanks within the limit") << QByteArray(100000, ' ') + lines(65) << 65 << false;
+}
+
+void TestDataFile::readerGivesUpOnAHugeFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, F);
+    QFETCH(bool, corrupt);
+    QBuffer device(&file);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    ParamTextTable t;
+    const DataFileRead read = readDataFile(device, t);
+    QCOMPARE(read.F, F);
+    QCOMPARE(read.FileFieldCorrupt, corrupt);
+    // The reading ends within the first megabyte or so, whatever follows.
+    QVERIFY2(device.pos() <= DataFile::MaxReadBytes + 4096,
+             qPrintable(QString::number(device.pos())));
 }
 
 void TestDataFile::writeGoesThroughSaveFile()

@@ -108,6 +108,12 @@ void DataFileReader::feed(QByteArrayView bytes)
     for (const char byte : bytes) {
         if (m_done)
             return;
+        // Counted byte by byte, so the outcome does not depend on how the
+        // file is split into reads.
+        if (++m_bytes > DataFile::MaxReadBytes) {
+            fail();
+            return;
+        }
         if (m_afterCR) {
             m_afterCR = false;
             if (byte == '\n')

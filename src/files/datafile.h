@@ -40,6 +40,9 @@ inline constexpr int LongFormFields = 65;  // parameters 0 to 63 and the serial 
 inline constexpr int SerialField = 64;     // index of the serial number in ParamText
 inline constexpr int MinFieldLength = 2;
 inline constexpr int MaxFieldLength = 8;
+// Bytes the reader takes at most before the reading has ended; a file that
+// has not ended by then is not a data file (see DataFileReader).
+inline constexpr long long MaxReadBytes = 1024 * 1024;
 inline constexpr int ValueTextLength = 6; // characters kept of a "!VE" reply
 inline constexpr int LastUserParameter = 25;
 inline constexpr int LastParameter = 63;
@@ -110,7 +113,10 @@ struct DataFileRead
 // 8 characters marks the file corrupt (and is stored cut to a few
 // characters). The file is a short-form file when it ends right after field
 // 26, a long-form file when it reaches field 65 (anything after that is not
-// read); ending anywhere else marks it corrupt.
+// read); ending anywhere else marks it corrupt. A file that has not ended
+// within its first MaxReadBytes bytes is taken as one that cannot be read:
+// corrupt, and nothing more of it is read, so a huge file chosen by mistake
+// does not hold the window for minutes.
 class DataFileReader
 {
 public:
@@ -139,6 +145,7 @@ private:
     long long m_trimmed = 0; // length up to and including the last non-blank
     bool m_lineStarted = false;
     bool m_afterCR = false; // the last byte was a CR ending a line
+    long long m_bytes = 0;  // bytes taken so far
     int m_fields = 0;
     bool m_corrupt = false;
     bool m_done = false;
