@@ -208,6 +208,7 @@ private slots:
     void squareRootFiles();
     void instrumentStopsDuringUpload_data();
     void instrumentStopsDuringUpload();
+    void uploadPausesBeforeEachPass();
     void loadCancelled();
 };
 
@@ -707,6 +708,30 @@ void TestLoadSaveTab::instrumentStopsDuringUpload()
     // when the calibration pass went through after the user pass failed.
     QCOMPARE(r.messages(), recovers ? QStringList{kLost} : (QStringList{kLost, kLost}));
     QVERIFY(r.idle());
+}
+
+void TestLoadSaveTab::uploadPausesBeforeEachPass()
+{
+    Rig r;
+    r.load(QStringLiteral(TX_FILES_FIXTURES "/longform.txt"), true);
+    auto heardAt = [&r](const QString &line) -> Clock::Micros {
+        for (const SimInstrument::Received &x : r.sim().received())
+            if (x.line == line)
+                return x.at;
+        return -1;
+    };
+    const Clock::Micros option = heardAt(QStringLiteral("!VE 42"));
+    const Clock::Micros firstUser = heardAt(QStringLiteral("!SE 0 01234"));
+    const Clock::Micros storeUser = heardAt(QStringLiteral("!SU"));
+    const QStringList wire = r.wire();
+    const qsizetype firstCal = wire.indexOf(QRegularExpression(QStringLiteral("!SE 26 .*")));
+    QVERIFY(option >= 0 && firstUser >= 0 && storeUser >= 0 && firstCal >= 0);
+    const Clock::Micros firstCalibration = r.sim().received().at(firstCal).at;
+    // 0.4 s before the user pass; 0.4 s after "!SU" and 0.4 s more before
+    // the calibration pass.
+    QVERIFY2(firstUser - option >= Clock::ms(400), qPrintable(QString::number(firstUser - option)));
+    QVERIFY2(firstCalibration - storeUser >= Clock::ms(800),
+             qPrintable(QString::number(firstCalibration - storeUser)));
 }
 
 void TestLoadSaveTab::loadCancelled()
