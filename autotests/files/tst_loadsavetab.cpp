@@ -677,19 +677,31 @@ void TestLoadSaveTab::squareRootFiles()
 
 void TestLoadSaveTab::instrumentStopsDuringUpload_data()
 {
+    // The last "!SE" answered in each pass: -1 the pass never starts, 62
+    // the whole pass goes through.
+    QTest::addColumn<int>("lastUser");
+    QTest::addColumn<int>("lastCalibration");
     QTest::addColumn<bool>("recovers");
-    QTest::newRow("stays silent") << false;
-    QTest::newRow("answers again for the calibration pass") << true;
+    QTest::newRow("user pass, stays silent") << 5 << -1 << false;
+    QTest::newRow("user pass, answers again for the calibration pass") << 5 << 62 << true;
+    QTest::newRow("calibration pass") << 16 << 35 << false;
 }
 
 void TestLoadSaveTab::instrumentStopsDuringUpload()
 {
+    QFETCH(int, lastUser);
+    QFETCH(int, lastCalibration);
     QFETCH(bool, recovers);
     Rig r;
     const QByteArray file = fixture("longform.txt");
     const int checksumBefore = r.sim().param(25);
-    // "!U", "!VE 42" and "!SE 0" to "!SE 5" are answered, then nothing.
-    r.sim().stopAfter(8);
+    const bool userStored = lastUser == 16;
+    // "!U", "!VE 42", the user pass as far as it goes (and "!SU" after a
+    // whole one), the calibration pass as far as it goes; then nothing.
+    int answered = 2 + lastUser + 1 + (userStored ? 1 : 0);
+    if (userStored)
+        answered += lastCalibration - 26 + 1;
+    r.sim().stopAfter(answered);
     if (recovers)
         r.prompts().onMessage([&r](const Prompts::Message &m) {
             if (m.text == kLost)
@@ -698,15 +710,22 @@ void TestLoadSaveTab::instrumentStopsDuringUpload()
     r.load(QStringLiteral(TX_FILES_FIXTURES "/longform.txt"), true);
 
     QStringList expected{QStringLiteral("!U"), QStringLiteral("!VE 42")};
-    expected += setCommands(file, 0, 5);
-    if (recovers)
-        expected += setCommands(file, 26, 62) << QStringLiteral("!SC");
+    expected += setCommands(file, 0, lastUser);
+    if (userStored)
+        expected << QStringLiteral("!SU");
+    if (lastCalibration >= 26)
+        expected += setCommands(file, 26, lastCalibration);
+    if (lastCalibration == 62)
+        expected << QStringLiteral("!SC");
     QCOMPARE(r.wire(), expected);
-    QVERIFY(!r.wire().contains(QStringLiteral("!SU")));
-    QCOMPARE(r.sim().param(25), checksumBefore);
+    QCOMPARE(r.wire().contains(QStringLiteral("!SU")), userStored);
+    if (!userStored)
+        QCOMPARE(r.sim().param(25), checksumBefore);
     // The loss is told by the transport; no completion is claimed, not even
     // when the calibration pass went through after the user pass failed.
-    QCOMPARE(r.messages(), recovers ? QStringList{kLost} : (QStringList{kLost, kLost}));
+    const QStringList lost =
+        recovers || userStored ? QStringList{kLost} : QStringList{kLost, kLost};
+    QCOMPARE(r.messages(), lost);
     QVERIFY(r.idle());
 }
 
