@@ -264,10 +264,13 @@ void TestLoadSaveTab::saveWritesEitherForm()
     r.sim().setParam(43, 12345);
     r.sim().storeChecksums();
     const QString file = r.path(QStringLiteral("unit.txt"));
+    r.tab->state().UnitSerial = 777; // an earlier unit's
 
     Rig::Gates during;
     r.probeAt(Clock::ms(1000), during);
     r.save(file);
+    // A failed serial query keeps the number read before.
+    QCOMPARE(r.tab->state().UnitSerial, highest == 63 ? 12345.0 : 777.0);
 
     const QByteArray expected =
         fileOf(r.sim(), highest, highest == 63 ? QByteArray("12345") : QByteArray());
