@@ -533,6 +533,10 @@ void TestSettingsRead::controlsListsAndSuffixesAtStart()
                                                   "%",
                                                   "___"}));
     QCOMPARE(items(t.tab.Relay1Cond), (QStringList{"OFF", "1", "2"}));
+    // Lists a read enables only when the instrument has them start unusable.
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{t.tab.cboAZero, t.tab.Relay1Cond, t.tab.Relay2Cond})
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     const auto &suffix = t.f.rig.utils.UnitSuffix;
     QCOMPARE(QStringList(suffix.begin(), suffix.end()),
              (QStringList{"  Pa", "  KPa", "  mb", "  mm H2O", "  " + inch + "H2O", "  mm Hg",

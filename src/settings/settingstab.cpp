@@ -251,6 +251,8 @@ void SettingsTab::buildControls()
             cond->addItems({QStringLiteral("OFF"), QStringLiteral("1"), QStringLiteral("2")});
         UpDown14->setRange(0, 250);
         UpDown13->setRange(0, 250);
+        // Usable once a read has found an instrument with display alarms.
+        setEnabledAll({lblRelay1Cond, lblRelay2Cond, Relay1Cond, Relay2Cond}, false);
     }
     right->addWidget(RelaySettings);
 
@@ -284,6 +286,8 @@ void SettingsTab::buildControls()
         g->addWidget(lblAZ1, 2, 0);
         g->addWidget(cboAZero, 2, 1);
         g->addWidget(lblAZ2, 2, 2);
+        // Usable once a read has found the auto-zero option fitted.
+        setEnabledAll({cboAZero, lblAZ1, lblAZ2}, false);
     }
     right->addWidget(Frame5);
 
