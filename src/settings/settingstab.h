@@ -63,8 +63,7 @@ public:
     const SettingsModel &model() const { return m_model; }
     // The custom-units list carries the "cc" group.
     bool FlowUnitsAdded() const { return m_flowUnitsAdded; }
-    // The PIN window while "Change Pin" runs; the main window closes it when
-    // it closes (which counts as "Cancel").
+    // The PIN window while "Change Pin" runs.
     PinAdjust *pinWindow() const;
 
     // The most times a read is started again after its unit identity query

@@ -12,7 +12,6 @@
 #include "platform/prompts.h"
 #include "platform/serialline.h"
 #include "platform/settingsstore.h"
-#include "settings/pinadjust.h"
 #include "settings/settingstab.h"
 #include "shellpages.h"
 #include "startup.h"
@@ -205,6 +204,7 @@ void Form1::buildTabs()
     m_loadSaveTab = new LoadSaveTab(m_ctx, TabStrip1);
     m_calibrationPage = new CalibrationPage(m_ctx, TabStrip1);
     m_finalSettingsPage = new FinalSettingsPage(m_ctx, TabStrip1);
+    connect(m_settingsTab, &SettingsTab::closingWindowOpened, this, &Form1::addClosingWindow);
     // The captions carry trailing blanks for the layout of the tab row.
     TabStrip1->addTab(m_settingsTab, QStringLiteral("Set Custom Values  "));
     TabStrip1->addTab(m_viewDisplayPage, QStringLiteral("View Display    "));
@@ -471,6 +471,8 @@ void Form1::Command2_Click()
 
 void Form1::addClosingWindow(QWidget *window)
 {
+    // Windows already gone (a PIN window of an earlier "Change Pin") drop out.
+    m_closingWindows.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
     m_closingWindows.append(QPointer<QWidget>(window));
 }
 
@@ -499,8 +501,7 @@ void Form1::closeEvent(QCloseEvent *event)
     m_ctx.clock.yieldEvents();
     m_progress->flgCanCancel = true;
     m_progress->close();
-    if (PinAdjust *pin = m_settingsTab->pinWindow())
-        pin->close(); // as "Cancel"
+    // The PIN window among them counts this as "Cancel".
     for (const QPointer<QWidget> &w : std::as_const(m_closingWindows))
         if (w)
             w->close();
