@@ -261,10 +261,8 @@ int relayDecimals(const SettingsModel &model, const Utils &utils)
 }
 
 const std::array<WriteRow, 20> WriteOrder{{
-    {19, "!SE 19 "}, {2, "!SE 02 "},  {3, "!SE 03 "},  {10, "!SE 10 "}, {6, "!SE 06 "},
-    {4, "!SE 04 "},  {5, "!SE 05 "},  {7, "!SE 07 "},  {8, "!SE 08 "},  {0, "!SE 00 "},
-    {1, "!SE 01 "},  {9, "!SE 09 "},  {11, "!SE 11 "}, {12, "!SE 12 "}, {13, "!SE 13 "},
-    {14, "!SE 14 "}, {15, "!SE 15 "}, {16, "!SE 16 "}, {20, "!SE 20 "}, {21, "!SE 21 "},
+    {19}, {2}, {3},  {10}, {6},  {4},  {5},  {7},  {8},  {0},
+    {1},  {9}, {11}, {12}, {13}, {14}, {15}, {16}, {20}, {21},
 }};
 
 bool writeRowDue(const SettingsModel &model, const WriteRow &row)
@@ -341,7 +339,7 @@ QString writeCommand(const SettingsModel &m, const WriteRow &row, const WriteLis
     default:
         break;
     }
-    return QLatin1String(row.command) + value;
+    return Commands::setCommandText(row.param, Commands::NumberForm::TwoDigit, value);
 }
 
 void clearWriteRow(SettingsModel &model, const WriteRow &row)

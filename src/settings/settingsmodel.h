@@ -152,12 +152,11 @@ int relayDecimals(const SettingsModel &model, const Utils &utils);
 // --- Writing ---------------------------------------------------------------
 
 // One row of the fixed write order: the parameter (19 means "while the
-// auto-zero option is fitted", the rest "while marked") and the command text
-// the value follows.
+// auto-zero option is fitted", the rest "while marked"), sent as "!SE" with
+// the number in two digits.
 struct WriteRow
 {
     int param;
-    const char *command;
 };
 extern const std::array<WriteRow, 20> WriteOrder;
 
@@ -171,7 +170,7 @@ struct WriteListIndexes
 
 // Whether a row is due.
 bool writeRowDue(const SettingsModel &model, const WriteRow &row);
-// The full command of a row: its text and the value in decimal (whole
+// The full command of a row: "!SE nn " and the value in decimal (whole
 // fields and list indexes as integers, the single-precision fields in their
 // shortest form). The instrument reads plain decimal text, so a fraction is
 // always written with a point, whatever the user's locale.
