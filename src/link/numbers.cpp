@@ -2,9 +2,11 @@
 
 #include "utils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -196,8 +198,11 @@ QString shortestText(float value, const QLocale &locale)
     return out;
 }
 
-QString countsToText(long long counts, int decimals, const QLocale &locale)
+QString countsToText(double counts, int decimals, const QLocale &locale)
 {
-    const double shown = static_cast<double>(counts) / std::pow(10.0, decimals);
-    return shortestText(static_cast<float>(shown), locale);
+    const double shown = counts / std::pow(10.0, decimals);
+    if (std::isnan(shown))
+        return shortestText(0.0f, locale);
+    constexpr double most = std::numeric_limits<float>::max();
+    return shortestText(static_cast<float>(std::clamp(shown, -most, most)), locale);
 }

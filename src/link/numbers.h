@@ -65,5 +65,7 @@ std::optional<int> countsFromText(const Utils &utils, const QString &text, int d
 // value, never in exponent form, with the locale's decimal separator and
 // minus sign ("2.5" shows "2,5" in a comma locale; 3 shows "3").
 QString shortestText(float value, const QLocale &locale = QLocale());
-// counts / 10^d as shown in the window.
-QString countsToText(long long counts, int decimals, const QLocale &locale = QLocale());
+// counts / 10^d as shown in the window: the quotient in single precision
+// (kept within the float limits; NaN shows 0) by shortestText. Whole counts
+// and the single-precision counts of the settings alike.
+QString countsToText(double counts, int decimals, const QLocale &locale = QLocale());

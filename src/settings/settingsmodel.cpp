@@ -200,12 +200,6 @@ void storeReadReply(SettingsModel &m, Utils &utils, int param, const QString &re
     }
 }
 
-QString countsText(float counts, int decimals, const QLocale &locale)
-{
-    const double shown = static_cast<double>(counts) / std::pow(10.0, decimals);
-    return shortestText(toSingleField(shown), locale);
-}
-
 QString pinText(int pin)
 {
     const QString digits = QStringLiteral("%1").arg(std::abs(pin), 4, 10, QLatin1Char('0'));

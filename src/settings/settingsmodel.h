@@ -115,10 +115,6 @@ float toSingleField(double value);
 
 // --- Showing ---------------------------------------------------------------
 
-// counts / 10^d as the window shows it: the single-precision value in its
-// shortest decimal form with the locale's separator.
-QString countsText(float counts, int decimals, const QLocale &locale = QLocale());
-
 // The PIN as four digits with leading zeros ("0007").
 QString pinText(int pin);
 // The auto-zero list: "OFF", then 1..240 as whole minutes ("E740A03"

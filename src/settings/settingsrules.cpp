@@ -23,13 +23,13 @@ Leave leaveRangeBox(const QString &text, double minCounts, double maxCounts, int
     const double scale = std::pow(10.0, decimals);
     const auto limitText = [&](double counts) {
         return refusal == RangeRefusal::ShowLimit
-                   ? countsText(toSingleField(counts), decimals, locale)
-                   : countsText(previousCounts, decimals, locale);
+                   ? countsToText(toSingleField(counts), decimals, locale)
+                   : countsToText(previousCounts, decimals, locale);
     };
     std::optional<double> v = localeNumber(out.text, locale);
     if (!v) {
         // Refused like a value too high, with the previous value back.
-        out.refuse(TooHigh, countsText(previousCounts, decimals, locale));
+        out.refuse(TooHigh, countsToText(previousCounts, decimals, locale));
         v = localeNumber(out.text, locale);
     } else if (*v > maxCounts / scale) {
         out.refuse(TooHigh, limitText(maxCounts));

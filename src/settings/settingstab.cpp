@@ -819,20 +819,20 @@ void SettingsTab::setRangeBoxTexts()
     const QLocale loc = locale();
     const int dp = pressureDecimals(m_model, m_ctx.utils);
     const int ds = m_model.DisplayDecimals;
-    dplo->setText(countsText(m_model.DpLoCounts, dp, loc));
-    dphi->setText(countsText(m_model.DpHiCounts, dp, loc));
-    dslo->setText(countsText(m_model.DispLoCounts, ds, loc));
-    dshi->setText(countsText(m_model.DispHiCounts, ds, loc));
+    dplo->setText(countsToText(m_model.DpLoCounts, dp, loc));
+    dphi->setText(countsToText(m_model.DpHiCounts, dp, loc));
+    dslo->setText(countsToText(m_model.DispLoCounts, ds, loc));
+    dshi->setText(countsToText(m_model.DispHiCounts, ds, loc));
 }
 
 void SettingsTab::setRelayTexts()
 {
     const QLocale loc = locale();
     const int d = relayDecimals(m_model, m_ctx.utils);
-    Relay1Set->setText(countsText(m_model.Relay1SetCounts, d, loc));
-    Relay1Reset->setText(countsText(m_model.Relay1ResetCounts, d, loc));
-    Relay2Set->setText(countsText(m_model.Relay2SetCounts, d, loc));
-    Relay2Reset->setText(countsText(m_model.Relay2ResetCounts, d, loc));
+    Relay1Set->setText(countsToText(m_model.Relay1SetCounts, d, loc));
+    Relay1Reset->setText(countsToText(m_model.Relay1ResetCounts, d, loc));
+    Relay2Set->setText(countsToText(m_model.Relay2SetCounts, d, loc));
+    Relay2Reset->setText(countsToText(m_model.Relay2ResetCounts, d, loc));
 }
 
 void SettingsTab::showRangeText(bool scaledMessage)
@@ -878,8 +878,8 @@ void SettingsTab::UnitsCombo_Click()
     m_model.DpLoCounts = lo;
     m_model.DpHiCounts = hi;
     const int d1 = unitDecimalsOf(utils, u1);
-    dplo->setText(countsText(lo, d1, loc));
-    dphi->setText(countsText(hi, d1, loc));
+    dplo->setText(countsToText(lo, d1, loc));
+    dphi->setText(countsToText(hi, d1, loc));
     m_model.setMark(4);
     m_model.setMark(5);
     m_model.addPendingWrites(2);
@@ -941,8 +941,8 @@ void SettingsTab::DecCombo_Click()
     m_model.DisplayDecimals = static_cast<std::uint8_t>(index);
     // The counts stay; the shown numbers move by powers of ten.
     const QLocale loc = locale();
-    dslo->setText(countsText(m_model.DispLoCounts, index, loc));
-    dshi->setText(countsText(m_model.DispHiCounts, index, loc));
+    dslo->setText(countsToText(m_model.DispLoCounts, index, loc));
+    dshi->setText(countsToText(m_model.DispHiCounts, index, loc));
     m_model.setMark(6);
     m_model.addPendingWrites(1);
     enableWrite();
@@ -1069,7 +1069,7 @@ void SettingsTab::RangeSpinner_Click(int box, int delta)
     else
         return;
     const int d = info.pressure ? pressureDecimals(m_model, m_ctx.utils) : m_model.DisplayDecimals;
-    boxes[box]->setText(countsText(counts, d, locale()));
+    boxes[box]->setText(countsToText(counts, d, locale()));
     markEdited(info.param);
     RevalidateRelays();
 }
@@ -1175,7 +1175,7 @@ void SettingsTab::RelaySpinner_Click(int level, int delta)
         field += 1;
     else
         return;
-    boxes[level]->setText(countsText(field, relayDecimals(m_model, m_ctx.utils), locale()));
+    boxes[level]->setText(countsToText(field, relayDecimals(m_model, m_ctx.utils), locale()));
     markEdited(kLevelParams[static_cast<size_t>(level)]);
 }
 
