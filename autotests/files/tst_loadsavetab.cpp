@@ -21,8 +21,6 @@
 
 namespace {
 
-const QString kLost = QStringLiteral("The Device has stopped responding, try again");
-
 QByteArray fixture(const char *name)
 {
     QFile f(QStringLiteral(TX_FILES_FIXTURES "/") + QLatin1String(name));

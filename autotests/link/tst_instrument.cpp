@@ -15,8 +15,6 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-const QString kLost = QStringLiteral("The Device has stopped responding, try again");
-
 QStringList standardUnits()
 {
     QStringList units;

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kLost = QStringLiteral("The Device has stopped responding, try again");
-
 struct Rig : TestRig
 {
     ScriptedDevice device;
@@ -228,7 +226,7 @@ void TestTransport::deviceControlBlockEventWhileIdle()
     rig.device.answer = [](const QByteArray &line) { return echoThen(line, " 00001\r"); };
     rig.MSComm1.raiseEvent(SerialLine::Event::DeviceControlBlock);
     QVERIFY(rig.transport.fFailRx);
-    QCOMPARE(rig.prompts.messageTexts(), QStringList{"comms error"});
+    QCOMPARE(rig.prompts.messageTexts(), QStringList{kCommsError});
     rig.indicatorAt({0.25});
     QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!VE 01")));
     QCOMPARE(rig.seen(), QStringList{"Retries1"});

@@ -4,6 +4,8 @@
 // is the path txsetup takes with a real port: the echo and reply crossing a
 // real tty, the far end hanging up (an unplugged adapter) and the port coming
 // back under the same name.
+#include "messages.h"
+
 #include "link/transport.h"
 #include "link/utils.h"
 #include "platform/portmap.h"
@@ -20,9 +22,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-const QString kLost = QStringLiteral("The Device has stopped responding, try again");
-const QString kCommsError = QStringLiteral("comms error");
 
 // CPU time (user and system) this process has used so far, in seconds.
 double cpuSeconds()

@@ -22,8 +22,6 @@
 #include <QTest>
 #include <QToolButton>
 
-inline const QString kLost = QStringLiteral("The Device has stopped responding, try again");
-
 // The exchanges of a full "Read from Tx": 32 parameters, the
 // identification, the unit identity and the custom-units handler's
 // identification.

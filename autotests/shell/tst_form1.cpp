@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString kDeviceLost = QStringLiteral("The Device has stopped responding, try again");
 const QString kPortUnavailable =
     QStringLiteral("This port is in use or unavailable. Please select another port.");
 const QString kPortApp = QStringLiteral("741vura");
@@ -336,12 +335,12 @@ void TestForm1::lostPortIsReopenedByChoosingItAgain()
     FormRig f;
     auto *read = control<QPushButton>(f.window().settingsTab(), "UpFromTxr");
     f.rig.MSComm1.hangUp(); // the adapter is unplugged
-    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{"comms error"});
+    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{kCommsError});
     QVERIFY(!f.rig.MSComm1.isOpen());
 
     f.rig.prompts.clear();
     QVERIFY(!f.rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
-    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{kDeviceLost});
+    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{kLost});
     QVERIFY(read->isEnabled()); // the reset leaves "Read from Tx" usable
 
     f.rig.prompts.clear();
@@ -528,7 +527,7 @@ void TestForm1::finalSettingsWithoutInstrument()
 
     const Clock::Micros t0 = f.rig.clock.now();
     QVERIFY(f.clickTab(5));
-    QCOMPARE(f.rig.prompts.messageTexts(), (QStringList{kDeviceLost, kDeviceLost}));
+    QCOMPARE(f.rig.prompts.messageTexts(), (QStringList{kLost, kLost}));
     QVERIFY(!page->chkAZOption->isChecked());
     QVERIFY(!page->chkDisableZlim->isChecked());
     QCOMPARE(loadingWhenSet, (QList<bool>{true, true}));
@@ -650,7 +649,7 @@ void TestForm1::deviceLostResetsTheCurrentTab()
     f.rig.utils.OperationRunning = true;
 
     QVERIFY(!f.rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
-    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{kDeviceLost});
+    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{kLost});
     QVERIFY(!f.rig.utils.OperationRunning);
     for (const QString &n : enabled)
         QVERIFY2(findControl<QWidget>(&w, n.toLatin1().constData())->isEnabled(), qPrintable(n));

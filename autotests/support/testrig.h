@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messages.h"
+
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
