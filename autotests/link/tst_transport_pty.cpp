@@ -4,6 +4,7 @@
 // is the path txsetup takes with a real port: the echo and reply crossing a
 // real tty, the far end hanging up (an unplugged adapter) and the port coming
 // back under the same name.
+#include "benchsupport.h"
 #include "messages.h"
 
 #include "link/transport.h"
@@ -19,24 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-
 namespace {
-
-// CPU time (user and system) this process has used so far, in seconds.
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Wire time of characters at 2400 baud, ten bits each.
-double wireSeconds(qsizetype chars)
-{
-    return static_cast<double>(chars) * 10.0 / 2400.0;
-}
 
 // The instrument on the master side of a pseudo-terminal reached through a
 // symbolic link, and the program's side: port 1 mapped onto that link.
@@ -120,7 +104,7 @@ void TestTransportPty::exchangeEndToEnd()
     QVERIFY(rig.prompts.messageTexts().isEmpty());
     // Paced as the line would be: the command, its echo and the reply cross
     // one after the other, and nothing waits on top of them to speak of.
-    const double wire = wireSeconds(2 * (command.size() + 1) + reply.size());
+    const double wire = bench::wireSeconds(2 * (command.size() + 1) + reply.size(), 2400);
     QVERIFY2(seconds >= wire * 0.98, qPrintable(QString::number(seconds)));
     QVERIFY2(seconds < wire + 0.25, qPrintable(QString::number(seconds)));
 }
@@ -145,11 +129,11 @@ void TestTransportPty::hangUpDuringExchange()
 
     // The far end goes away while the command is still on the wire.
     const Clock::Micros t0 = rig.clock.now();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     rig.clock.callAt(t0 + Clock::ms(15), &rig.server, [&] { rig.server.close(); });
     QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!VE 32")));
     const double wall = static_cast<double>(rig.clock.now() - t0) / 1e6;
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = bench::cpuSeconds() - cpu0;
 
     // The port is closed on the first error and the loss told once; the
     // remaining tries fail at once, so the exchange ends within the 4.5 s of
@@ -180,7 +164,7 @@ void TestTransportPty::hangUpWhileIdle()
     QVERIFY(rig.start());
     QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!I")));
 
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     const Clock::Micros t0 = rig.clock.now();
     rig.server.close();
     QVERIFY(rig.clock.waitFor([&] { return !rig.events.isEmpty(); }, Clock::ms(500)));
@@ -194,7 +178,7 @@ void TestTransportPty::hangUpWhileIdle()
     rig.clock.pause(0.3);
     QCOMPARE(rig.events.size(), 1);
     const double wall = static_cast<double>(rig.clock.now() - t0) / 1e6;
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = bench::cpuSeconds() - cpu0;
     QVERIFY2(cpu / wall < 0.005, qPrintable(QString::number(cpu)));
 
     // The port comes back under the same name and works again.
