@@ -16,6 +16,7 @@
 // Exit code 0 when the exchanges behaved (all answered, the dead one failed),
 // 1 otherwise; the figures are reported, not enforced.
 #include "benchsupport.h"
+#include "link/commands.h"
 #include "link/transport.h"
 #include "link/utils.h"
 #include "platform/portmap.h"
@@ -93,7 +94,7 @@ int main(int argc, char *argv[])
         const double simCpu0 = bench::cpuSecondsOf(txsim.processId());
         const Clock::Micros t0 = clock.now();
         for (int i = 0; i < count; ++i) {
-            const QString command = QStringLiteral("!VE %1").arg(i % 64, 2, 10, QLatin1Char('0'));
+            const QString command = Commands::viewCommand(i % 64, Commands::NumberForm::TwoDigit);
             if (host.transport.SendNRecieve(command) && host.transport.Buffer.size() == 7)
                 ++answered;
         }
