@@ -1,6 +1,8 @@
 // The data file without a window: the checksum arithmetic, the plain-number
 // rule, the value texts and serial line, the writer's bytes and the field
 // reader's forms.
+#include "fixture.h"
+
 #include "files/datafile.h"
 #include "files/datafileexchange.h"
 
@@ -10,14 +12,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray fixture(const char *name)
-{
-    QFile f(QStringLiteral(TX_FILES_FIXTURES "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return f.readAll();
-}
 
 // n lines "   0nn" style value texts, each ended as given.
 QByteArray lines(int count, const QByteArray &ending = "\r\n")

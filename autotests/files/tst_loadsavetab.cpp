@@ -1,6 +1,7 @@
 // The "Load and Save" tab on the real main window, against the simulated
 // instrument on the virtual clock: "Save to file" and "Load from file" with
 // the exact bytes of the file and the exact commands on the wire.
+#include "fixture.h"
 #include "formrig.h"
 
 #include "files/datafile.h"
@@ -20,14 +21,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray fixture(const char *name)
-{
-    QFile f(QStringLiteral(TX_FILES_FIXTURES "/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return f.readAll();
-}
 
 // The lines of a file without their CR LF.
 QList<QByteArray> linesOf(const QByteArray &file)
