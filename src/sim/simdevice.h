@@ -16,7 +16,19 @@ class SimDevice;
 class SimDevicePort
 {
 public:
-    virtual ~SimDevicePort() = default;
+    // The device is told that it is on no line any more.
+    virtual ~SimDevicePort();
+
+    // Puts a device at the far end (nullptr: none). A device is on one line
+    // at a time: it leaves the line it was on.
+    void setDevice(SimDevice *device);
+    SimDevice *device() const { return m_device; }
+    // The device is going away: forget it (nothing more is delivered).
+    void detachDevice(SimDevice *device)
+    {
+        if (m_device == device)
+            m_device = nullptr;
+    }
 
     // Queues characters to the host, starting delay microseconds from now (or
     // after what is already on its way, whichever is later), one character
@@ -29,8 +41,9 @@ public:
     // (ten bit times: about 4.2 ms at 2400 baud).
     virtual Clock &clock() const = 0;
     virtual Clock::Micros charTime() const = 0;
-    // The device is going away: forget it (nothing more is delivered).
-    virtual void detachDevice(SimDevice *device) = 0;
+
+protected:
+    SimDevice *m_device = nullptr;
 };
 
 // A device at the far end of a simulated serial line. The port hands it each
@@ -60,3 +73,20 @@ public:
 private:
     SimDevicePort *m_line = nullptr;
 };
+
+inline SimDevicePort::~SimDevicePort()
+{
+    if (m_device)
+        m_device->attachLine(nullptr);
+}
+
+inline void SimDevicePort::setDevice(SimDevice *device)
+{
+    if (m_device)
+        m_device->attachLine(nullptr);
+    m_device = device;
+    if (m_device && m_device->line() && m_device->line() != this)
+        m_device->line()->detachDevice(m_device);
+    if (m_device)
+        m_device->attachLine(this);
+}

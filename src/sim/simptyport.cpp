@@ -16,24 +16,11 @@ SimPtyPort::SimPtyPort(Clock &clock, QObject *parent) : QObject(parent), m_clock
 SimPtyPort::~SimPtyPort()
 {
     close();
-    if (m_device)
-        m_device->attachLine(nullptr);
     if (!m_linkPath.isEmpty() && !m_devicePath.isEmpty()) {
         const QFileInfo link(m_linkPath);
         if (link.isSymLink() && link.symLinkTarget() == m_devicePath)
             QFile::remove(m_linkPath);
     }
-}
-
-void SimPtyPort::setDevice(SimDevice *device)
-{
-    if (m_device)
-        m_device->attachLine(nullptr);
-    m_device = device;
-    if (m_device && m_device->line() && m_device->line() != this)
-        m_device->line()->detachDevice(m_device); // a device is on one line at a time
-    if (m_device)
-        m_device->attachLine(this);
 }
 
 void SimPtyPort::setBaudRate(int baud)

@@ -32,8 +32,6 @@ public:
     explicit SimPtyPort(Clock &clock, QObject *parent = nullptr);
     ~SimPtyPort() override; // closes, and removes the link if it is still ours
 
-    void setDevice(SimDevice *device);
-    SimDevice *device() const { return m_device; }
     // Pacing of both directions; 2400 unless set.
     void setBaudRate(int baud);
     int baudRate() const { return m_baud; }
@@ -61,11 +59,6 @@ public:
     void raiseEvent(SerialLine::Event) override {} // a pseudo-terminal carries no events
     Clock &clock() const override { return m_clock; }
     Clock::Micros charTime() const override { return m_charTime; }
-    void detachDevice(SimDevice *device) override
-    {
-        if (m_device == device)
-            m_device = nullptr;
-    }
 
 private:
     void readFromHost();
@@ -73,7 +66,6 @@ private:
     bool fail(const QString &what);
 
     Clock &m_clock;
-    SimDevice *m_device = nullptr;
     int m_baud = 2400;
     Clock::Micros m_charTime = 4167;
     QString m_linkPath;

@@ -4,23 +4,6 @@
 
 SimSerialLine::SimSerialLine(Clock &clock, QObject *parent) : SerialLine(parent), m_clock(clock) {}
 
-SimSerialLine::~SimSerialLine()
-{
-    if (m_device)
-        m_device->attachLine(nullptr);
-}
-
-void SimSerialLine::setDevice(SimDevice *device)
-{
-    if (m_device)
-        m_device->attachLine(nullptr);
-    m_device = device;
-    if (m_device && m_device->line() && m_device->line() != this)
-        m_device->line()->detachDevice(m_device); // a device is on one line at a time
-    if (m_device)
-        m_device->attachLine(this);
-}
-
 void SimSerialLine::setLineSettings(const QString &settings)
 {
     m_settings = settings;

@@ -20,10 +20,7 @@ class SimSerialLine final : public SerialLine, public SimDevicePort
     Q_OBJECT
 public:
     explicit SimSerialLine(Clock &clock, QObject *parent = nullptr);
-    ~SimSerialLine() override;
 
-    void setDevice(SimDevice *device);
-    SimDevice *device() const { return m_device; }
     void setDevicePort(int number) { m_devicePort = number; } // 0: every port
     void setAvailablePorts(const QSet<int> &numbers) { m_available = numbers; }
 
@@ -47,11 +44,6 @@ public:
     void raiseEvent(Event what) override;
     Clock &clock() const override { return m_clock; }
     Clock::Micros charTime() const override { return m_charTime; }
-    void detachDevice(SimDevice *device) override
-    {
-        if (m_device == device)
-            m_device = nullptr;
-    }
     // Device side: the device goes away (as an unplugged adapter).
     void hangUp();
 
@@ -59,7 +51,6 @@ public:
 
 private:
     Clock &m_clock;
-    SimDevice *m_device = nullptr;
     int m_devicePort = 0;
     QSet<int> m_available{1, 2, 3, 4, 5, 6, 7, 8};
     int m_number = 1;
