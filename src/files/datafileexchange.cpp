@@ -16,8 +16,8 @@
 namespace {
 
 constexpr int LastUserWritten = 16; // parameters 17 to 25 stay as the instrument has them
-constexpr int FirstCalibration = 26;
-constexpr int LastCalibrationWritten = 62; // 63 is the instrument's own checksum
+constexpr int FirstCalibration = Commands::CalibrationBlock.first;
+constexpr int LastCalibrationWritten = Commands::CalibrationBlock.last; // not its checksum
 constexpr int OptionWord = 42;
 constexpr int SquareRootBit = 2;
 constexpr int DisplayMode = 2;
@@ -133,8 +133,11 @@ void DataFileExchange::SaveToFile()
     // A lost instrument has been reported by the transport; nothing is saved.
     if (!lost) {
         const ParamTextTable &texts = m_state.ParamText;
-        const bool userIntact = VerifyBlockChecksum(texts, m_downloadMax, 0, 24, 25);
-        const bool calibrationIntact = VerifyBlockChecksum(texts, m_downloadMax, 26, 62, 63);
+        const auto intact = [&](const Commands::BlockInfo &b) {
+            return VerifyBlockChecksum(texts, m_downloadMax, b.first, b.last, b.checksum);
+        };
+        const bool userIntact = intact(Commands::UserBlock);
+        const bool calibrationIntact = intact(Commands::CalibrationBlock);
         if (userIntact && calibrationIntact) {
             setDownloadValue(0);
             WriteDataFile(m_downloadMax);
