@@ -151,14 +151,12 @@ public:
 
     // SimDevice
     void receiveByte(char byte) override;
+    void lineOpened() override { m_incoming.clear(); }
+    void lineClosed() override { m_incoming.clear(); }
 
 signals:
     // A command line was heard (also recorded in received()).
     void lineReceived(const QString &line);
-
-public:
-    void lineOpened() override { m_incoming.clear(); }
-    void lineClosed() override { m_incoming.clear(); }
 
 private:
     void handleLine(const QByteArray &line);
