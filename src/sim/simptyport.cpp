@@ -11,7 +11,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-SimPtyPort::SimPtyPort(Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
+SimPtyPort::SimPtyPort(Clock &clock, QObject *parent) : QObject(parent), m_pacer(clock)
+{
+    setBaudRate(m_baud);
+}
 
 SimPtyPort::~SimPtyPort()
 {
@@ -28,7 +31,7 @@ void SimPtyPort::setBaudRate(int baud)
     if (baud <= 0)
         return;
     m_baud = baud;
-    m_charTime = (10'000'000 + baud / 2) / baud;
+    m_pacer.setCharTime((10'000'000 + baud / 2) / baud);
 }
 
 bool SimPtyPort::fail(const QString &what)
@@ -72,8 +75,8 @@ bool SimPtyPort::open()
     if (!m_linkPath.isEmpty() && !pointLinkAtDevice())
         return false;
 
-    ++m_session;
-    m_toDeviceFree = m_toHostFree = m_clock.now();
+    m_pacer.newSession();
+    m_pacer.idleFrom(m_pacer.clock().now());
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SimPtyPort::readFromHost);
     return true;
@@ -97,7 +100,7 @@ bool SimPtyPort::pointLinkAtDevice()
 
 void SimPtyPort::close()
 {
-    ++m_session;
+    m_pacer.newSession();
     delete m_notifier;
     m_notifier = nullptr;
     if (m_master >= 0)
@@ -123,24 +126,12 @@ void SimPtyPort::readFromHost()
             m_notifier->setEnabled(false);
             return;
         }
-        const quint64 session = m_session;
-        Clock::Micros t = std::max(m_clock.now(), m_toDeviceFree);
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = buffer[i];
-            t += m_charTime;
-            m_clock.callAt(t, this, [this, c, session, t] {
-                if (session != m_session || !m_device)
-                    return;
-                ++m_fromHost;
-                // The device answers from the moment the character was due,
-                // not from when the timer got round to it, so timer latency
-                // does not add up along an exchange.
-                m_deliveredAt = t;
-                m_device->receiveByte(c);
-                m_deliveredAt.reset();
-            });
-        }
-        m_toDeviceFree = t;
+        m_pacer.toDevice(this, QByteArray(buffer, static_cast<qsizetype>(n)), [this](char c) {
+            if (!m_device)
+                return;
+            ++m_fromHost;
+            m_device->receiveByte(c);
+        });
     }
 }
 
@@ -148,19 +139,12 @@ void SimPtyPort::deviceSend(const QByteArray &data, Clock::Micros delay)
 {
     if (!isOpen())
         return;
-    const quint64 session = m_session;
-    const Clock::Micros now = m_deliveredAt ? *m_deliveredAt : m_clock.now();
-    Clock::Micros t = std::max(now + delay, m_toHostFree);
-    for (char c : data) {
-        t += m_charTime;
-        m_clock.callAt(t, this, [this, c, session] {
-            if (session != m_session || m_master < 0)
-                return;
-            // A full buffer (nobody reading for a long time) drops the
-            // character, as a line with no listener would.
-            if (::write(m_master, &c, 1) == 1)
-                ++m_toHost;
-        });
-    }
-    m_toHostFree = t;
+    m_pacer.toHost(this, data, delay, [this](char c) {
+        if (m_master < 0)
+            return;
+        // A full buffer (nobody reading for a long time) drops the
+        // character, as a line with no listener would.
+        if (::write(m_master, &c, 1) == 1)
+            ++m_toHost;
+    });
 }

@@ -2,11 +2,10 @@
 
 #include "platform/clock.h"
 #include "simdevice.h"
+#include "simpacer.h"
 
 #include <QObject>
 #include <QString>
-
-#include <optional>
 
 class QSocketNotifier;
 
@@ -57,27 +56,22 @@ public:
     // SimDevicePort
     void deviceSend(const QByteArray &data, Clock::Micros delay = 0) override;
     void raiseEvent(SerialLine::Event) override {} // a pseudo-terminal carries no events
-    Clock &clock() const override { return m_clock; }
-    Clock::Micros charTime() const override { return m_charTime; }
+    Clock &clock() const override { return m_pacer.clock(); }
+    Clock::Micros charTime() const override { return m_pacer.charTime(); }
 
 private:
     void readFromHost();
     bool pointLinkAtDevice();
     bool fail(const QString &what);
 
-    Clock &m_clock;
+    SimPacer m_pacer;
     int m_baud = 2400;
-    Clock::Micros m_charTime = 4167;
     QString m_linkPath;
     QString m_devicePath;
     QString m_error;
     int m_master = -1;
     int m_slave = -1; // held open so that the far end may close and reopen
     QSocketNotifier *m_notifier = nullptr;
-    quint64 m_session = 0; // bumps at every open/close to drop stale characters
-    Clock::Micros m_toDeviceFree = 0;
-    Clock::Micros m_toHostFree = 0;
-    std::optional<Clock::Micros> m_deliveredAt; // due time of the character being delivered
     quint64 m_fromHost = 0;
     quint64 m_toHost = 0;
 };

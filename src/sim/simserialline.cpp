@@ -2,7 +2,7 @@
 
 #include "simdevice.h"
 
-SimSerialLine::SimSerialLine(Clock &clock, QObject *parent) : SerialLine(parent), m_clock(clock) {}
+SimSerialLine::SimSerialLine(Clock &clock, QObject *parent) : SerialLine(parent), m_pacer(clock) {}
 
 void SimSerialLine::setLineSettings(const QString &settings)
 {
@@ -10,7 +10,7 @@ void SimSerialLine::setLineSettings(const QString &settings)
     bool ok = false;
     const int baud = settings.section(QLatin1Char(','), 0, 0).trimmed().toInt(&ok);
     if (ok && baud > 0)
-        m_charTime = 10'000'000 / baud;
+        m_pacer.setCharTime(10'000'000 / baud);
 }
 
 bool SimSerialLine::deviceConnected() const
@@ -29,7 +29,7 @@ bool SimSerialLine::open()
         return false;
     }
     m_open = true;
-    ++m_session;
+    m_pacer.newSession();
     m_input.clear();
     m_error.clear();
     if (deviceConnected())
@@ -43,7 +43,7 @@ void SimSerialLine::close()
         return;
     const bool wasConnected = deviceConnected();
     m_open = false;
-    ++m_session;
+    m_pacer.newSession();
     m_input.clear();
     if (wasConnected)
         m_device->lineClosed();
@@ -64,22 +64,10 @@ bool SimSerialLine::write(const QByteArray &data)
 {
     if (!m_open)
         return false;
-    const quint64 session = m_session;
-    Clock::Micros t = std::max(m_clock.now(), m_toDeviceFree);
-    for (char c : data) {
-        t += m_charTime;
-        m_clock.callAt(t, this, [this, c, session, t] {
-            if (session != m_session || !deviceConnected())
-                return;
-            // The device answers from the moment the character was due, so
-            // timer latency on the real clock does not add up along an
-            // exchange (on the virtual clock the two are the same).
-            m_deliveredAt = t;
+    m_pacer.toDevice(this, data, [this](char c) {
+        if (deviceConnected())
             m_device->receiveByte(c);
-            m_deliveredAt.reset();
-        });
-    }
-    m_toDeviceFree = t;
+    });
     return true;
 }
 
@@ -87,19 +75,12 @@ void SimSerialLine::deviceSend(const QByteArray &data, Clock::Micros delay)
 {
     if (!deviceConnected())
         return;
-    const quint64 session = m_session;
-    const Clock::Micros now = m_deliveredAt ? *m_deliveredAt : m_clock.now();
-    Clock::Micros t = std::max(now + delay, m_toHostFree);
-    for (char c : data) {
-        t += m_charTime;
-        m_clock.callAt(t, this, [this, c, session] {
-            if (session != m_session || !m_open)
-                return;
-            m_input.append(c);
-            emit received();
-        });
-    }
-    m_toHostFree = t;
+    m_pacer.toHost(this, data, delay, [this](char c) {
+        if (!m_open)
+            return;
+        m_input.append(c);
+        emit received();
+    });
 }
 
 void SimSerialLine::raiseEvent(Event what)

@@ -3,10 +3,9 @@
 #include "platform/clock.h"
 #include "platform/serialline.h"
 #include "simdevice.h"
+#include "simpacer.h"
 
 #include <QSet>
-
-#include <optional>
 
 // A serial line with a simulated device at the far end, timed on a Clock at
 // the line's baud rate (ten bit times a character: 2400 baud is about 4.2 ms
@@ -42,26 +41,21 @@ public:
     // Device side (SimDevicePort).
     void deviceSend(const QByteArray &data, Clock::Micros delay = 0) override;
     void raiseEvent(Event what) override;
-    Clock &clock() const override { return m_clock; }
-    Clock::Micros charTime() const override { return m_charTime; }
+    Clock &clock() const override { return m_pacer.clock(); }
+    Clock::Micros charTime() const override { return m_pacer.charTime(); }
     // Device side: the device goes away (as an unplugged adapter).
     void hangUp();
 
     bool deviceConnected() const;
 
 private:
-    Clock &m_clock;
+    SimPacer m_pacer;
     int m_devicePort = 0;
     QSet<int> m_available{1, 2, 3, 4, 5, 6, 7, 8};
     int m_number = 1;
     QString m_settings = QStringLiteral("9600,N,8,1");
-    Clock::Micros m_charTime = 1042;
     bool m_open = false;
     bool m_rts = false;
     QString m_error;
     QByteArray m_input;
-    Clock::Micros m_toDeviceFree = 0;           // when the host's transmitter is free again
-    Clock::Micros m_toHostFree = 0;             // when the device's transmitter is free again
-    std::optional<Clock::Micros> m_deliveredAt; // due time of the character being delivered
-    quint64 m_session = 0;                      // bumps at every open/close to drop stale bytes
 };
