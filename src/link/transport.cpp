@@ -43,8 +43,7 @@ bool Transport::SendCommandEcho(const QString &text)
         fFailRx = true;
         return false;
     }
-    m_port.readAll();
-    m_port.discardInput();
+    m_port.discardInput(); // nothing waiting is ever taken for the echo
     Buffer.clear();
     if (!m_port.write(text.toLatin1() + CR)) {
         fFailRx = true;
