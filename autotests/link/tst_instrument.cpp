@@ -547,6 +547,60 @@ private slots:
         QVERIFY(rig.clock.now() >= Clock::ms(300));
         QVERIFY(rig.clock.now() < Clock::ms(400));
     }
+
+    void checkTestFunctions_data()
+    {
+        QTest::addColumn<QString>("issue");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("test outputs") << "E740A03" << false << true << QStringList();
+        QTest::newRow("none on 741S01") << "E741S01" << false << false
+                                        << QStringList{"Function not available in this instrument"};
+        QTest::newRow("instrument lost") << "E740A03" << true << false << QStringList{kLost};
+    }
+    void checkTestFunctions()
+    {
+        QFETCH(QString, issue);
+        QFETCH(bool, silent);
+        QFETCH(bool, available);
+        QFETCH(QStringList, messages);
+        TestRig rig;
+        rig.instrument.loadVariant(issue);
+        rig.instrument.setSilent(silent);
+        QCOMPARE(rig.ops.CheckTestFunctions(rig.prompts), available);
+        QCOMPARE(rig.prompts.messageTexts(), messages);
+        if (!silent)
+            QCOMPARE(rig.wire(), QStringList{"!I"});
+    }
+
+    void refusalIsTheErrorLine_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Error") << "Error\r" << true;
+        QTest::newRow("OK") << "OK\r" << false;
+        QTest::newRow("a value") << " 00120\r" << false;
+        QTest::newRow("no CR") << "Error" << false;
+        QTest::newRow("other case") << "ERROR\r" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void refusalIsTheErrorLine()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, refused);
+        QCOMPARE(Transport::isRefusal(reply), refused);
+    }
+
+    void refusedWriteIsACompletedExchange()
+    {
+        TestRig rig;
+        QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!SE 99 1")));
+        QVERIFY(!rig.transport.fFailRx);
+        QVERIFY(rig.transport.lastReplyRefused());
+        QVERIFY(rig.transport.SendNRecieve(QStringLiteral("!SE 04 100")));
+        QVERIFY(!rig.transport.lastReplyRefused());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInstrument)

@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "numbers.h"
+#include "platform/prompts.h"
 #include "transport.h"
 
 namespace {
@@ -169,4 +170,15 @@ void Instrument::SaveCalibration()
 void Instrument::ZeroInstrument()
 {
     m_transport.SendCommandOnly(QLatin1String(Commands::Zero));
+}
+
+bool Instrument::CheckTestFunctions(Prompts &prompts)
+{
+    IdentifyInstrument();
+    if (m_transport.fFailRx)
+        return false;
+    if (m_id.ExtendedFeatures)
+        return true;
+    prompts.tell(QStringLiteral("Function not available in this instrument"));
+    return false;
 }

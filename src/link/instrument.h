@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class Prompts;
 class Transport;
 
 // What the instrument said it is, in answer to "!I".
@@ -99,6 +100,12 @@ public:
     void SaveUserSettings(); // "!SU", then 0.4 s
     void SaveCalibration();  // "!SC", then 0.4 s
     void ZeroInstrument();   // "!Z" with echo only
+
+    // Whether the instrument has the output test functions ("!T", "!R"):
+    // identifies it, and on an instrument without them tells the user
+    // "Function not available in this instrument". False also when the
+    // identification failed (the transport has told the user).
+    bool CheckTestFunctions(Prompts &prompts);
 
     Transport &transport() const { return m_transport; }
 

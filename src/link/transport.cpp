@@ -155,3 +155,8 @@ void Transport::MSComm1_OnComm(SerialLine::Event what)
         break; // line errors and line-state changes are ignored
     }
 }
+
+bool Transport::isRefusal(const QString &reply)
+{
+    return reply == QLatin1String("Error\r");
+}

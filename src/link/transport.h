@@ -46,6 +46,11 @@ public:
 
     // The last line received, up to and including its CR.
     QString Buffer;
+    // Whether a reply line is the instrument's refusal of a command ("Error"
+    // and its CR). A refused write is a completed exchange, not a failed one:
+    // the callers that write values ask this of Buffer and tell the user.
+    static bool isRefusal(const QString &reply);
+    bool lastReplyRefused() const { return isRefusal(Buffer); }
     // The current or last exchange failed.
     bool fFailRx = false;
     // The 500 ms line timer; its tick only sets fFailRx.
