@@ -15,6 +15,7 @@
 //
 // Exit code 0 when the exchanges behaved (all answered, the dead one failed),
 // 1 otherwise; the figures are reported, not enforced.
+#include "benchhost.h"
 #include "benchsupport.h"
 #include "link/commands.h"
 #include "link/transport.h"
@@ -32,31 +33,6 @@
 namespace {
 
 constexpr int kBaud = 2400;
-
-// The program's side of the line, as main() makes it, with scripted prompts.
-struct Host
-{
-    QtClock &clock;
-    ScriptedPrompts prompts{[this] { return clock.seconds(); }};
-    Utils utils;
-    QtSerialLine port{PortMap()};
-    bench::CountingLine MSComm1{port};
-    Transport transport{clock, MSComm1, prompts, utils};
-
-    explicit Host(QtClock &c) : clock(c) {}
-
-    bool open(const QByteArray &device)
-    {
-        qputenv("TXSETUP_PORT1", device);
-        MSComm1.setPortNumber(1);
-        MSComm1.setLineSettings(QStringLiteral("2400,N,8,1"));
-        if (MSComm1.open())
-            return true;
-        std::fprintf(stderr, "cannot open %s: %s\n", device.constData(),
-                     qPrintable(MSComm1.errorString()));
-        return false;
-    }
-};
 
 } // namespace
 
@@ -86,7 +62,7 @@ int main(int argc, char *argv[])
         QProcess txsim;
         const QByteArray device = bench::startTxsim(
             txsim, clock, program, {QStringLiteral("--baud"), QString::number(kBaud)});
-        Host host(clock);
+        bench::Host host(clock);
         if (device.isEmpty() || !host.open(device))
             return 1;
         int answered = 0;
@@ -119,7 +95,7 @@ int main(int argc, char *argv[])
         const QByteArray device = bench::startTxsim(
             txsim, clock, program,
             {QStringLiteral("--baud"), QString::number(kBaud), QStringLiteral("--silent")});
-        Host host(clock);
+        bench::Host host(clock);
         if (device.isEmpty() || !host.open(device))
             return 1;
         const double cpu0 = bench::cpuSeconds();

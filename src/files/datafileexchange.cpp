@@ -116,22 +116,24 @@ bool DataFileExchange::ReadUnitSerial()
     return true;
 }
 
-void DataFileExchange::SaveToFile()
+bool DataFileExchange::ReadParameters()
 {
-    setBusy(true);
     const int highest = ReadUnitSerial() ? DataFile::LastParameter : DataFile::LastUserParameter;
     setDownloadMaximum(highest);
-    bool lost = false;
     for (int n = 0; n <= highest; ++n) {
-        if (!m_transport.SendNRecieve(Commands::viewCommand(n, Commands::NumberForm::Plain))) {
-            lost = true;
-            break;
-        }
+        if (!m_transport.SendNRecieve(Commands::viewCommand(n, Commands::NumberForm::Plain)))
+            return false;
         m_state.ParamText.at(static_cast<size_t>(n)) = valueTextFromReply(m_transport.Buffer);
         setDownloadValue(n);
     }
+    return true;
+}
+
+void DataFileExchange::SaveToFile()
+{
+    setBusy(true);
     // A lost instrument has been reported by the transport; nothing is saved.
-    if (!lost) {
+    if (ReadParameters()) {
         const ParamTextTable &texts = m_state.ParamText;
         const auto intact = [&](const Commands::BlockInfo &b) {
             return VerifyBlockChecksum(texts, m_downloadMax, b.first, b.last, b.checksum);

@@ -63,6 +63,11 @@ public:
     // length than 8 characters and "00000000" all give false.
     bool ReadUnitSerial();
 
+    // Reads the instrument's parameters into ParamText as "Save to file"
+    // does: 0 to 63, or 0 to 25 when the instrument reports no serial
+    // number (downloadMaximum() tells which), moving prgDownload along.
+    // False when the instrument was lost (the transport has told the user).
+    bool ReadParameters();
     // The "Save to file" click: reads parameters 0 to 63 (0 to 25 when the
     // instrument reports no serial number), checks both block checksums and
     // writes the file through WriteDataFile.

@@ -1,6 +1,9 @@
 #include "loadsavetab.h"
 
+#include "comparewindow.h"
+#include "datafilecompare.h"
 #include "link/appcontext.h"
+#include "platform/prompts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -41,6 +44,9 @@ LoadSaveTab::LoadSaveTab(AppContext &context, QWidget *parent) : QWidget(parent)
     auto *down = new QVBoxLayout(fraDownload);
     down->addWidget(cmdDownLoad, 0, Qt::AlignLeft);
     down->addWidget(prgDownload);
+    cmdCompare =
+        named(new QPushButton(QStringLiteral("Compare with file"), fraDownload), "cmdCompare");
+    down->addWidget(cmdCompare, 0, Qt::AlignLeft);
     down->addStretch(1);
 
     fraUpload = named(new QGroupBox(QStringLiteral("Write to Transmitter"), this), "fraUpload");
@@ -93,12 +99,15 @@ LoadSaveTab::LoadSaveTab(AppContext &context, QWidget *parent) : QWidget(parent)
     controls.setUploadMaximum = [this](int maximum) { prgUpload->setMaximum(maximum); };
     controls.setUploadValue = [this](int value) { prgUpload->setValue(value); };
     controls.calDataWrite = [this] { return chkCalDataWrite->isChecked(); };
+    m_controls = controls;
     m_exchange =
         std::make_unique<DataFileExchange>(m_ctx.transport, m_ctx.instrument, m_ctx.prompts,
                                            m_ctx.utils, m_state, std::move(controls));
+    m_compareWindow = new CompareWindow(this);
 
     connect(cmdDownLoad, &QPushButton::clicked, this, &LoadSaveTab::cmdDownLoad_Click);
     connect(cmdFileLoad, &QPushButton::clicked, this, &LoadSaveTab::cmdFileLoad_Click);
+    connect(cmdCompare, &QPushButton::clicked, this, &LoadSaveTab::cmdCompare_Click);
 }
 
 LoadSaveTab::~LoadSaveTab() = default;
@@ -113,11 +122,30 @@ void LoadSaveTab::cmdFileLoad_Click()
     m_exchange->LoadFromFile();
 }
 
+void LoadSaveTab::cmdCompare_Click()
+{
+    const CompareOutcome outcome =
+        compareWithFile(m_ctx.transport, m_ctx.instrument, m_ctx.prompts, m_ctx.utils, m_controls);
+    if (outcome.kind != CompareOutcome::Kind::Compared)
+        return;
+    if (outcome.differences.isEmpty()) {
+        QString text = DataFileTexts::instrumentMatches();
+        if (outcome.highestCompared < DataFile::LastParameter)
+            text += QStringLiteral("\r\n") + DataFileTexts::userBlockOnly();
+        m_ctx.prompts.tell(text);
+        return;
+    }
+    m_compareWindow->showOutcome(outcome);
+    m_compareWindow->show();
+    m_compareWindow->raise();
+}
+
 void LoadSaveTab::setBusy(bool busy)
 {
     if (m_ctx.TabStrip1)
         m_ctx.TabStrip1->setEnabled(!busy);
     cmdDownLoad->setEnabled(!busy);
     cmdFileLoad->setEnabled(!busy);
+    cmdCompare->setEnabled(!busy);
     btnSaveSettings->setEnabled(!busy && m_settingsReportReady);
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class CompareWindow;
 class QCheckBox;
 class QGroupBox;
 class QProgressBar;
@@ -27,6 +28,10 @@ public:
 
     void cmdDownLoad_Click();
     void cmdFileLoad_Click();
+    // "Compare with file": reads the instrument and shows where it differs
+    // from a data file; writes nothing.
+    void cmdCompare_Click();
+    CompareWindow *compareWindow() const { return m_compareWindow; }
 
     DataFileState &state() { return m_state; }
     DataFileExchange &exchange() { return *m_exchange; }
@@ -37,6 +42,7 @@ public:
     QGroupBox *fraUpload;
     QPushButton *cmdFileLoad;
     QCheckBox *chkCalDataWrite;
+    QPushButton *cmdCompare;
     QProgressBar *prgUpload;
     QGroupBox *fraSettingsFile;
     QPushButton *btnSaveSettings;
@@ -49,6 +55,8 @@ private:
     AppContext &m_ctx;
     DataFileState m_state;
     std::unique_ptr<DataFileExchange> m_exchange;
+    DataFileControls m_controls;
+    CompareWindow *m_compareWindow = nullptr;
     // "Write Settings" comes back on after an operation only once the setup
     // report is there to run.
     bool m_settingsReportReady = false;

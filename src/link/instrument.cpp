@@ -108,10 +108,7 @@ void Instrument::IdentifyInstrument()
 
 std::optional<QString> Instrument::ShowUnitId()
 {
-    m_transport.fFailRx = false;
-    if (m_transport.SendCommandEcho(QLatin1String(Commands::UnitIdentity)))
-        m_transport.ReadReplyLine();
-    if (m_transport.fFailRx)
+    if (!m_transport.ExchangeOnce(QLatin1String(Commands::UnitIdentity)))
         return std::nullopt;
     const QString &reply = m_transport.Buffer;
     if (reply == QLatin1String("OK\r") || reply == QLatin1String("Error\r"))

@@ -107,11 +107,23 @@ bool Transport::retryLoop(const QString &text, bool readReply)
         if (readReply && i >= 2 && m_utils.DacSetupAbort)
             break;
     }
-    if (fFailRx) {
+    const bool ok = !fFailRx;
+    emit exchangeFinished(text, ok && readReply ? Buffer : QString(), ok);
+    if (!ok) {
         ReportDeviceLost();
         return false;
     }
     return true;
+}
+
+bool Transport::ExchangeOnce(const QString &text)
+{
+    fFailRx = false;
+    if (SendCommandEcho(text))
+        ReadReplyLine();
+    const bool ok = !fFailRx;
+    emit exchangeFinished(text, ok ? Buffer : QString(), ok);
+    return ok;
 }
 
 bool Transport::SendNRecieve(const QString &TXdata)

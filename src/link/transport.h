@@ -36,6 +36,9 @@ public:
     bool SendCommandOnly(const QString &text);
     // One try: flush the input, send text + CR, read the echo, compare.
     bool SendCommandEcho(const QString &text);
+    // One try of an exchange with a reply line and no message (the unit
+    // identity query): true when the echo and the reply came.
+    bool ExchangeOnce(const QString &text);
     // Reads one line into Buffer within the 500 ms limit; sets fFailRx when
     // it does not come.
     void ReadReplyLine();
@@ -69,6 +72,12 @@ public:
 
 signals:
     void indicatorChanged(const QString &text, bool visible);
+    // An exchange has ended, successfully or not: the command as sent
+    // (without its CR), the reply line (empty for a command without one, or
+    // when none came) and whether it succeeded. Emitted from the one place
+    // where commands go out, after the last try; listeners (the change log)
+    // must be cheap, as the caller's next command waits for them.
+    void exchangeFinished(const QString &command, const QString &reply, bool ok);
 
 private:
     void showIndicator(const QString &text);

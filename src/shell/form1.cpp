@@ -4,6 +4,7 @@
 #include "frmabout.h"
 #include "frmprogress.h"
 #include "frmsplash.h"
+#include "history/historywindow.h"
 #include "link/instrument.h"
 #include "link/numbers.h"
 #include "link/transport.h"
@@ -148,6 +149,9 @@ void Form1::buildPortStrip()
     Command1->setObjectName(QStringLiteral("Command1"));
     Command2 = new QPushButton(QStringLiteral("Info"), fraPortSelection);
     Command2->setObjectName(QStringLiteral("Command2"));
+    cmdHistory = new QPushButton(QStringLiteral("History"), fraPortSelection);
+    cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
+    cmdHistory->setEnabled(false);
 
     CommsErrorBx = new QLineEdit(fraPortSelection);
     CommsErrorBx->setObjectName(QStringLiteral("CommsErrorBx"));
@@ -180,6 +184,7 @@ void Form1::buildPortStrip()
     auto *strip = new QHBoxLayout(fraPortSelection);
     strip->addWidget(Command1);
     strip->addWidget(Command2);
+    strip->addWidget(cmdHistory);
     strip->addWidget(CommsErrorBx);
     strip->addStretch();
     strip->addWidget(Label32);
@@ -194,6 +199,7 @@ void Form1::buildPortStrip()
     connect(Port2Combo, &QComboBox::activated, this, &Form1::Port2Combo_Click);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(cmdHistory, &QPushButton::clicked, this, &Form1::cmdHistory_Click);
 }
 
 void Form1::buildTabs()
@@ -469,6 +475,21 @@ void Form1::Command2_Click()
     m_about->activateWindow();
 }
 
+void Form1::attachHistory(HistoryStore &store, ChangeLog &log)
+{
+    m_historyWindow = new HistoryWindow(store, log, m_ctx.prompts, this);
+    cmdHistory->setEnabled(true);
+}
+
+void Form1::cmdHistory_Click()
+{
+    if (!m_historyWindow)
+        return;
+    m_historyWindow->show();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
+}
+
 void Form1::addClosingWindow(QWidget *window)
 {
     // Windows already gone (a PIN window of an earlier "Change Pin") drop out.
@@ -506,6 +527,8 @@ void Form1::closeEvent(QCloseEvent *event)
         if (w)
             w->close();
     m_about->close();
+    if (m_historyWindow)
+        m_historyWindow->close();
     m_splash->close();
     event->accept();
 }

@@ -24,6 +24,9 @@ class OutputTests;
 class frmSplash;
 class frmAbout;
 class frmProgress;
+class ChangeLog;
+class HistoryStore;
+class HistoryWindow;
 
 // The main window: the six tabs, the port strip along the bottom, the
 // instrument and meter ports, start-up and closing.
@@ -62,6 +65,12 @@ public:
     void Command1_Click();
     // "Info": the about window, modeless.
     void Command2_Click();
+    // "History": the change log and calibration records, modeless.
+    void cmdHistory_Click();
+    // Gives the window the history of changes (made by main(); without it
+    // "History" stays disabled).
+    void attachHistory(HistoryStore &store, ChangeLog &log);
+    HistoryWindow *historyWindow() const { return m_historyWindow; }
 
     // What "end the program" does (main() ends the process; tests record).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
@@ -88,6 +97,7 @@ public:
     QGroupBox *fraPortSelection;
     QPushButton *Command1;
     QPushButton *Command2;
+    QPushButton *cmdHistory;
     QLineEdit *CommsErrorBx;
     QLabel *Label32;
     QComboBox *Port2Combo;
@@ -119,6 +129,7 @@ private:
     frmSplash *m_splash = nullptr;
     frmAbout *m_about = nullptr;
     frmProgress *m_progress = nullptr;
+    HistoryWindow *m_historyWindow = nullptr;
     QList<QPointer<QWidget>> m_closingWindows;
     std::function<void()> m_endProgram;
     int m_shownTab = 0;

@@ -14,6 +14,8 @@
 #include "form1.h"
 #include "startup.h"
 
+#include "history/changelog.h"
+#include "history/historystore.h"
 #include "link/appcontext.h"
 #include "link/instrument.h"
 #include "link/transport.h"
@@ -74,7 +76,20 @@ int main(int argc, char *argv[])
     const AppContext services{clock,    prompts,   settings,   processes, utils,   *MSComm1,
                               *MSComm2, transport, instrument, nullptr,   nullptr, {}};
 
+    // The history of changes; a simulated instrument keeps its own, so a
+    // demonstration never mixes with the record of real instruments.
+    const bool simulated = simInstrument != nullptr;
+    QString historyPath = HistoryStore::defaultPath();
+    if (simulated)
+        historyPath.replace(QStringLiteral("history.sqlite"),
+                            QStringLiteral("history-simulated.sqlite"));
+    HistoryStore history(historyPath);
+    ChangeLog changeLog(clock, transport, prompts, utils, history);
+    if (simulated)
+        changeLog.setPortName([] { return QStringLiteral("simulated"); });
+
     Form1 form(services);
+    form.attachHistory(history, changeLog);
     form.setEndProgram([&] {
         if (!form.isVisible()) {
             QCoreApplication::quit();

@@ -1,0 +1,114 @@
+// The "History" window on the real main window: opened by "History", the
+// entries newest first with the parameter's meaning, the unit filter, the
+// CSV export and the records with their exports.
+#include "formrig.h"
+#include "historyrig.h"
+
+#include "history/historyexport.h"
+#include "history/historymodel.h"
+#include "history/historywindow.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+class TestHistoryWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void controlsAndOpening()
+    {
+        FormRig f;
+        QVERIFY(!f.window().cmdHistory->isEnabled()); // nothing attached yet
+        HistoryRig h(f.rig);
+        f.window().attachHistory(h.store, h.log);
+        HistoryWindow *w = f.window().historyWindow();
+        for (const char *name :
+             {"txtUnitFilter", "dtFrom", "dtTo", "btnApplyFilter", "tblHistory", "btnExportCsv",
+              "lstRecords", "btnExportRecordCsv", "btnExportRecordPdf"})
+            QVERIFY2(w->findChild<QWidget *>(QLatin1String(name)), name);
+        QCOMPARE(w->objectName(), QStringLiteral("History"));
+
+        f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
+        f.rig.transport.SendNRecieve(QStringLiteral("!SU"));
+        QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton);
+        QVERIFY(w->isVisible());
+        HistoryModel *m = w->model();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->index(0, HistoryModel::Command).data().toString(), QStringLiteral("!SU"));
+        QCOMPARE(m->index(1, HistoryModel::Command).data().toString(),
+                 QStringLiteral("!SE 04 100"));
+        QCOMPARE(m->index(1, HistoryModel::Meaning).data().toString(),
+                 HistoryExport::meaningOfCommand(QStringLiteral("!SE 04 100")));
+        QVERIFY(!m->index(1, HistoryModel::Meaning).data().toString().isEmpty());
+        QCOMPARE(m->index(1, HistoryModel::Result).data().toString(), QStringLiteral("OK"));
+
+        // Closing the main window closes it.
+        f.window().close();
+        QVERIFY(!w->isVisible());
+    }
+
+    void unitFilterAndExport()
+    {
+        FormRig f;
+        HistoryRig h(f.rig);
+        f.window().attachHistory(h.store, h.log);
+        f.rig.ops.ShowUnitId();
+        f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
+        f.rig.instrument.setUnitIdReply(QStringLiteral("ABCDEF01"));
+        f.rig.ops.ShowUnitId();
+        f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 200"));
+        HistoryWindow *w = f.window().historyWindow();
+        w->show();
+        w->txtUnitFilter->setText(QStringLiteral("ABCDEF01"));
+        QTest::mouseClick(w->btnApplyFilter, Qt::LeftButton);
+        QCOMPARE(w->model()->rowCount(), 1);
+        QCOMPARE(w->model()->index(0, HistoryModel::Command).data().toString(),
+                 QStringLiteral("!SE 04 200"));
+
+        const QString csv = h.dir.filePath(QStringLiteral("out.csv"));
+        f.rig.prompts.answerFiles({csv});
+        QTest::mouseClick(w->btnExportCsv, Qt::LeftButton);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 3); // header, one entry, the end
+        QVERIFY(lines.at(1).contains("ABCDEF01"));
+        QVERIFY(lines.at(1).contains("!SE 04 200"));
+    }
+
+    void recordExports()
+    {
+        FormRig f;
+        HistoryRig h(f.rig);
+        f.window().attachHistory(h.store, h.log);
+        f.rig.transport.SendNRecieve(QStringLiteral("!VE 30"));
+        f.rig.transport.SendNRecieve(QStringLiteral("!SE 30 9900"));
+        f.rig.ops.SaveCalibration();
+        HistoryWindow *w = f.window().historyWindow();
+        w->show();
+        QCOMPARE(w->lstRecords->count(), 1);
+        // Nothing selected: told, nothing asked.
+        QTest::mouseClick(w->btnExportRecordCsv, Qt::LeftButton);
+        QCOMPARE(f.rig.prompts.messageTexts(),
+                 QStringList{QStringLiteral("Select a calibration record first.")});
+        w->lstRecords->setCurrentRow(0);
+        const QString csv = h.dir.filePath(QStringLiteral("record.csv"));
+        const QString pdf = h.dir.filePath(QStringLiteral("record.pdf"));
+        f.rig.prompts.answerFiles({csv, pdf});
+        QTest::mouseClick(w->btnExportRecordCsv, Qt::LeftButton);
+        QTest::mouseClick(w->btnExportRecordPdf, Qt::LeftButton);
+        QFile c(csv);
+        QVERIFY(c.open(QIODevice::ReadOnly));
+        QVERIFY(c.readAll().contains(",9900,yes\r\n"));
+        QFile p(pdf);
+        QVERIFY(p.open(QIODevice::ReadOnly));
+        QVERIFY(p.read(5) == "%PDF-");
+    }
+};
+
+QTEST_MAIN(TestHistoryWindow)
+#include "tst_historywindow.moc"

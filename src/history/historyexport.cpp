@@ -1,0 +1,181 @@
+#include "historyexport.h"
+
+#include "changerules.h"
+#include "link/commands.h"
+
+#include <QDateTime>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
+
+namespace HistoryExport {
+
+QString csvField(const QString &text)
+{
+    const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+                       text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    if (!quote)
+        return text;
+    QString t = text;
+    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+QByteArray csvLine(const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &f : fields)
+        quoted << csvField(f);
+    return quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+QString utcText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString meaningOfCommand(const QString &command)
+{
+    const auto w = ChangeRules::parseWrite(command);
+    if (!w || w->first < 0 || w->first >= Commands::ParameterCount)
+        return QString();
+    return QString::fromUtf8(Commands::parameter(w->first).meaning);
+}
+
+QStringList entryHeader()
+{
+    return {QStringLiteral("Time (UTC)"), QStringLiteral("User"),     QStringLiteral("Port"),
+            QStringLiteral("Unit ID"),    QStringLiteral("Firmware"), QStringLiteral("Command"),
+            QStringLiteral("Meaning"),    QStringLiteral("Reply"),    QStringLiteral("Result"),
+            QStringLiteral("Before")};
+}
+
+QStringList entryFields(const ChangeEntry &e)
+{
+    return {utcText(e.utcMs),
+            e.user,
+            e.port,
+            e.unitId,
+            e.firmware,
+            e.command,
+            meaningOfCommand(e.command),
+            e.reply,
+            e.ok ? QStringLiteral("OK") : QStringLiteral("failed"),
+            e.before};
+}
+
+QByteArray entriesCsv(const QList<ChangeEntry> &entries)
+{
+    QByteArray out = csvLine(entryHeader());
+    for (const ChangeEntry &e : entries)
+        out += csvLine(entryFields(e));
+    return out;
+}
+
+QByteArray recordCsv(const CalibrationRecord &r)
+{
+    QByteArray out;
+    out += csvLine({QStringLiteral("Record"), QString::number(r.id)});
+    out += csvLine({QStringLiteral("Unit ID"), r.unitId});
+    out += csvLine({QStringLiteral("Firmware"), r.firmware});
+    out += csvLine({QStringLiteral("User"), r.user});
+    out += csvLine({QStringLiteral("Started (UTC)"), utcText(r.startedMs)});
+    out += csvLine({QStringLiteral("Ended (UTC)"), utcText(r.endedMs)});
+    out += csvLine({QStringLiteral("Operation"), r.operation});
+    out += csvLine({QStringLiteral("Outcome"), r.outcome});
+    out += "\r\n";
+    out +=
+        csvLine({QStringLiteral("Parameter"), QStringLiteral("Meaning"), QStringLiteral("As found"),
+                 QStringLiteral("As left"), QStringLiteral("Changed")});
+    for (const CalibrationRecord::Value &v : r.values)
+        out += csvLine({QString::number(v.parameter),
+                        QString::fromUtf8(Commands::parameter(v.parameter).meaning), v.asFound,
+                        v.asLeft, v.asFound != v.asLeft ? QStringLiteral("yes") : QString()});
+    out += "\r\n";
+    out +=
+        csvLine({QStringLiteral("Time (UTC)"), QStringLiteral("Source"), QStringLiteral("Reading"),
+                 QStringLiteral("Target"), QStringLiteral("Tolerance")});
+    for (const CalibrationRecord::Reading &g : r.readings)
+        out += csvLine({utcText(g.utcMs), g.source, g.text, g.target, g.tolerance});
+    return out;
+}
+
+QString recordHtml(const CalibrationRecord &r)
+{
+    const auto esc = [](const QString &t) { return t.toHtmlEscaped(); };
+    QString html = QStringLiteral("<h2>Calibration record</h2><table cellpadding='2'>");
+    const QList<QPair<QString, QString>> head{{QStringLiteral("Unit ID"), r.unitId},
+                                              {QStringLiteral("Firmware"), r.firmware},
+                                              {QStringLiteral("Date (UTC)"), utcText(r.startedMs)},
+                                              {QStringLiteral("User"), r.user},
+                                              {QStringLiteral("Operation"), r.operation},
+                                              {QStringLiteral("Outcome"), r.outcome}};
+    for (const auto &[k, v] : head)
+        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(esc(k), esc(v));
+    html += QStringLiteral("</table><h3>Calibration parameters</h3>"
+                           "<table border='1' cellspacing='0' cellpadding='3'>"
+                           "<tr><th>Parameter</th><th>Meaning</th><th>As found</th>"
+                           "<th>As left</th><th>Changed</th></tr>");
+    for (const CalibrationRecord::Value &v : r.values) {
+        const bool changed = v.asFound != v.asLeft;
+        const QString cell =
+            changed ? QStringLiteral("<td><b>%1</b></td>") : QStringLiteral("<td>%1</td>");
+        html +=
+            QStringLiteral("<tr><td>%1</td><td>%2</td>")
+                .arg(v.parameter)
+                .arg(esc(QString::fromUtf8(Commands::parameter(v.parameter).meaning))) +
+            cell.arg(esc(v.asFound)) + cell.arg(esc(v.asLeft)) +
+            QStringLiteral("<td>%1</td></tr>").arg(changed ? QStringLiteral("CHANGED") : QString());
+    }
+    html += QStringLiteral("</table>");
+    if (!r.readings.isEmpty()) {
+        html += QStringLiteral("<h3>Readings</h3><table border='1' cellspacing='0' cellpadding='3'>"
+                               "<tr><th>Time (UTC)</th><th>Source</th><th>Reading</th>"
+                               "<th>Target</th><th>Tolerance</th></tr>");
+        for (const CalibrationRecord::Reading &g : r.readings)
+            html +=
+                QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>")
+                    .arg(esc(utcText(g.utcMs)), esc(g.source), esc(g.text), esc(g.target),
+                         esc(g.tolerance));
+        html += QStringLiteral("</table>");
+    }
+    return html;
+}
+
+std::optional<QString> writeRecordPdf(const CalibrationRecord &record, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    {
+        QPdfWriter writer(&file);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setTitle(QStringLiteral("Calibration record %1").arg(record.unitId));
+        writer.setCreator(QStringLiteral("txsetup"));
+        QTextDocument doc;
+        doc.setHtml(recordHtml(record));
+        doc.print(&writer);
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> writeFile(const QString &path, const QByteArray &contents)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(contents) != contents.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace HistoryExport

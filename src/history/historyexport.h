@@ -1,0 +1,43 @@
+#pragma once
+
+#include "historystore.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Exports of the history: CSV (RFC 4180, UTF-8, CR LF line ends) and the
+// certificate-style PDF sheet of one calibration record.
+namespace HistoryExport {
+
+// One CSV field: quoted when it holds a comma, a quote, a CR or an LF, with
+// quotes doubled.
+QString csvField(const QString &text);
+QByteArray csvLine(const QStringList &fields);
+
+// The columns of the change log export, and one entry's fields.
+QStringList entryHeader();
+QStringList entryFields(const ChangeEntry &entry);
+QByteArray entriesCsv(const QList<ChangeEntry> &entries);
+
+// One record as CSV: a header block, the values (as found, as left,
+// changed), the readings.
+QByteArray recordCsv(const CalibrationRecord &record);
+
+// The record's sheet as HTML (what the PDF shows).
+QString recordHtml(const CalibrationRecord &record);
+// Writes the sheet as a PDF; empty on success, else the reason.
+std::optional<QString> writeRecordPdf(const CalibrationRecord &record, const QString &path);
+
+// Writes bytes through QSaveFile; empty on success, else the reason.
+std::optional<QString> writeFile(const QString &path, const QByteArray &contents);
+
+// The parameter's meaning for a "!SE" command; empty for other commands.
+QString meaningOfCommand(const QString &command);
+// A time in milliseconds since 1970 UTC as "yyyy-MM-dd HH:mm:ss.zzz" UTC.
+QString utcText(qint64 ms);
+
+} // namespace HistoryExport

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSqlQueryModel>
+
+// The change log as a table, newest first, filtered by unit ID and a time
+// range. Rows are fetched from the database as the view scrolls (Qt SQL's
+// lazy fetching), so a log of any length opens at once.
+class HistoryModel : public QSqlQueryModel
+{
+    Q_OBJECT
+public:
+    enum Column { Time, User, Port, UnitId, Firmware, Command, Meaning, Reply, Result, Before };
+
+    explicit HistoryModel(QObject *parent = nullptr);
+
+    // connection: the Qt SQL connection of the history store. unitId empty:
+    // every unit; fromMs/toMs 0: no bound.
+    void select(const QString &connection, const QString &unitId, qint64 fromMs, qint64 toMs);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+};

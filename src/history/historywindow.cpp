@@ -1,0 +1,189 @@
+#include "historywindow.h"
+
+#include "changelog.h"
+#include "historyexport.h"
+#include "historymodel.h"
+#include "historystore.h"
+#include "platform/prompts.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class T> T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+qint64 startOfDayUtcMs(const QDate &date)
+{
+    return QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &prompts, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_store(store), m_log(log), m_prompts(prompts),
+      m_model(new HistoryModel(this))
+{
+    setObjectName(QStringLiteral("History"));
+    setWindowTitle(QStringLiteral("History"));
+
+    txtUnitFilter = named(new QLineEdit(this), "txtUnitFilter");
+    txtUnitFilter->setPlaceholderText(QStringLiteral("all units"));
+    const QDate today = QDate::currentDate();
+    dtFrom = named(new QDateEdit(today.addYears(-1), this), "dtFrom");
+    dtTo = named(new QDateEdit(today, this), "dtTo");
+    for (QDateEdit *d : {dtFrom, dtTo}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    btnApplyFilter = named(new QPushButton(QStringLiteral("Filter"), this), "btnApplyFilter");
+    tblHistory = named(new QTableView(this), "tblHistory");
+    tblHistory->setModel(m_model);
+    tblHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblHistory->horizontalHeader()->setStretchLastSection(true);
+    tblHistory->verticalHeader()->hide();
+    btnExportCsv = named(new QPushButton(QStringLiteral("Export CSV"), this), "btnExportCsv");
+
+    auto *records = named(new QGroupBox(QStringLiteral("Calibration records"), this), "fraRecords");
+    lstRecords = named(new QListWidget(records), "lstRecords");
+    btnExportRecordCsv =
+        named(new QPushButton(QStringLiteral("Record as CSV"), records), "btnExportRecordCsv");
+    btnExportRecordPdf =
+        named(new QPushButton(QStringLiteral("Record as PDF"), records), "btnExportRecordPdf");
+    auto *recordButtons = new QHBoxLayout;
+    recordButtons->addWidget(btnExportRecordCsv);
+    recordButtons->addWidget(btnExportRecordPdf);
+    recordButtons->addStretch(1);
+    auto *recordsLayout = new QVBoxLayout(records);
+    recordsLayout->addWidget(lstRecords);
+    recordsLayout->addLayout(recordButtons);
+
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("Unit ID"), this));
+    filters->addWidget(txtUnitFilter);
+    filters->addWidget(new QLabel(QStringLiteral("from"), this));
+    filters->addWidget(dtFrom);
+    filters->addWidget(new QLabel(QStringLiteral("to"), this));
+    filters->addWidget(dtTo);
+    filters->addWidget(btnApplyFilter);
+    filters->addStretch(1);
+    filters->addWidget(btnExportCsv);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(tblHistory, 3);
+    layout->addWidget(records, 1);
+    resize(900, 600);
+
+    connect(btnApplyFilter, &QPushButton::clicked, this, &HistoryWindow::refresh);
+    connect(txtUnitFilter, &QLineEdit::returnPressed, this, &HistoryWindow::refresh);
+    connect(btnExportCsv, &QPushButton::clicked, this, &HistoryWindow::btnExportCsv_Click);
+    connect(btnExportRecordCsv, &QPushButton::clicked, this,
+            &HistoryWindow::btnExportRecordCsv_Click);
+    connect(btnExportRecordPdf, &QPushButton::clicked, this,
+            &HistoryWindow::btnExportRecordPdf_Click);
+}
+
+void HistoryWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void HistoryWindow::refresh()
+{
+    // What the log still holds in memory goes in first, when it can.
+    m_log.flush();
+    if (!m_store.open()) {
+        m_model->clear();
+        lstRecords->clear();
+        return;
+    }
+    m_model->select(m_store.connectionName(), txtUnitFilter->text().trimmed(),
+                    startOfDayUtcMs(dtFrom->date()), startOfDayUtcMs(dtTo->date().addDays(1)) - 1);
+    fillRecords();
+}
+
+void HistoryWindow::fillRecords()
+{
+    lstRecords->clear();
+    for (const CalibrationRecord &r : m_store.records(txtUnitFilter->text().trimmed())) {
+        auto *item = new QListWidgetItem(
+            QStringLiteral("%1  %2  %3  %4")
+                .arg(HistoryExport::utcText(r.startedMs), r.unitId, r.operation, r.outcome),
+            lstRecords);
+        item->setData(Qt::UserRole, r.id);
+    }
+}
+
+qint64 HistoryWindow::selectedRecord() const
+{
+    const QListWidgetItem *item = lstRecords->currentItem();
+    return item ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+void HistoryWindow::btnExportCsv_Click()
+{
+    const std::optional<QString> path = m_prompts.saveFile(
+        Prompts::FileRequest{QStringLiteral("Export CSV"), QString(), QStringLiteral("history.csv"),
+                             QStringLiteral("CSV (*.csv)|*.csv")});
+    if (!path || path->isEmpty())
+        return;
+    const QList<ChangeEntry> entries =
+        m_store.entries(txtUnitFilter->text().trimmed(), startOfDayUtcMs(dtFrom->date()),
+                        startOfDayUtcMs(dtTo->date().addDays(1)) - 1);
+    if (const auto error = HistoryExport::writeFile(*path, HistoryExport::entriesCsv(entries)))
+        m_prompts.tell(QStringLiteral("The file could not be written: ") +
+                           QDir::toNativeSeparators(*path) + QStringLiteral("\r\n") + *error,
+                       Prompts::Icon::Warning);
+}
+
+void HistoryWindow::btnExportRecordCsv_Click()
+{
+    const std::optional<CalibrationRecord> record = m_store.record(selectedRecord());
+    if (!record) {
+        m_prompts.tell(QStringLiteral("Select a calibration record first."));
+        return;
+    }
+    const std::optional<QString> path = m_prompts.saveFile(Prompts::FileRequest{
+        QStringLiteral("Record as CSV"), QString(), QStringLiteral("record_%1.csv").arg(record->id),
+        QStringLiteral("CSV (*.csv)|*.csv")});
+    if (!path || path->isEmpty())
+        return;
+    if (const auto error = HistoryExport::writeFile(*path, HistoryExport::recordCsv(*record)))
+        m_prompts.tell(QStringLiteral("The file could not be written: ") +
+                           QDir::toNativeSeparators(*path) + QStringLiteral("\r\n") + *error,
+                       Prompts::Icon::Warning);
+}
+
+void HistoryWindow::btnExportRecordPdf_Click()
+{
+    const std::optional<CalibrationRecord> record = m_store.record(selectedRecord());
+    if (!record) {
+        m_prompts.tell(QStringLiteral("Select a calibration record first."));
+        return;
+    }
+    const std::optional<QString> path = m_prompts.saveFile(Prompts::FileRequest{
+        QStringLiteral("Record as PDF"), QString(), QStringLiteral("record_%1.pdf").arg(record->id),
+        QStringLiteral("PDF (*.pdf)|*.pdf")});
+    if (!path || path->isEmpty())
+        return;
+    if (const auto error = HistoryExport::writeRecordPdf(*record, *path))
+        m_prompts.tell(QStringLiteral("The file could not be written: ") +
+                           QDir::toNativeSeparators(*path) + QStringLiteral("\r\n") + *error,
+                       Prompts::Icon::Warning);
+}
