@@ -1,7 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, when they are missing.
 set -e
-pkgs="qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev cmake ninja-build g++ poppler-utils"
+pkgs="qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev cmake ninja-build g++"
+# The history tests read a PDF back with pdftotext.
+pkgs="$pkgs poppler-utils"
+# The Debian package and its test (tools/package-test.sh): dpkg-shlibdeps,
+# lintian, file, and rsvg-convert for the PNG icons.
+pkgs="$pkgs dpkg-dev lintian file librsvg2-bin"
 missing=""
 for p in $pkgs; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -63,7 +63,8 @@ bool QtSerialLine::open()
         m_port.close();
     m_lost = false;
     m_port.blockSignals(false);
-    m_port.setPortName(m_map.deviceFor(m_number));
+    const QString device = m_map.deviceFor(m_number);
+    m_port.setPortName(device);
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_error = m_port.errorString();
         return false;
@@ -75,6 +76,12 @@ bool QtSerialLine::open()
     }
     m_port.clear(QSerialPort::AllDirections);
     m_error.clear();
+#ifdef Q_OS_UNIX
+    m_lowLatency = requestLowLatency(*m_lowLatencySystem, m_port.handle(), device);
+#else
+    m_lowLatency = LowLatencyOutcome{device};
+#endif
+    emit lowLatencyChecked(m_lowLatency);
     return true;
 }
 

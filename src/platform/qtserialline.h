@@ -1,9 +1,12 @@
 #pragma once
 
+#include "lowlatency.h"
 #include "portmap.h"
 #include "serialline.h"
 
 #include <QSerialPort>
+
+#include <memory>
 
 // A real serial port through QSerialPort.
 //
@@ -11,6 +14,9 @@
 // Qt report a read or resource error again and again; the port is closed on
 // the first one and reported once as Event::PortLost, so a lost port costs no
 // CPU. Choosing the port again opens it afresh.
+//
+// On opening, a USB serial adapter is asked for low latency (see
+// lowlatency.h); the outcome goes to lowLatencyChecked(), never to the user.
 class QtSerialLine final : public SerialLine
 {
     Q_OBJECT
@@ -33,6 +39,17 @@ public:
     // Parses "2400,N,8,1"; false when the text is not a line setting.
     static bool applySettings(QSerialPort &port, const QString &settings);
 
+    // The system calls of the low-latency request (the tests put a fake here).
+    void setLowLatencySystem(std::unique_ptr<LowLatencySystem> system)
+    {
+        m_lowLatencySystem = std::move(system);
+    }
+    // What the last open() asked of the port and what came of it.
+    const LowLatencyOutcome &lowLatency() const { return m_lowLatency; }
+
+signals:
+    void lowLatencyChecked(const LowLatencyOutcome &outcome);
+
 private:
     void onError(QSerialPort::SerialPortError error);
 
@@ -42,4 +59,6 @@ private:
     QString m_settings = QStringLiteral("9600,N,8,1");
     QString m_error;
     bool m_lost = false; // lost and waiting for the queued close
+    std::unique_ptr<LowLatencySystem> m_lowLatencySystem = LowLatencySystem::createNative();
+    LowLatencyOutcome m_lowLatency;
 };
