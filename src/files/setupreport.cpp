@@ -13,6 +13,20 @@
 
 namespace SetupReport {
 
+namespace {
+
+// A value never breaks its line: a line end in it (a unit identity holding
+// one, say) becomes a blank, so the report keeps its 30 lines.
+QString oneLine(QString value)
+{
+    for (QChar &c : value)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    return value;
+}
+
+} // namespace
+
 const std::array<Line, LineCount> &lines()
 {
     static const std::array<Line, LineCount> table{{
@@ -83,7 +97,7 @@ QByteArray reportText(const std::function<QString(const char *control)> &textOf,
     for (const Line &line : lines()) {
         text += QLatin1String(line.label);
         if (line.control)
-            text += textOf ? textOf(line.control) : QString();
+            text += oneLine(textOf ? textOf(line.control) : QString());
         else if (QByteArrayView(line.label) == "Date: ")
             text += dateText(date, locale);
         text += QLatin1String("\r\n");

@@ -41,8 +41,9 @@ QString dateText(const QDate &date, const QLocale &locale = QLocale());
 QString dateSeparator(const QLocale &locale = QLocale());
 
 // The report's bytes. textOf gives a control's text by its name (line 2
-// uses the date instead). Written in Latin-1, the code page of the
-// program's texts ("m³" among the custom units).
+// uses the date instead); a line end inside a text becomes a blank. Written
+// in Latin-1, the code page of the program's texts ("m³" among the custom
+// units).
 QByteArray reportText(const std::function<QString(const char *control)> &textOf, const QDate &date,
                       const QLocale &locale = QLocale());
 
