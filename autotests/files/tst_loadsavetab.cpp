@@ -153,7 +153,7 @@ struct Rig
     {
         return f.tabs()->isEnabled() && tab->cmdDownLoad->isEnabled() &&
                tab->cmdFileLoad->isEnabled() && f.window().fraPortSelection->isEnabled() &&
-               !tab->btnSaveSettings->isEnabled() && tab->prgDownload->value() == 0 &&
+               tab->btnSaveSettings->isEnabled() && tab->prgDownload->value() == 0 &&
                tab->prgUpload->value() == 0;
     }
 
@@ -218,7 +218,7 @@ void TestLoadSaveTab::controls()
     QCOMPARE(t->btnSaveSettings->text(), QStringLiteral("Write Settings"));
     QCOMPARE(t->chkPreview->text(), QStringLiteral("Preview settings file"));
     QVERIFY(!t->chkCalDataWrite->isChecked());
-    QVERIFY(!t->btnSaveSettings->isEnabled());
+    QVERIFY(t->btnSaveSettings->isEnabled());
     for (const char *name : {"cmdDownLoad", "prgDownload", "cmdFileLoad", "chkCalDataWrite",
                              "prgUpload", "btnSaveSettings", "chkPreview", "ProgressBar4"})
         QVERIFY2(findControl<QWidget>(&r.f.window(), name), name);

@@ -3,11 +3,18 @@
 #include "comparewindow.h"
 #include "datafilecompare.h"
 #include "link/appcontext.h"
+#include "platform/controls.h"
 #include "platform/prompts.h"
+#include "platform/settingsstore.h"
+#include "setupreport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -69,7 +76,6 @@ LoadSaveTab::LoadSaveTab(AppContext &context, QWidget *parent) : QWidget(parent)
               "fraSettingsFile");
     btnSaveSettings = named(new QPushButton(QStringLiteral("Write Settings"), fraSettingsFile),
                             "btnSaveSettings");
-    btnSaveSettings->setEnabled(m_settingsReportReady);
     chkPreview = named(new QCheckBox(QStringLiteral("Preview settings file"), fraSettingsFile),
                        "chkPreview");
     chkPreview->setChecked(true);
@@ -108,6 +114,9 @@ LoadSaveTab::LoadSaveTab(AppContext &context, QWidget *parent) : QWidget(parent)
     connect(cmdDownLoad, &QPushButton::clicked, this, &LoadSaveTab::cmdDownLoad_Click);
     connect(cmdFileLoad, &QPushButton::clicked, this, &LoadSaveTab::cmdFileLoad_Click);
     connect(cmdCompare, &QPushButton::clicked, this, &LoadSaveTab::cmdCompare_Click);
+    connect(btnSaveSettings, &QPushButton::clicked, this, &LoadSaveTab::btnSaveSettings_Click);
+    // clicked: the user's ticks only, not the box set from the store at load.
+    connect(chkPreview, &QCheckBox::clicked, this, &LoadSaveTab::chkPreview_Click);
 }
 
 LoadSaveTab::~LoadSaveTab() = default;
@@ -147,5 +156,43 @@ void LoadSaveTab::setBusy(bool busy)
     cmdDownLoad->setEnabled(!busy);
     cmdFileLoad->setEnabled(!busy);
     cmdCompare->setEnabled(!busy);
-    btnSaveSettings->setEnabled(!busy && m_settingsReportReady);
+    btnSaveSettings->setEnabled(!busy);
+}
+
+void LoadSaveTab::setReportReads(std::function<bool()> readSettings,
+                                 std::function<bool()> readCalibration)
+{
+    m_readSettings = std::move(readSettings);
+    m_readCalibration = std::move(readCalibration);
+}
+
+QString LoadSaveTab::reportTextOf(const char *control) const
+{
+    QWidget *w = findControl<QWidget>(window(), control);
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return edit->text();
+    if (auto *list = qobject_cast<QComboBox *>(w))
+        return list->currentText();
+    return QString();
+}
+
+void LoadSaveTab::btnSaveSettings_Click()
+{
+    SetupReport::Steps steps;
+    steps.readSettings = m_readSettings;
+    steps.readCalibration = m_readCalibration;
+    steps.textOf = [this](const char *control) { return reportTextOf(control); };
+    steps.preview = [this] { return chkPreview->isChecked(); };
+    steps.setProgress = [this](int value) { ProgressBar4->setValue(value); };
+    SetupReport::Writer writer(m_ctx.prompts, m_ctx.settings, m_ctx.processes, std::move(steps));
+    writer.WriteSettings(QDate::currentDate());
+}
+
+void LoadSaveTab::chkPreview_Click()
+{
+    m_ctx.settings.save(SetupReport::StoreApplication, SetupReport::StoreSection,
+                        SetupReport::PreviewKey,
+                        chkPreview->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }

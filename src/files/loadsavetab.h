@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class CompareWindow;
@@ -16,9 +17,11 @@ struct AppContext;
 
 // The "Load and Save" tab: copies the instrument's parameter memory to a
 // data file and writes such a file back ("Read from Transmitter", "Write to
-// Transmitter"), and holds the place of the setup report ("Write Instrument
-// Settings to a File"). The sequences live in DataFileExchange; the tab
-// holds the controls and lends them to it.
+// Transmitter"), and writes the setup report ("Write Instrument Settings to
+// a File"). The sequences live in DataFileExchange and SetupReport::Writer;
+// the tab holds the controls and lends them to them. The report's values
+// are the texts of the main window's controls, found by name
+// (SetupReport::lines()).
 class LoadSaveTab : public QWidget
 {
     Q_OBJECT
@@ -32,6 +35,18 @@ public:
     // from a data file; writes nothing.
     void cmdCompare_Click();
     CompareWindow *compareWindow() const { return m_compareWindow; }
+    // "Write Settings": the setup report.
+    void btnSaveSettings_Click();
+    // The user ticked or cleared "Preview settings file": stored at once.
+    void chkPreview_Click();
+
+    // The two reads the report runs first (the "Read from Tx" actions of
+    // the first and the "Calibration" tab), set by the main window; each
+    // gives true when it worked.
+    void setReportReads(std::function<bool()> readSettings, std::function<bool()> readCalibration);
+    // A control's text for the report, by its name: a label's or a box's
+    // text, a list's shown entry. Empty when there is no such control.
+    QString reportTextOf(const char *control) const;
 
     DataFileState &state() { return m_state; }
     DataFileExchange &exchange() { return *m_exchange; }
@@ -57,7 +72,6 @@ private:
     std::unique_ptr<DataFileExchange> m_exchange;
     DataFileControls m_controls;
     CompareWindow *m_compareWindow = nullptr;
-    // "Write Settings" comes back on after an operation only once the setup
-    // report is there to run.
-    bool m_settingsReportReady = false;
+    std::function<bool()> m_readSettings;
+    std::function<bool()> m_readCalibration;
 };

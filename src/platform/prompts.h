@@ -30,6 +30,9 @@ public:
         QString folder;
         QString fileName;
         QString filter;
+        // The save dialog asks before replacing an existing file; false
+        // where the program asks its own question.
+        bool confirmOverwrite = true;
     };
 
     virtual ~Prompts() = default;
@@ -39,7 +42,7 @@ public:
     virtual std::optional<QString> input(const QString &prompt, const QString &title,
                                          const QString &defaultText) = 0;
     // The chosen path, or nullopt when cancelled. The save dialog asks before
-    // replacing an existing file.
+    // replacing an existing file unless the request says otherwise.
     virtual std::optional<QString> openFile(const FileRequest &request) = 0;
     virtual std::optional<QString> saveFile(const FileRequest &request) = 0;
 

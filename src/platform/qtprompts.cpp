@@ -107,8 +107,10 @@ std::optional<QString> QtPrompts::openFile(const FileRequest &r)
 std::optional<QString> QtPrompts::saveFile(const FileRequest &r)
 {
     // QFileDialog asks before replacing an existing file.
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), r.title,
-                                                      startPath(r), qtFilter(r.filter));
+    const QFileDialog::Options options =
+        r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
+    const QString path = QFileDialog::getSaveFileName(
+        QApplication::activeWindow(), r.title, startPath(r), qtFilter(r.filter), nullptr, options);
     if (path.isEmpty())
         return std::nullopt;
     return path;

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "calibration/calibrationpage.h"
 #include "files/loadsavetab.h"
 #include "frmabout.h"
 #include "frmprogress.h"
@@ -211,6 +212,13 @@ void Form1::buildTabs()
     m_calibrationPage = new CalibrationPage(m_ctx, TabStrip1);
     m_finalSettingsPage = new FinalSettingsPage(m_ctx, TabStrip1);
     connect(m_settingsTab, &SettingsTab::closingWindowOpened, this, &Form1::addClosingWindow);
+    // The setup report reads both tabs afresh first.
+    m_loadSaveTab->setReportReads(
+        [this] {
+            m_settingsTab->UpFromTxr_Click();
+            return !m_ctx.transport.fFailRx;
+        },
+        [this] { return m_calibrationPage->UpFromTxr2_Click(); });
     // The captions carry trailing blanks for the layout of the tab row.
     TabStrip1->addTab(m_settingsTab, QStringLiteral("Set Custom Values  "));
     TabStrip1->addTab(m_viewDisplayPage, QStringLiteral("View Display    "));

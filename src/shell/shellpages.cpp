@@ -32,12 +32,6 @@ TestDevicePage::TestDevicePage(AppContext &context, QWidget *parent)
     fraInternalMeas->raise();
 }
 
-CalibrationPage::CalibrationPage(AppContext &context, QWidget *parent)
-    : QWidget(parent), m_ctx(context)
-{
-    setObjectName(QStringLiteral("CalibrationPage"));
-}
-
 FinalSettingsPage::FinalSettingsPage(AppContext &context, QWidget *parent)
     : QWidget(parent), chkAZOption(new QCheckBox(QStringLiteral("Auto Zero Option Fitted"), this)),
       chkDisableZlim(new QCheckBox(QStringLiteral("Disable Zero Limit Check"), this)),

@@ -7,9 +7,10 @@ class QGroupBox;
 class QPushButton;
 struct AppContext;
 
-// The pages of the tabs 1, 2, 4 and 5 of the main window, holding for now
+// The pages of the tabs 1, 2 and 5 of the main window, holding for now
 // only the controls that the main window's own logic reaches. The device
-// tests and the calibration functions fill them in later.
+// tests and the calibration functions fill them in later. Tab 4 is the
+// CalibrationPage of src/calibration.
 
 // Tab 1, "View Display".
 class ViewDisplayPage : public QWidget
@@ -32,17 +33,6 @@ public:
 
     QGroupBox *fraADCtest;
     QGroupBox *fraInternalMeas;
-
-private:
-    [[maybe_unused]] AppContext &m_ctx;
-};
-
-// Tab 4, "Calibration".
-class CalibrationPage : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit CalibrationPage(AppContext &context, QWidget *parent = nullptr);
 
 private:
     [[maybe_unused]] AppContext &m_ctx;

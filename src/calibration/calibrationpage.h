@@ -1,0 +1,94 @@
+#pragma once
+
+#include "calibration/gainlevels.h"
+
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TextBox;
+class UpDown;
+struct AppContext;
+
+// Tab 4, "Calibration": the hand trim of the gain and of the output's
+// minimum and maximum levels, and the output test levels to measure them.
+//
+// The page holds the controls and wires them to GainLevels (the limits,
+// the texts and the exchanges). It moves the "Load and Save" tab's
+// ProgressBar4 along with its read, for the setup report. The labels and
+// frames the specification names only by caption are lblGain "Gain  factor
+// %", lblOpMin "Min. O/P level", lblOpMax "Max. O/P level", fraWarning,
+// fraGainAdjust "Gain Adjust", fraOutputAdjust "Output Adjust" and
+// fraOutputTest "Output Test".
+//
+// Beyond the tab's own gates, "Write to Tx" and the output test buttons
+// also turn the tab control off while they talk to the instrument, so that
+// no second exchange (another button, a change of tab) can start in the
+// middle of theirs. The boxes are editable only after a read that brought
+// all three values: values never read from the instrument are not written
+// into its calibration.
+class CalibrationPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CalibrationPage(AppContext &context, QWidget *parent = nullptr);
+
+    // "Read from Tx"; true when all three values were read.
+    bool UpFromTxr2_Click();
+    // "Write to Tx": write, store, read back.
+    void UpToTxr2_Click();
+    // The boxes losing the focus.
+    void Gain_LostFocus();
+    void OpMin_LostFocus();
+    void OpMax_LostFocus();
+    // The arrows (delta +1 up, -1 down).
+    void UpDown6_Click(int delta);
+    void UpDown7_Click(int delta);
+    void UpDown8_Click(int delta);
+    // The output test buttons.
+    void DACMinimum_Click();
+    void DACMid_Click();
+    void DACMaximum_Click();
+    void StopDACTest_Click();
+
+    const GainLevels::Values &values() const { return m_values; }
+
+    QGroupBox *Frame1_4;
+    QLabel *Label21;
+    QLabel *Label3;
+    QLabel *lblGain;
+    TextBox *Gain;
+    UpDown *UpDown6;
+    QLabel *lblOpMin;
+    TextBox *OpMin;
+    UpDown *UpDown7;
+    QLabel *lblOpMax;
+    TextBox *OpMax;
+    UpDown *UpDown8;
+    QPushButton *UpFromTxr2;
+    QPushButton *UpToTxr2;
+    QGroupBox *Frame12;
+    QProgressBar *ProgressBar3;
+    QPushButton *DACMinimum;
+    QPushButton *DACMid;
+    QPushButton *DACMaximum;
+    QPushButton *StopDACTest;
+
+private:
+    void buildControls();
+    void connectHandlers();
+    TextBox *boxOf(GainLevels::Field field) const;
+    UpDown *arrowsOf(GainLevels::Field field) const;
+    void lostFocus(GainLevels::Field field);
+    void arrowClick(GainLevels::Field field, int delta);
+    void outputTest(int level);
+    void setEditable(bool on);
+    void setTabStripEnabled(bool on);
+    QProgressBar *reportBar() const;
+
+    AppContext &m_ctx;
+    GainLevels::Exchange m_exchange;
+    GainLevels::Values m_values;
+};
