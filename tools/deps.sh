@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, when they are missing.
 set -e
-pkgs="qt6-base-dev qt6-serialport-dev qt6-charts-dev libgl-dev cmake ninja-build g++"
+pkgs="qt6-base-dev qt6-serialport-dev qt6-charts-dev libgl-dev libssl-dev cmake ninja-build g++"
 missing=""
 for p in $pkgs; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
