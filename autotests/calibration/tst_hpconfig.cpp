@@ -228,11 +228,23 @@ void TestHPConfig::configuresSixBar()
     HPRig h;
     QVERIFY(h.ready());
     QVERIFY(findControl<SettingsTab>(&h.f.window(), "SettingsTab"));
-    QList<int> barDuringRun;
+    bool probed = false;
     h.run([&](frmHPSet &w) {
         choose(w, 2, QStringLiteral("00001234"));
         QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        // Half a second into the run: the wait panel is up, the buttons are
+        // off, the main window too, and the window will not close.
+        h.f.at(h.f.rig.clock.now() + Clock::ms(500), [&] {
+            probed = true;
+            QVERIFY(w.fraHPprogress->isVisible());
+            QVERIFY(!w.cmdOK->isEnabled() && !w.cmdCancel->isEnabled());
+            QVERIFY(!h.f.window().isEnabled());
+            QVERIFY(w.pbaHPconfig->value() > 0 && w.pbaHPconfig->value() < 11);
+            w.close();
+            QVERIFY(w.isVisible());
+        });
     });
+    QVERIFY(probed);
 
     const QStringList wire = h.f.rig.wire();
     QCOMPARE(wire.mid(0, 4), (QStringList{"!SE 32 6000 6000 6000 8702 2409 4500 1772",

@@ -129,6 +129,7 @@ void frmHPSet::cmdOK_Click()
     if (!cmdOK->isEnabled())
         return;
     RangeSet = true;
+    m_running = true; // until the configuration has run
     cmdOK->setEnabled(false);
     cmdCancel->setEnabled(false);
     fraHPprogress->setGeometry(rect());

@@ -34,7 +34,8 @@ public:
 
     // The chosen range option 0-4; nullopt after Cancel or closing.
     std::optional<int> selectedOption() const;
-    // While the run works the window stays up: closing it is refused.
+    // From "OK" until the run has ended (setRunning(false)) the window stays
+    // up: closing it is refused.
     void setRunning(bool running) { m_running = running; }
 
     bool RangeSet = false;

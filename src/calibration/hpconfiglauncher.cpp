@@ -39,18 +39,17 @@ void HPConfigLauncher::btnLinCorrect_Click()
     w->show();
     w->raise();
     w->activateWindow();
-    m_ctx.clock.waitUntil([w] { return w->RangeSet; }, Clock::Forever);
+    if (!m_ctx.clock.waitUntil([w] { return w->RangeSet; }, Clock::Forever))
+        w->cmdCancel_Click(); // nothing can end the wait any more: as "Cancel"
 
     // 2. to 5.
     if (const std::optional<int> option = w->selectedOption()) {
-        w->setRunning(true);
         HighPressure::RunHooks hooks;
         hooks.readSettings = [this] { return readSettings(); };
         hooks.disableZeroLimit = [this] { return disableZeroLimit(); };
         hooks.stepDone = [w] { w->pbaHPconfig->setValue(w->pbaHPconfig->value() + 1); };
         const bool done = HighPressure::configure(m_ctx.transport, m_ctx.instrument, *option,
                                                   w->txtUIDentry->text(), hooks);
-        w->setRunning(false);
         if (done) {
             m_button->setText(HighPressure::LinearityCaption);
         } else {
@@ -64,6 +63,7 @@ void HPConfigLauncher::btnLinCorrect_Click()
     }
 
     // 6.
+    w->setRunning(false);
     main->setEnabled(true);
     w->hide();
     w->fraHPprogress->hide();

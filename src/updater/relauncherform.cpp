@@ -50,9 +50,8 @@ QPushButton *whiteButton(const QString &text, const QString &name, QWidget *pare
 
 Form1::Form1(Offer offer, Relaunch::Received received, UpdaterSystem &system,
              std::function<void()> end, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_offer(std::move(offer)), m_received(std::move(received)), m_system(system),
-      m_end(std::move(end))
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_offer(std::move(offer)),
+      m_received(std::move(received)), m_system(system), m_end(std::move(end))
 {
     setObjectName(QStringLiteral("Form1"));
 
