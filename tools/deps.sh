@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, when they are missing.
 set -e
-pkgs="qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev cmake ninja-build g++"
+pkgs="qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev libssl-dev cmake ninja-build g++"
 # The history tests read a PDF back with pdftotext.
 pkgs="$pkgs poppler-utils"
 # The Debian package and its test (tools/package-test.sh): dpkg-shlibdeps,

@@ -103,6 +103,7 @@ private slots:
     void faultsChangeTheAnswer();
     void silentHearsNothing();
     void replyDelayCountsFromTheEchoEnd();
+    void echoAsHeardEndsOneCharacterAfterTheCommand();
     void stopAfterAnswersThatManyMore();
     void portErrorReachesTheHost();
     void receivedLinesRecordTimes();
@@ -610,6 +611,26 @@ void TestSimInstrument::replyDelayCountsFromTheEchoEnd()
     QCOMPARE(rig.arrivals[2], 6 * c);
     QCOMPARE(rig.arrivals[3], 6 * c + Clock::ms(600) + c);
     QCOMPARE(rig.arrivals.back(), 6 * c + Clock::ms(600) + 8 * c);
+}
+
+void TestSimInstrument::echoAsHeardEndsOneCharacterAfterTheCommand()
+{
+    SimRig rig;
+    const Clock::Micros c = rig.charTime();
+    const QByteArray command = "!SE 43 5000 10000 15000 20000 25000 5000 10000 15000 20000 25000";
+    const qsizetype n = command.size() + 1; // with its CR
+    rig.instrument.setEchoAsHeard(true);
+    QCOMPARE(rig.send(command), command + "\rOK\r");
+    // Each character goes back as it arrives: the echo's CR one character
+    // after the command's, the reply right behind it.
+    QCOMPARE(rig.arrivals[n - 1], (n + 1) * c);
+    QCOMPARE(rig.arrivals.back(), (n + 4) * c);
+    QCOMPARE(rig.instrument.param(52), 25000);
+
+    rig.instrument.setEchoAsHeard(false);
+    const Clock::Micros t0 = rig.clock.now();
+    rig.send(command);
+    QCOMPARE(rig.arrivals[n - 1] - t0, 2 * n * c); // the whole line after its CR
 }
 
 void TestSimInstrument::stopAfterAnswersThatManyMore()

@@ -10,6 +10,10 @@
 // instrument port, in real time at the line's baud rate, and a silent line on
 // the meter port; --sim-issue= picks the simulated instrument's firmware
 // issue text (for example E741S01).
+//
+// TXSETUP_QUIT_AFTER_LOAD=<file> in the environment: once the main window has
+// loaded, write LaunchArguments to <file> and end (the test of the hand-off
+// through relauncher uses it).
 #include "appinfo.h"
 #include "form1.h"
 #include "startup.h"
@@ -30,6 +34,7 @@
 #include "sim/simserialline.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <cstdlib>
 #include <memory>
@@ -102,6 +107,11 @@ int main(int argc, char *argv[])
         std::exit(0);
     });
     form.Form_Load(*launchArguments);
+    if (const QString record = qEnvironmentVariable("TXSETUP_QUIT_AFTER_LOAD"); !record.isEmpty()) {
+        QFile file(record);
+        return file.open(QIODevice::WriteOnly) && file.write(launchArguments->toUtf8()) >= 0 ? 0
+                                                                                             : 1;
+    }
     form.show();
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "shellpages.h"
 
+#include "calibration/hpconfiglauncher.h"
 #include "link/appcontext.h"
 #include "link/utils.h"
 
@@ -57,6 +58,8 @@ FinalSettingsPage::FinalSettingsPage(AppContext &context, QWidget *parent)
     // so the handlers run on every change and check LoadingOptionFlags.
     connect(chkAZOption, &QCheckBox::toggled, this, &FinalSettingsPage::chkAZOption_Click);
     connect(chkDisableZlim, &QCheckBox::toggled, this, &FinalSettingsPage::chkDisableZlim_Click);
+    // While the button reads "Config.H.P.Ranging" it runs the high-pressure configuration.
+    new HPConfigLauncher(m_ctx, btnLinCorrect, chkDisableZlim, this);
 }
 
 void FinalSettingsPage::chkAZOption_Click()

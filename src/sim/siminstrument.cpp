@@ -361,6 +361,8 @@ void SimInstrument::receiveByte(char byte)
 {
     if (m_silent || m_answersLeft == 0)
         return; // hears nothing
+    if (m_echoAsHeard && line())
+        line()->deviceSend(QByteArray(1, byte));
     if (byte != CR) {
         m_incoming.append(byte);
         if (m_incoming.size() > kMaxLine)
@@ -410,10 +412,13 @@ void SimInstrument::handleLine(const QByteArray &bytes)
     SimDevicePort *port = line();
     if (!port)
         return;
-    const QByteArray first = m_noise + echoOf(bytes);
-    port->deviceSend(first);
+    // Sent as it was heard, the echo's last character (the CR) is on its way.
+    const QByteArray first = m_echoAsHeard ? QByteArray() : m_noise + echoOf(bytes);
+    if (!first.isEmpty())
+        port->deviceSend(first);
     if (reply && !m_echoOnly) {
-        const Clock::Micros echoEnd = static_cast<Clock::Micros>(first.size()) * port->charTime();
+        const Clock::Micros echoEnd =
+            static_cast<Clock::Micros>(m_echoAsHeard ? 1 : first.size()) * port->charTime();
         port->deviceSend(*reply + CR, echoEnd + m_replyDelay);
     }
 }

@@ -104,6 +104,12 @@ public:
     void setEchoCaseSwapped(bool on) { m_echoCaseSwapped = on; }
     // Echoes every line but sends no reply line.
     void setEchoOnly(bool on) { m_echoOnly = on; }
+    // Echoes each character as soon as it is heard, instead of the whole line
+    // after its CR, so that the echo of a long command ("!SE 43" with ten
+    // values, 67 characters) ends one character after the command rather than
+    // 67 characters later. The case-swap, garble and noise faults apply to the
+    // whole-line echo only.
+    void setEchoAsHeard(bool on) { m_echoAsHeard = on; }
     // The reply line starts this long after the echo has ended.
     void setReplyDelay(Clock::Micros delay) { m_replyDelay = delay; }
     // These bytes go out before each echo.
@@ -176,6 +182,7 @@ private:
     bool m_garbledEcho = false;
     bool m_echoCaseSwapped = false;
     bool m_echoOnly = false;
+    bool m_echoAsHeard = false;
     Clock::Micros m_replyDelay = 0;
     QByteArray m_noise;
     int m_answersLeft = -1;

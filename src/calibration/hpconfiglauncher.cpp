@@ -1,0 +1,88 @@
+#include "hpconfiglauncher.h"
+
+#include "frmhpset.h"
+#include "hpconfig.h"
+
+#include "link/appcontext.h"
+#include "link/transport.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/prompts.h"
+#include "settings/settingstab.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+HPConfigLauncher::HPConfigLauncher(AppContext &context, QPushButton *btnLinCorrect,
+                                   QCheckBox *chkDisableZlim, QObject *parent)
+    : QObject(parent), m_ctx(context), m_button(btnLinCorrect), m_zeroLimit(chkDisableZlim)
+{
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        if (m_button->text() != HighPressure::LinearityCaption)
+            btnLinCorrect_Click();
+    });
+}
+
+HPConfigLauncher::~HPConfigLauncher() = default;
+
+void HPConfigLauncher::btnLinCorrect_Click()
+{
+    QWidget *main = m_button->window();
+    // 1.
+    main->setEnabled(false);
+    if (!m_window)
+        m_window = std::make_unique<frmHPSet>(m_ctx.utils, main);
+    frmHPSet *w = m_window.get();
+    w->pbaHPconfig->setValue(0);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    if (!m_ctx.clock.waitUntil([w] { return w->RangeSet; }, Clock::Forever))
+        w->cmdCancel_Click(); // nothing can end the wait any more: as "Cancel"
+
+    // 2. to 5.
+    if (const std::optional<int> option = w->selectedOption()) {
+        HighPressure::RunHooks hooks;
+        hooks.readSettings = [this] { return readSettings(); };
+        hooks.disableZeroLimit = [this] { return disableZeroLimit(); };
+        hooks.stepDone = [w] { w->pbaHPconfig->setValue(w->pbaHPconfig->value() + 1); };
+        const bool done = HighPressure::configure(m_ctx.transport, m_ctx.instrument, *option,
+                                                  w->txtUIDentry->text(), hooks);
+        if (done) {
+            m_button->setText(HighPressure::LinearityCaption);
+        } else {
+            Prompts::Message warning;
+            warning.text =
+                QStringLiteral("There was a problem communicating to the 740 Series device. \n"
+                               "Please Check transmitter and cabling, then try again");
+            warning.icon = Prompts::Icon::Warning;
+            m_ctx.prompts.message(warning);
+        }
+    }
+
+    // 6.
+    w->setRunning(false);
+    main->setEnabled(true);
+    w->hide();
+    w->fraHPprogress->hide();
+}
+
+bool HPConfigLauncher::readSettings()
+{
+    auto *tab = findControl<SettingsTab>(m_button->window(), "SettingsTab");
+    if (!tab)
+        return false;
+    tab->UpFromTxr_Click();
+    return !m_ctx.transport.fFailRx;
+}
+
+bool HPConfigLauncher::disableZeroLimit()
+{
+    // The box's own handler clears the zero-limit bit and stores the user
+    // settings; a box already checked sends nothing.
+    if (!m_zeroLimit->isChecked())
+        m_zeroLimit->setChecked(true);
+    return !m_ctx.transport.fFailRx && !m_ctx.transport.lastReplyRefused();
+}
