@@ -53,7 +53,7 @@ bool Transport::SendCommandEcho(const QString &text)
     if (!fFailRx && Buffer == text + QLatin1Char(CR))
         return true;
     if (!fFailRx)
-        emit exchangeFault(Fault::FailedEcho, m_attempt);
+        emit exchangeFault(Fault::BadEcho, m_attempt);
     fFailRx = true;
     return false;
 }

@@ -70,9 +70,9 @@ public:
     // What went wrong with a try, for watchers of the line (the line
     // monitor); the user is told as before, this changes nothing.
     enum class Fault {
-        Retry,      // a try is about to be repeated (attempt: its number)
-        FailedEcho, // the echo line differed from the command
-        Timeout,    // no whole line within the 500 ms limit
+        Retry,   // a try is about to be repeated (attempt: its number)
+        BadEcho, // the echo line differed from the command
+        Timeout, // no whole line within the 500 ms limit
     };
     Q_ENUM(Fault)
 

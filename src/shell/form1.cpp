@@ -8,6 +8,7 @@
 #include "link/numbers.h"
 #include "link/transport.h"
 #include "link/utils.h"
+#include "monitor/linemonitor.h"
 #include "platform/controls.h"
 #include "platform/prompts.h"
 #include "platform/serialline.h"
@@ -30,6 +31,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -126,6 +128,13 @@ Form1::Form1(const AppContext &services, QWidget *parent)
     m_splash->setOnKeyClose([this] { show(); });
     m_about = new frmAbout(m_ctx.prompts, m_ctx.processes, &SysInfo::locateViewer, this);
     m_progress = new frmProgress(this);
+    m_lineMonitor = new LineMonitor(m_ctx.clock, m_ctx.prompts, this);
+    m_lineMonitor->addLine(m_ctx.MSComm1, LineRecorder::Source::Instrument);
+    m_lineMonitor->addLine(m_ctx.MSComm2, LineRecorder::Source::Meter);
+    m_lineMonitor->setTransport(m_ctx.transport);
+    addClosingWindow(m_lineMonitor);
+    auto *monitorKey = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    connect(monitorKey, &QShortcut::activated, this, &Form1::cmdMonitor_Click);
 
     m_ctx.transport.setTabReset([this] { ResetCurrentTab(); });
     connect(&m_ctx.transport, &Transport::indicatorChanged, this,
@@ -148,6 +157,8 @@ void Form1::buildPortStrip()
     Command1->setObjectName(QStringLiteral("Command1"));
     Command2 = new QPushButton(QStringLiteral("Info"), fraPortSelection);
     Command2->setObjectName(QStringLiteral("Command2"));
+    cmdMonitor = new QPushButton(QStringLiteral("Monitor"), fraPortSelection);
+    cmdMonitor->setObjectName(QStringLiteral("cmdMonitor"));
 
     CommsErrorBx = new QLineEdit(fraPortSelection);
     CommsErrorBx->setObjectName(QStringLiteral("CommsErrorBx"));
@@ -180,6 +191,7 @@ void Form1::buildPortStrip()
     auto *strip = new QHBoxLayout(fraPortSelection);
     strip->addWidget(Command1);
     strip->addWidget(Command2);
+    strip->addWidget(cmdMonitor);
     strip->addWidget(CommsErrorBx);
     strip->addStretch();
     strip->addWidget(Label32);
@@ -194,6 +206,7 @@ void Form1::buildPortStrip()
     connect(Port2Combo, &QComboBox::activated, this, &Form1::Port2Combo_Click);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(cmdMonitor, &QPushButton::clicked, this, &Form1::cmdMonitor_Click);
 }
 
 void Form1::buildTabs()
@@ -467,6 +480,11 @@ void Form1::Command2_Click()
     m_about->show();
     m_about->raise();
     m_about->activateWindow();
+}
+
+void Form1::cmdMonitor_Click()
+{
+    m_lineMonitor->open();
 }
 
 void Form1::addClosingWindow(QWidget *window)

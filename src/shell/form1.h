@@ -24,6 +24,7 @@ class OutputTests;
 class frmSplash;
 class frmAbout;
 class frmProgress;
+class LineMonitor;
 
 // The main window: the six tabs, the port strip along the bottom, the
 // instrument and meter ports, start-up and closing.
@@ -62,6 +63,8 @@ public:
     void Command1_Click();
     // "Info": the about window, modeless.
     void Command2_Click();
+    // "Monitor" (and F12): the line monitor, modeless.
+    void cmdMonitor_Click();
 
     // What "end the program" does (main() ends the process; tests record).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
@@ -80,6 +83,7 @@ public:
     frmSplash *splash() const { return m_splash; }
     frmAbout *about() const { return m_about; }
     frmProgress *progress() const { return m_progress; }
+    LineMonitor *lineMonitor() const { return m_lineMonitor; }
 
     QString LaunchArguments;
     bool CalibrationMode = false;
@@ -88,6 +92,7 @@ public:
     QGroupBox *fraPortSelection;
     QPushButton *Command1;
     QPushButton *Command2;
+    QPushButton *cmdMonitor;
     QLineEdit *CommsErrorBx;
     QLabel *Label32;
     QComboBox *Port2Combo;
@@ -119,6 +124,7 @@ private:
     frmSplash *m_splash = nullptr;
     frmAbout *m_about = nullptr;
     frmProgress *m_progress = nullptr;
+    LineMonitor *m_lineMonitor = nullptr;
     QList<QPointer<QWidget>> m_closingWindows;
     std::function<void()> m_endProgram;
     int m_shownTab = 0;
