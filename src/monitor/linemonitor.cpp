@@ -116,11 +116,12 @@ void MonitorTableModel::refresh()
         m_first = logFirst;
         endRemoveRows();
     }
-    if (m_end > m_first) {
-        // The newest row may have grown (a LF after its CR).
+    if (m_lastChanged && m_end > m_first) {
+        // The newest row has grown (a LF after its CR).
         const int lastRow = static_cast<int>(m_end - m_first) - 1;
         emit dataChanged(index(lastRow, Text), index(lastRow, Text));
     }
+    m_lastChanged = false;
     if (logEnd > m_end) {
         const int rows = static_cast<int>(m_end - m_first);
         beginInsertRows({}, rows, rows + static_cast<int>(logEnd - m_end) - 1);
@@ -134,6 +135,7 @@ void MonitorTableModel::reset()
     beginResetModel();
     m_first = m_log.firstNumber();
     m_end = m_log.endNumber();
+    m_lastChanged = false;
     endResetModel();
 }
 
@@ -182,6 +184,8 @@ LineMonitor::LineMonitor(Clock &clock, Prompts &prompts, QWidget *parent)
     connect(cmdPause, &QPushButton::clicked, this, &LineMonitor::cmdPause_Click);
     connect(cmdClear, &QPushButton::clicked, this, &LineMonitor::cmdClear_Click);
     connect(cmdSaveText, &QPushButton::clicked, this, &LineMonitor::cmdSaveText_Click);
+    connect(&m_recorder, &LineRecorder::lastEntryChanged, this,
+            [this] { m_model.lastEntryChanged(); });
     m_refresh.setInterval(RefreshMs);
     connect(&m_refresh, &ClockTimer::timeout, this, &LineMonitor::refresh);
 }
@@ -242,10 +246,11 @@ void LineMonitor::refresh()
 {
     if (m_paused)
         return;
+    const int rows = m_model.rowCount();
     QScrollBar *bar = lstLines->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     m_model.refresh();
-    if (atEnd)
+    if (atEnd && m_model.rowCount() != rows)
         lstLines->scrollToBottom();
     lblDropped->setText(m_log.dropped() > 0
                             ? QStringLiteral("%1 older lines dropped").arg(m_log.dropped())

@@ -30,8 +30,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Brings the rows up to the log: drops what the log dropped, adds what it
-    // added, and shows a change of the newest entry.
+    // added, and shows a change of the newest entry (see lastEntryChanged()).
+    // Nothing happens, and nothing repaints, when the log is as it was.
     void refresh();
+    // The newest entry got more bytes since the last refresh.
+    void lastEntryChanged() { m_lastChanged = true; }
     // The log was cleared.
     void reset();
 
@@ -41,6 +44,7 @@ private:
     const MonitorLog &m_log;
     qint64 m_first = 0; // running number of the first row
     qint64 m_end = 0;   // one past the last row
+    bool m_lastChanged = false;
 };
 
 // The "Line Monitor" window: every exchange on the instrument port, and on
