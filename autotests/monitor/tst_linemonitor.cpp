@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -53,6 +54,7 @@ private slots:
     void tableFollowsTheLog();
     void mainWindowOpensAndClosesIt();
     void pauseClearAndSave();
+    void windowDropsWithANote();
 };
 
 void TestLineMonitor::visibleText_data()
@@ -216,10 +218,16 @@ void TestLineMonitor::mainWindowOpensAndClosesIt()
     QVERIFY(f.rig.transport.SendNRecieve(QStringLiteral("!I")));
     f.rig.clock.pause(0.3); // the table catches up on its tick
     QCOMPARE(monitor->tableModel().rowCount(), 3);
-    QCOMPARE(monitor->lstLines->model()
-                 ->data(monitor->lstLines->model()->index(2, MonitorTableModel::Text))
-                 .toString(),
+    QAbstractItemModel *table = monitor->lstLines->model();
+    QCOMPARE(table->data(table->index(2, MonitorTableModel::Text)).toString(),
              QStringLiteral("E740A03\u23CE"));
+    QCOMPARE(table->data(table->index(2, MonitorTableModel::Direction)).toString(),
+             QStringLiteral("reply"));
+    // The computer's time on hover.
+    const QString hover =
+        table->data(table->index(2, MonitorTableModel::Time), Qt::ToolTipRole).toString();
+    QVERIFY2(QDateTime::fromString(hover, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid(),
+             qPrintable(hover));
 
     // Closed, it listens no more.
     monitor->close();
@@ -270,6 +278,23 @@ void TestLineMonitor::pauseClearAndSave()
     monitor->cmdClear->click();
     QCOMPARE(monitor->tableModel().rowCount(), 0);
     QVERIFY(monitor->log().isEmpty());
+}
+
+void TestLineMonitor::windowDropsWithANote()
+{
+    TestRig r;
+    LineMonitor monitor(r.clock, r.prompts, nullptr, 4);
+    monitor.addLine(r.MSComm1, LineRecorder::Source::Instrument);
+    monitor.setTransport(r.transport);
+    monitor.open();
+    QVERIFY(r.transport.SendNRecieve(QStringLiteral("!I")));
+    QVERIFY(r.transport.SendNRecieve(QStringLiteral("!U")));
+    r.clock.pause(0.3);
+    QCOMPARE(monitor.tableModel().rowCount(), 4);
+    QCOMPARE(monitor.lblDropped->text(), QStringLiteral("2 older lines dropped"));
+    QVERIFY(monitor.log().exportText().startsWith(QLatin1String("(2 older lines dropped)\n")));
+    monitor.cmdClear->click();
+    QCOMPARE(monitor.lblDropped->text(), QString());
 }
 
 QTEST_MAIN(TestLineMonitor)

@@ -296,7 +296,9 @@ int CliRunner::load(QJsonObject &result)
 
 int CliRunner::zero(QJsonObject &result)
 {
+    // As the window zeroes: the command, then a fifth of a second.
     m_instrument.ZeroInstrument();
+    m_transport.WaitSeconds(0.2);
     if (m_transport.fFailRx)
         return Cli::InstrumentFailed;
     result.insert(QStringLiteral("zeroed"), true);

@@ -139,9 +139,9 @@ void MonitorTableModel::reset()
     endResetModel();
 }
 
-LineMonitor::LineMonitor(Clock &clock, Prompts &prompts, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_clock(clock), m_prompts(prompts), m_recorder(clock, m_log),
-      m_model(m_log), m_refresh(clock, this)
+LineMonitor::LineMonitor(Clock &clock, Prompts &prompts, QWidget *parent, qsizetype capacity)
+    : QWidget(parent, Qt::Window), m_clock(clock), m_prompts(prompts), m_log(capacity),
+      m_recorder(clock, m_log), m_model(m_log), m_refresh(clock, this)
 {
     setObjectName(QStringLiteral("frmLineMonitor"));
     setWindowTitle(QStringLiteral("Line Monitor"));

@@ -59,7 +59,9 @@ class LineMonitor : public QWidget
 {
     Q_OBJECT
 public:
-    LineMonitor(Clock &clock, Prompts &prompts, QWidget *parent = nullptr);
+    // capacity: the lines the window holds before it drops the oldest.
+    LineMonitor(Clock &clock, Prompts &prompts, QWidget *parent = nullptr,
+                qsizetype capacity = MonitorLog::DefaultCapacity);
     ~LineMonitor() override;
 
     // The lines and the transport to watch while the window is shown.
