@@ -9,6 +9,11 @@
 // 1.05 or less: the program adds next to nothing to the line's own pace, and
 // its waits cost no CPU to speak of.
 //
+// The reads run twice over: first with the line monitor closed, then with it
+// open and watching the port and the transport. Both mean wall times are
+// printed with their difference; the target is 1 % or less (the monitor
+// never slows an exchange).
+//
 //   bench_read [--txsim PATH] [--issue E740A03] [--runs N]
 //
 // Exit code 0 when every read succeeded, 1 otherwise (the ratio is reported,
@@ -18,6 +23,7 @@
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
+#include "monitor/linemonitor.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/portmap.h"
 #include "platform/processes.h"
@@ -101,9 +107,17 @@ int main(int argc, char *argv[])
     std::printf("bench_read: %s on %s at 2400 baud\n", qPrintable(parser.value(issueOption)),
                 device.constData());
 
+    LineMonitor monitor(clock, prompts);
+    monitor.addLine(MSComm1, LineRecorder::Source::Instrument);
+    monitor.setTransport(transport);
+
     bool allGood = true;
     const int runs = std::max(1, parser.value(runsOption).toInt());
-    for (int run = 1; run <= runs; ++run) {
+    double wallSum[2] = {0, 0};
+    for (int run = 1; run <= 2 * runs; ++run) {
+        const bool monitorOpen = run > runs;
+        if (run == runs + 1)
+            monitor.open();
         prompts.clear();
         MSComm1.chars = 0;
         const double cpu0 = bench::cpuSeconds();
@@ -114,11 +128,19 @@ int main(int argc, char *argv[])
         const double wire = bench::wireSeconds(MSComm1.chars, 2400);
         const bool good = prompts.messageTexts().isEmpty() && tab->dplo->isEnabled();
         allGood = allGood && good;
-        std::printf("run %d: %lld characters, wire %.3f s, wall %.3f s, ratio %.4f, "
+        wallSum[monitorOpen ? 1 : 0] += wall;
+        std::printf("run %d, monitor %s: %lld characters, wire %.3f s, wall %.3f s, ratio %.4f, "
                     "CPU %.1f ms (%.2f %% of wall)%s\n",
-                    run, static_cast<long long>(MSComm1.chars), wire, wall, wall / wire, cpu * 1e3,
-                    cpu / wall * 100, good ? "" : "  READ FAILED");
+                    run, monitorOpen ? "open  " : "closed", static_cast<long long>(MSComm1.chars),
+                    wire, wall, wall / wire, cpu * 1e3, cpu / wall * 100,
+                    good ? "" : "  READ FAILED");
     }
+    const double closedMean = wallSum[0] / runs;
+    const double openMean = wallSum[1] / runs;
+    std::printf("monitor closed: mean wall %.4f s\n", closedMean);
+    std::printf("monitor open:   mean wall %.4f s (%+.2f %%, %lld lines recorded)\n", openMean,
+                (openMean / closedMean - 1) * 100, static_cast<long long>(monitor.log().size()));
+    monitor.close();
 
     MSComm1.close();
     bench::stopTxsim(txsim, clock);

@@ -64,25 +64,27 @@ public:
     bool isOpen() const override { return m_inner.isOpen(); }
     QString errorString() const override { return m_inner.errorString(); }
     int bytesWaiting() const override { return m_inner.bytesWaiting(); }
-    QByteArray read(int maxBytes) override
+    void setRts(bool on) override { m_inner.setRts(on); }
+
+    qint64 chars = 0;
+
+protected:
+    QByteArray readData(int maxBytes) override
     {
         const QByteArray data = m_inner.read(maxBytes);
         chars += data.size();
         return data;
     }
-    bool write(const QByteArray &data) override
+    bool writeData(const QByteArray &data) override
     {
         chars += data.size();
         return m_inner.write(data);
     }
-    void discardInput() override
+    void discardData() override
     {
         chars += m_inner.bytesWaiting();
         m_inner.discardInput();
     }
-    void setRts(bool on) override { m_inner.setRts(on); }
-
-    qint64 chars = 0;
 
 private:
     SerialLine &m_inner;

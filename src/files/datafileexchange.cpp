@@ -129,8 +129,9 @@ bool DataFileExchange::ReadParameters()
     return true;
 }
 
-void DataFileExchange::SaveToFile()
+DataFileOutcome DataFileExchange::SaveToFile()
 {
+    DataFileOutcome outcome = DataFileOutcome::InstrumentLost;
     setBusy(true);
     // A lost instrument has been reported by the transport; nothing is saved.
     if (ReadParameters()) {
@@ -142,36 +143,39 @@ void DataFileExchange::SaveToFile()
         const bool calibrationIntact = intact(Commands::CalibrationBlock);
         if (userIntact && calibrationIntact) {
             setDownloadValue(0);
-            WriteDataFile(m_downloadMax);
+            outcome = WriteDataFile(m_downloadMax);
         } else {
             m_prompts.tell(DataFileTexts::communicationError());
             setDownloadValue(0);
+            outcome = DataFileOutcome::ChecksumFailed;
         }
     }
     setBusy(false);
+    return outcome;
 }
 
-bool DataFileExchange::WriteDataFile(int highestParameter)
+DataFileOutcome DataFileExchange::WriteDataFile(int highestParameter)
 {
     const std::optional<QString> path = m_prompts.saveFile(fileRequest());
     if (!path || path->isEmpty())
-        return false;
+        return DataFileOutcome::Cancelled;
     const QString full = fullPathOf(*path);
     const std::optional<QString> error = writeDataFileAt(
         *path, dataFileText(m_state.ParamText, highestParameter, m_state.UnitSerial));
     if (error) {
         m_prompts.tell(DataFileTexts::fileNotWritten(full, *error), Prompts::Icon::Warning);
-        return false;
+        return DataFileOutcome::FileUnwritable;
     }
     m_prompts.tell(DataFileTexts::fileSaved(full));
-    return true;
+    return DataFileOutcome::Done;
 }
 
-void DataFileExchange::LoadFromFile()
+DataFileOutcome DataFileExchange::LoadFromFile()
 {
     const std::optional<QString> path = m_prompts.openFile(fileRequest());
     if (!path || path->isEmpty())
-        return;
+        return DataFileOutcome::Cancelled;
+    DataFileOutcome outcome = DataFileOutcome::Done;
     const QString fullPath = fullPathOf(*path);
 
     // The gates go on from here, not only for the writes: the serial-number
@@ -192,6 +196,8 @@ void DataFileExchange::LoadFromFile()
                 Prompts::Message{DataFileTexts::otherInstrument(), Prompts::Buttons::OkCancel,
                                  Prompts::Icon::None, QString()});
             go = answer == Prompts::Answer::Ok;
+            if (!go)
+                outcome = DataFileOutcome::NotConfirmed;
         } else {
             setUploadMaximum(FullUploadSteps);
         }
@@ -202,6 +208,7 @@ void DataFileExchange::LoadFromFile()
                                            Prompts::Icon::Warning,
                                            DataFileTexts::fileCorruptTitle()});
         go = false;
+        outcome = DataFileOutcome::FileCorrupt;
     }
 
     if (go) {
@@ -213,14 +220,18 @@ void DataFileExchange::LoadFromFile()
             }
         }
         const std::optional<long long> mode = plainNumberValue(m_state.ParamText.at(DisplayMode));
-        if (m_utils.SqrtAvailable || mode != SquareRootMode)
-            UploadDataFile();
-        else
+        if (m_utils.SqrtAvailable || mode != SquareRootMode) {
+            if (!UploadDataFile())
+                outcome = DataFileOutcome::InstrumentLost;
+        } else {
             m_prompts.tell(DataFileTexts::noSquareRoot(fullPath));
+            outcome = DataFileOutcome::NoSquareRoot;
+        }
     }
 
     setPortStrip(true);
     setBusy(false);
+    return outcome;
 }
 
 bool DataFileExchange::writeParameters(int first, int last)
@@ -234,8 +245,9 @@ bool DataFileExchange::writeParameters(int first, int last)
     return true;
 }
 
-void DataFileExchange::UploadDataFile()
+bool DataFileExchange::UploadDataFile()
 {
+    m_calibrationWritten = false;
     setBusy(true);
     setPortStrip(false);
     m_transport.WaitSeconds(0.4);
@@ -254,6 +266,7 @@ void DataFileExchange::UploadDataFile()
         if (calibrationWritten) {
             m_instrument.SaveCalibration();
             calibrationWritten = !m_transport.fFailRx;
+            m_calibrationWritten = calibrationWritten;
         }
     }
 
@@ -262,7 +275,8 @@ void DataFileExchange::UploadDataFile()
     // store command: a calibration pass that worked after a failed user
     // pass has not written the user data. The transport has told the user
     // of every failure.
-    if (userWritten && calibrationWritten) {
+    const bool complete = userWritten && calibrationWritten;
+    if (complete) {
         if (m_uploadValue != UserUploadSteps)
             m_prompts.tell(DataFileTexts::uploadComplete());
         else
@@ -270,6 +284,7 @@ void DataFileExchange::UploadDataFile()
     }
     setUploadValue(0);
     setBusy(false);
+    return complete;
 }
 
 void DataFileExchange::setBusy(bool busy)

@@ -47,6 +47,18 @@ QString userUploadComplete();
 // such as a unit identity with hexadecimal letters.
 std::optional<long long> unitSerialValue(QStringView eightCharacters);
 
+// How a data file operation ended (the user has been told in every case).
+enum class DataFileOutcome {
+    Done,           // the file was written, or the instrument was written from it
+    Cancelled,      // the file dialog was cancelled
+    InstrumentLost, // an exchange failed (the transport told the user)
+    ChecksumFailed, // "Communication error! Please try again."
+    FileUnwritable, // the file could not be written
+    FileCorrupt,    // the file could not be read, or is no data file
+    NotConfirmed,   // the calibration-data question was answered Cancel
+    NoSquareRoot,   // the file asks for square-root scaling the instrument lacks
+};
+
 // The exchanges of the instrument data file: "Save to file" reads the
 // instrument's parameters into ParamText and writes the file; "Load from
 // file" reads a file into ParamText and writes it into the instrument. All
@@ -68,25 +80,29 @@ public:
     // number (downloadMaximum() tells which), moving prgDownload along.
     // False when the instrument was lost (the transport has told the user).
     bool ReadParameters();
-    // The "Save to file" click: reads parameters 0 to 63 (0 to 25 when the
+    // The "Save to file" click (the outcome: Done, Cancelled, InstrumentLost,
+    // ChecksumFailed or FileUnwritable): reads parameters 0 to 63 (0 to 25 when the
     // instrument reports no serial number), checks both block checksums and
     // writes the file through WriteDataFile.
-    void SaveToFile();
+    DataFileOutcome SaveToFile();
     // Asks for the file name and writes ParamText 0 to highestParameter
-    // (and the serial line after 63). Returns whether a file was written.
-    bool WriteDataFile(int highestParameter);
-    // The "Load from file" click: asks for a file, reads and checks it,
-    // decides what to write and calls UploadDataFile. The tab strip, the
-    // tab's buttons and the port strip are off from the file's reading to
-    // the end, the serial-number and option queries included.
-    void LoadFromFile();
+    // (and the serial line after 63): Done, Cancelled or FileUnwritable.
+    DataFileOutcome WriteDataFile(int highestParameter);
+    // The "Load from file" click (Done when the instrument was written): asks for a file, reads and
+    // checks it, decides what to write and calls UploadDataFile. The tab strip, the tab's buttons
+    // and the port strip are off from the file's reading to the end, the serial-number and option
+    // queries included.
+    DataFileOutcome LoadFromFile();
     // Writes the user block (parameters 0 to 16, then "!SU") and, when the
     // calibration block was granted and the box is ticked, the calibration
     // block (26 to 62, then "!SC"); the checksum parameters are never sent.
     // A pass stops at its first failed command and then sends no store
     // command; the calibration pass runs after a failed user pass all the
-    // same. Completion is told only when every pass that ran was stored.
-    void UploadDataFile();
+    // same. Completion is told only when every pass that ran was stored,
+    // and then the result is true.
+    bool UploadDataFile();
+    // Whether the last UploadDataFile() wrote the calibration block.
+    bool calibrationWritten() const { return m_calibrationWritten; }
 
     // The highest parameter of the last save (the maximum of prgDownload).
     int downloadMaximum() const { return m_downloadMax; }
@@ -115,4 +131,5 @@ private:
     int m_downloadMax = 0;
     int m_uploadMax = 0;
     int m_uploadValue = 0;
+    bool m_calibrationWritten = false;
 };

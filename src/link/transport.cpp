@@ -52,6 +52,8 @@ bool Transport::SendCommandEcho(const QString &text)
     ReadReplyLine();
     if (!fFailRx && Buffer == text + QLatin1Char(CR))
         return true;
+    if (!fFailRx)
+        emit exchangeFault(Fault::BadEcho, m_attempt);
     fFailRx = true;
     return false;
 }
@@ -82,6 +84,8 @@ void Transport::ReadReplyLine()
         }
     }
     Timer1.stop();
+    if (!lineEnded)
+        emit exchangeFault(Fault::Timeout, m_attempt);
 }
 
 bool Transport::retryLoop(const QString &text, bool readReply)
@@ -90,7 +94,9 @@ bool Transport::retryLoop(const QString &text, bool readReply)
     int i = 0;
     for (;;) {
         ++i;
+        m_attempt = i;
         if (fFailRx) {
+            emit exchangeFault(Fault::Retry, i);
             // A failed exchange, this one's or an earlier one's: show the try
             // number and give the instrument half a second.
             showIndicator(readReply ? QStringLiteral("Retries%1").arg(i)
@@ -107,6 +113,7 @@ bool Transport::retryLoop(const QString &text, bool readReply)
         if (readReply && i >= 2 && m_utils.DacSetupAbort)
             break;
     }
+    m_attempt = 0;
     const bool ok = !fFailRx;
     emit exchangeFinished(text, ok && readReply ? Buffer : QString(), ok);
     if (!ok) {

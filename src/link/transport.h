@@ -70,6 +70,15 @@ public:
     QString indicatorText() const { return m_indicatorText; }
     bool indicatorVisible() const { return m_indicatorVisible; }
 
+    // What went wrong with a try, for watchers of the line (the line
+    // monitor); the user is told as before, this changes nothing.
+    enum class Fault {
+        Retry,   // a try is about to be repeated (attempt: its number)
+        BadEcho, // the echo line differed from the command
+        Timeout, // no whole line within the 500 ms limit
+    };
+    Q_ENUM(Fault)
+
 signals:
     void indicatorChanged(const QString &text, bool visible);
     // An exchange has ended, successfully or not: the command as sent
@@ -78,6 +87,8 @@ signals:
     // where commands go out, after the last try; listeners (the change log)
     // must be cheap, as the caller's next command waits for them.
     void exchangeFinished(const QString &command, const QString &reply, bool ok);
+    // See Fault; attempt is the try's number (1 to 5), 0 outside a retry loop.
+    void exchangeFault(Transport::Fault what, int attempt);
 
 private:
     void showIndicator(const QString &text);
@@ -92,4 +103,5 @@ private:
     std::function<void()> m_tabReset;
     QString m_indicatorText;
     bool m_indicatorVisible = false;
+    int m_attempt = 0; // the try of the retry loop in progress, 0 outside one
 };

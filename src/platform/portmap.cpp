@@ -17,6 +17,8 @@ QString PortMap::defaultDeviceFor(int portNumber)
 
 QString PortMap::deviceFor(int portNumber) const
 {
+    if (!m_fixed.isEmpty())
+        return m_fixed;
 #ifdef Q_OS_WIN
     return defaultDeviceFor(portNumber);
 #else

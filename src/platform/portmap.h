@@ -16,9 +16,18 @@ class PortMap
 {
 public:
     explicit PortMap(SettingsStore *store = nullptr) : m_store(store) {}
+    // A map that gives this one device for every port number (a device path
+    // given on txsetup-cli's command line).
+    static PortMap fixedDevice(const QString &device)
+    {
+        PortMap map;
+        map.m_fixed = device;
+        return map;
+    }
     QString deviceFor(int portNumber) const;
     static QString defaultDeviceFor(int portNumber);
 
 private:
     SettingsStore *m_store;
+    QString m_fixed;
 };

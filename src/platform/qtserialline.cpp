@@ -98,21 +98,21 @@ int QtSerialLine::bytesWaiting() const
     return isOpen() ? static_cast<int>(m_port.bytesAvailable()) : 0;
 }
 
-QByteArray QtSerialLine::read(int maxBytes)
+QByteArray QtSerialLine::readData(int maxBytes)
 {
     if (!isOpen())
         return {};
     return maxBytes < 0 ? m_port.readAll() : m_port.read(maxBytes);
 }
 
-bool QtSerialLine::write(const QByteArray &data)
+bool QtSerialLine::writeData(const QByteArray &data)
 {
     if (!isOpen())
         return false;
     return m_port.write(data) == data.size();
 }
 
-void QtSerialLine::discardInput()
+void QtSerialLine::discardData()
 {
     if (!isOpen())
         return;

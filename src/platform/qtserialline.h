@@ -31,9 +31,6 @@ public:
     bool isOpen() const override { return m_port.isOpen() && !m_lost; }
     QString errorString() const override { return m_error; }
     int bytesWaiting() const override;
-    QByteArray read(int maxBytes) override;
-    bool write(const QByteArray &data) override;
-    void discardInput() override;
     void setRts(bool on) override;
 
     // Parses "2400,N,8,1"; false when the text is not a line setting.
@@ -49,6 +46,11 @@ public:
 
 signals:
     void lowLatencyChecked(const LowLatencyOutcome &outcome);
+
+protected:
+    QByteArray readData(int maxBytes) override;
+    bool writeData(const QByteArray &data) override;
+    void discardData() override;
 
 private:
     void onError(QSerialPort::SerialPortError error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 
@@ -8,6 +9,14 @@
 // 1 to 8, in the manner of a classic comm control. The program uses
 // QtSerialLine; the tests and the simulation mode use a simulated line with a
 // device on the far end.
+//
+// What crosses a line can be watched: read(), write() and discardInput() are
+// plain wrappers around the implementation's readData(), writeData() and
+// discardData(), and emit traffic() with the bytes that went each way. The
+// signal is emitted only while something is connected to it, so a line
+// nobody watches pays one connection check per call and copies nothing.
+// Watchers (the line monitor, txsetup-cli's monitor) never change what goes
+// on the wire.
 class SerialLine : public QObject
 {
     Q_OBJECT
@@ -27,6 +36,14 @@ public:
     };
     Q_ENUM(Event)
 
+    // Which way bytes crossed the line, seen from the program.
+    enum class Traffic {
+        Written,   // queued for sending by write()
+        Read,      // taken from the input by read()
+        Discarded, // thrown away unread by discardInput()
+    };
+    Q_ENUM(Traffic)
+
     using QObject::QObject;
 
     virtual void setPortNumber(int number) = 0;
@@ -44,12 +61,33 @@ public:
     // Characters received and not yet read.
     virtual int bytesWaiting() const = 0;
     // Reads at most maxBytes characters (all waiting when maxBytes < 0).
-    virtual QByteArray read(int maxBytes) = 0;
+    QByteArray read(int maxBytes)
+    {
+        QByteArray data = readData(maxBytes);
+        if (!data.isEmpty() && watched())
+            emit traffic(Traffic::Read, data);
+        return data;
+    }
     QByteArray readOne() { return read(1); }
     QByteArray readAll() { return read(-1); }
     // Queues text for sending; false when the port is not open.
-    virtual bool write(const QByteArray &data) = 0;
-    virtual void discardInput() = 0;
+    bool write(const QByteArray &data)
+    {
+        const bool ok = writeData(data);
+        if (ok && watched())
+            emit traffic(Traffic::Written, data);
+        return ok;
+    }
+    // Throws away everything received and not yet read.
+    void discardInput()
+    {
+        if (watched()) {
+            const QByteArray data = readData(-1);
+            if (!data.isEmpty())
+                emit traffic(Traffic::Discarded, data);
+        }
+        discardData();
+    }
     virtual void setRts(bool on) = 0;
 
 signals:
@@ -57,4 +95,19 @@ signals:
     void received();
     // An error or line event; see Event.
     void portEvent(SerialLine::Event what);
+    // Bytes that crossed the line (see the class comment).
+    void traffic(SerialLine::Traffic way, const QByteArray &data);
+
+protected:
+    // The implementation's side of read(), write() and discardInput().
+    virtual QByteArray readData(int maxBytes) = 0;
+    virtual bool writeData(const QByteArray &data) = 0;
+    virtual void discardData() = 0;
+
+private:
+    bool watched() const
+    {
+        static const QMetaMethod signal = QMetaMethod::fromSignal(&SerialLine::traffic);
+        return isSignalConnected(signal);
+    }
 };

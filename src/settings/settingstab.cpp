@@ -1,6 +1,7 @@
 #include "settingstab.h"
 
 #include "pinadjust.h"
+#include "settingslists.h"
 #include "settingsrules.h"
 #include "textbox.h"
 #include "updown.h"
@@ -248,7 +249,7 @@ void SettingsTab::buildControls()
         Relay2Cond = makeList(RelaySettings, "Relay2Cond");
         g->addWidget(Relay2Cond, 3, 4);
         for (QComboBox *cond : {Relay1Cond, Relay2Cond})
-            cond->addItems({QStringLiteral("OFF"), QStringLiteral("1"), QStringLiteral("2")});
+            cond->addItems(SettingsLists::displayAlarms());
         UpDown14->setRange(0, 250);
         UpDown13->setRange(0, 250);
         // Usable once a read has found an instrument with display alarms.
@@ -400,67 +401,22 @@ QLocale SettingsTab::locale() const
 
 void SettingsTab::FillSettingLists()
 {
-    const QString inch = QStringLiteral("\"");
     UnitsCombo->clear();
-    UnitsCombo->addItems({QStringLiteral("Pa"), QStringLiteral("KPa"), QStringLiteral("mb"),
-                          QStringLiteral("mm H2O"), inch + QStringLiteral("H2O"),
-                          QStringLiteral("mm Hg"), inch + QStringLiteral("Hg")});
+    UnitsCombo->addItems(SettingsLists::units());
     DisplayCombo->clear();
-    DisplayCombo->addItems(
-        {QStringLiteral("Eng. Units"), QStringLiteral("Cust. Units"), QStringLiteral("Sqr. Root")});
+    DisplayCombo->addItems(SettingsLists::displayModes());
     FailCombo->clear();
-    FailCombo->addItems({QStringLiteral("Low"), QStringLiteral("High")});
+    FailCombo->addItems(SettingsLists::faultLevels());
     CustCombo->clear();
-    const QString cube = QString(QChar(0x00B3));
-    CustCombo->addItems({QStringLiteral("Pa"),
-                         QStringLiteral("KPa"),
-                         QStringLiteral("mb"),
-                         QStringLiteral("mm H2O"),
-                         inch + QStringLiteral("H2O"),
-                         QStringLiteral("mm Hg"),
-                         inch + QStringLiteral("Hg"),
-                         QStringLiteral("PSI"),
-                         QStringLiteral("m/sec"),
-                         QStringLiteral("mph"),
-                         QStringLiteral("ft/sec"),
-                         QStringLiteral("ft/min"),
-                         QStringLiteral("kmh"),
-                         QStringLiteral("ltr/sec"),
-                         QStringLiteral("ltr/min"),
-                         QStringLiteral("ltr/hour"),
-                         QStringLiteral("ft") + cube + QStringLiteral("/sec"),
-                         QStringLiteral("ft") + cube + QStringLiteral("/min"),
-                         QStringLiteral("ft") + cube + QStringLiteral("/hour"),
-                         QStringLiteral("m") + cube + QStringLiteral("/sec"),
-                         QStringLiteral("m") + cube + QStringLiteral("/min"),
-                         QStringLiteral("m") + cube + QStringLiteral("/hour"),
-                         QStringLiteral("lb/sec"),
-                         QStringLiteral("lb/min"),
-                         QStringLiteral("lb/hour"),
-                         QStringLiteral("kg/sec"),
-                         QStringLiteral("kg/min"),
-                         QStringLiteral("kg/hour"),
-                         QStringLiteral("mA"),
-                         QStringLiteral("%"),
-                         QStringLiteral("___")});
+    CustCombo->addItems(SettingsLists::customUnits());
     m_flowUnitsAdded = false;
     DecCombo->clear();
-    DecCombo->addItems({QStringLiteral("NNNN"), QStringLiteral("NNN.N"), QStringLiteral("NN.NN"),
-                        QStringLiteral("N.NNN"), QStringLiteral(".NNNN")});
+    DecCombo->addItems(SettingsLists::decimalPoints());
 }
 
 void SettingsTab::InitUnitSuffixes()
 {
-    const QString inch = QStringLiteral("\"");
-    auto &s = m_ctx.utils.UnitSuffix;
-    s[0] = QStringLiteral("  Pa");
-    s[1] = QStringLiteral("  KPa");
-    s[2] = QStringLiteral("  mb");
-    s[3] = QStringLiteral("  mm H2O");
-    s[4] = QStringLiteral("  ") + inch + QStringLiteral("H2O");
-    s[5] = QStringLiteral("  mm Hg");
-    s[6] = QStringLiteral("  ") + inch + QStringLiteral("Hg");
-    s[7] = QString();
+    m_ctx.utils.UnitSuffix = SettingsLists::unitSuffixes();
 }
 
 // --- Identification ----------------------------------------------------------
@@ -577,37 +533,17 @@ void SettingsTab::UpFromTxr_Click()
     // 3 to 5. The exchanges, the identification and the unit identity; a
     // unit identity query that failed without the lost-instrument message
     // starts the exchanges again, a bounded number of times.
-    bool haveHexReplies = false;
-    for (int restarts = 0;; ++restarts) {
-        const SettingsTransfer::ReadEnd end = m_transfer.readParameters(stepDone, autoZeroRead);
-        if (end == SettingsTransfer::ReadEnd::Failed)
-            break;
-        if (end == SettingsTransfer::ReadEnd::Tsq) {
-            // The rest of the parameters, the identification and the unit
-            // identity are not read; the fill shows the model as it stands.
-            break;
-        }
-        haveHexReplies = true;
-        m_ctx.instrument.IdentifyInstrument();
-        if (transport.fFailRx)
-            break;
-        const std::optional<QString> unitId = m_ctx.instrument.ShowUnitId();
-        if (unitId) {
-            UnitID->setText(*unitId);
-            UnitID->setEnabled(true);
-        } else {
-            UnitID->setText(QStringLiteral("Not Available"));
-            UnitID->setEnabled(false);
-        }
-        if (!transport.fFailRx || !utils.OperationRunning)
-            break;
-        if (restarts == MaxUnitIdRestarts) {
-            // The instrument keeps failing the unit identity: give up as on
-            // any lost exchange (message, blank tab).
-            transport.ReportDeviceLost();
-            break;
-        }
-    }
+    const SettingsTransfer::ReadOutcome outcome =
+        m_transfer.readSettings(stepDone, autoZeroRead, [this](const std::optional<QString> &id) {
+            if (id) {
+                UnitID->setText(*id);
+                UnitID->setEnabled(true);
+            } else {
+                UnitID->setText(QStringLiteral("Not Available"));
+                UnitID->setEnabled(false);
+            }
+        });
+    const bool haveHexReplies = outcome.haveHexReplies;
 
     // 6 and 7.
     if (!transport.fFailRx && utils.OperationRunning)

@@ -68,7 +68,7 @@ public:
 
     // The most times a read is started again after its unit identity query
     // failed; after that the read gives up like any lost exchange.
-    static constexpr int MaxUnitIdRestarts = 3;
+    static constexpr int MaxUnitIdRestarts = SettingsTransfer::MaxUnitIdRestarts;
 
 signals:
     // A window of this tab opened that must close with the main window (the

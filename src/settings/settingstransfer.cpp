@@ -39,6 +39,37 @@ SettingsTransfer::readParameters(const std::function<void()> &stepDone,
     return ReadEnd::Complete;
 }
 
+SettingsTransfer::ReadOutcome SettingsTransfer::readSettings(
+    const std::function<void()> &stepDone, const std::function<void()> &autoZeroRead,
+    const std::function<void(const std::optional<QString> &)> &unitIdShown)
+{
+    ReadOutcome outcome;
+    for (int restarts = 0;; ++restarts) {
+        outcome.end = readParameters(stepDone, autoZeroRead);
+        if (outcome.end != ReadEnd::Complete) {
+            // Failed, or "TSQ": the rest of the parameters, the
+            // identification and the unit identity are not read.
+            break;
+        }
+        outcome.haveHexReplies = true;
+        m_instrument.IdentifyInstrument();
+        if (m_transport.fFailRx)
+            break;
+        const std::optional<QString> unitId = m_instrument.ShowUnitId();
+        if (unitIdShown)
+            unitIdShown(unitId);
+        if (!m_transport.fFailRx || !m_utils.OperationRunning)
+            break;
+        if (restarts == MaxUnitIdRestarts) {
+            // The instrument keeps failing the unit identity: give up as on
+            // any lost exchange (message, blank tab).
+            m_transport.ReportDeviceLost();
+            break;
+        }
+    }
+    return outcome;
+}
+
 bool SettingsTransfer::writeDue(const std::function<void()> &advanced,
                                 const std::function<WriteListIndexes()> &lists)
 {

@@ -2,7 +2,10 @@
 
 #include "settingsmodel.h"
 
+#include <QString>
+
 #include <functional>
+#include <optional>
 
 class Transport;
 class Instrument;
@@ -30,6 +33,26 @@ public:
     // sequence at once.
     ReadEnd readParameters(const std::function<void()> &stepDone,
                            const std::function<void()> &autoZeroRead);
+
+    // The most times the read is started again after its unit identity
+    // query failed; after that it gives up like any lost exchange.
+    static constexpr int MaxUnitIdRestarts = 3;
+
+    struct ReadOutcome
+    {
+        ReadEnd end = ReadEnd::Failed;
+        // The replies to "!VE 40" and "!VE 41" were read (all 32 exchanges).
+        bool haveHexReplies = false;
+    };
+    // The exchanges of "Read from Tx": readParameters(), then the
+    // identification and the unit identity; unitIdShown() gets the unit
+    // identity each time it is asked (empty: "Not Available"). A unit
+    // identity query that failed without the lost-instrument message starts
+    // the exchanges again, at most MaxUnitIdRestarts times. The read is
+    // good when fFailRx is clear and OperationRunning still set afterwards.
+    ReadOutcome
+    readSettings(const std::function<void()> &stepDone, const std::function<void()> &autoZeroRead,
+                 const std::function<void(const std::optional<QString> &)> &unitIdShown);
 
     // The writes of the fixed order that are due, each followed by
     // advanced() and the clearing of its condition; lists() gives the list

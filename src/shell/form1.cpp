@@ -10,6 +10,7 @@
 #include "link/numbers.h"
 #include "link/transport.h"
 #include "link/utils.h"
+#include "monitor/linemonitor.h"
 #include "platform/controls.h"
 #include "platform/prompts.h"
 #include "platform/serialline.h"
@@ -32,6 +33,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -128,6 +130,13 @@ Form1::Form1(const AppContext &services, QWidget *parent)
     m_splash->setOnKeyClose([this] { show(); });
     m_about = new frmAbout(m_ctx.prompts, m_ctx.processes, &SysInfo::locateViewer, this);
     m_progress = new frmProgress(this);
+    m_lineMonitor = new LineMonitor(m_ctx.clock, m_ctx.prompts, this);
+    m_lineMonitor->addLine(m_ctx.MSComm1, LineRecorder::Source::Instrument);
+    m_lineMonitor->addLine(m_ctx.MSComm2, LineRecorder::Source::Meter);
+    m_lineMonitor->setTransport(m_ctx.transport);
+    addClosingWindow(m_lineMonitor);
+    auto *monitorKey = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    connect(monitorKey, &QShortcut::activated, this, &Form1::cmdMonitor_Click);
 
     m_ctx.transport.setTabReset([this] { ResetCurrentTab(); });
     connect(&m_ctx.transport, &Transport::indicatorChanged, this,
@@ -153,6 +162,8 @@ void Form1::buildPortStrip()
     cmdHistory = new QPushButton(QStringLiteral("History"), fraPortSelection);
     cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
     cmdHistory->setEnabled(false);
+    cmdMonitor = new QPushButton(QStringLiteral("Monitor"), fraPortSelection);
+    cmdMonitor->setObjectName(QStringLiteral("cmdMonitor"));
 
     CommsErrorBx = new QLineEdit(fraPortSelection);
     CommsErrorBx->setObjectName(QStringLiteral("CommsErrorBx"));
@@ -186,6 +197,7 @@ void Form1::buildPortStrip()
     strip->addWidget(Command1);
     strip->addWidget(Command2);
     strip->addWidget(cmdHistory);
+    strip->addWidget(cmdMonitor);
     strip->addWidget(CommsErrorBx);
     strip->addStretch();
     strip->addWidget(Label32);
@@ -201,6 +213,7 @@ void Form1::buildPortStrip()
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(cmdHistory, &QPushButton::clicked, this, &Form1::cmdHistory_Click);
+    connect(cmdMonitor, &QPushButton::clicked, this, &Form1::cmdMonitor_Click);
 }
 
 void Form1::buildTabs()
@@ -496,6 +509,11 @@ void Form1::cmdHistory_Click()
     m_historyWindow->show();
     m_historyWindow->raise();
     m_historyWindow->activateWindow();
+}
+
+void Form1::cmdMonitor_Click()
+{
+    m_lineMonitor->open();
 }
 
 void Form1::addClosingWindow(QWidget *window)

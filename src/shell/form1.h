@@ -27,6 +27,7 @@ class frmProgress;
 class ChangeLog;
 class HistoryStore;
 class HistoryWindow;
+class LineMonitor;
 
 // The main window: the six tabs, the port strip along the bottom, the
 // instrument and meter ports, start-up and closing.
@@ -71,6 +72,8 @@ public:
     // "History" stays disabled).
     void attachHistory(HistoryStore &store, ChangeLog &log);
     HistoryWindow *historyWindow() const { return m_historyWindow; }
+    // "Monitor" (and F12): the line monitor, modeless.
+    void cmdMonitor_Click();
 
     // What "end the program" does (main() ends the process; tests record).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
@@ -89,6 +92,7 @@ public:
     frmSplash *splash() const { return m_splash; }
     frmAbout *about() const { return m_about; }
     frmProgress *progress() const { return m_progress; }
+    LineMonitor *lineMonitor() const { return m_lineMonitor; }
 
     QString LaunchArguments;
     bool CalibrationMode = false;
@@ -98,6 +102,7 @@ public:
     QPushButton *Command1;
     QPushButton *Command2;
     QPushButton *cmdHistory;
+    QPushButton *cmdMonitor;
     QLineEdit *CommsErrorBx;
     QLabel *Label32;
     QComboBox *Port2Combo;
@@ -130,6 +135,7 @@ private:
     frmAbout *m_about = nullptr;
     frmProgress *m_progress = nullptr;
     HistoryWindow *m_historyWindow = nullptr;
+    LineMonitor *m_lineMonitor = nullptr;
     QList<QPointer<QWidget>> m_closingWindows;
     std::function<void()> m_endProgram;
     int m_shownTab = 0;

@@ -49,7 +49,7 @@ void SimSerialLine::close()
         m_device->lineClosed();
 }
 
-QByteArray SimSerialLine::read(int maxBytes)
+QByteArray SimSerialLine::readData(int maxBytes)
 {
     if (!m_open)
         return {};
@@ -60,7 +60,7 @@ QByteArray SimSerialLine::read(int maxBytes)
     return out;
 }
 
-bool SimSerialLine::write(const QByteArray &data)
+bool SimSerialLine::writeData(const QByteArray &data)
 {
     if (!m_open)
         return false;

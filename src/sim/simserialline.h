@@ -32,9 +32,6 @@ public:
     bool isOpen() const override { return m_open; }
     QString errorString() const override { return m_error; }
     int bytesWaiting() const override { return static_cast<int>(m_input.size()); }
-    QByteArray read(int maxBytes) override;
-    bool write(const QByteArray &data) override;
-    void discardInput() override { m_input.clear(); }
     void setRts(bool on) override { m_rts = on; }
     bool rts() const { return m_rts; }
 
@@ -47,6 +44,11 @@ public:
     void hangUp();
 
     bool deviceConnected() const;
+
+protected:
+    QByteArray readData(int maxBytes) override;
+    bool writeData(const QByteArray &data) override;
+    void discardData() override { m_input.clear(); }
 
 private:
     SimPacer m_pacer;

@@ -1,0 +1,305 @@
+// txsetup-cli as a bench script runs it: the real program over real
+// pseudo-terminals against txsim, in real time (txsim paces at 19200 baud
+// to keep the runs short). The data file it saves is compared byte for byte
+// with the main window's save of the same instrument.
+#include "formrig.h"
+#include "messages.h"
+
+#include "platform/qtclock.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QtClock &realClock()
+{
+    static QtClock clock;
+    return clock;
+}
+
+bool waitForProcess(QProcess &p, Clock::Micros within)
+{
+    return realClock().waitFor([&] { return p.state() == QProcess::NotRunning; }, within);
+}
+
+// txsim on a pseudo-terminal, reached through a link in a temporary folder.
+struct Txsim
+{
+    QTemporaryDir dir;
+    QString link = dir.filePath(QStringLiteral("tx"));
+    QProcess process;
+    QByteArray heard; // --verbose: the command lines it heard
+
+    explicit Txsim(QStringList arguments = {})
+    {
+        arguments << QStringLiteral("--link") << link << QStringLiteral("--baud")
+                  << QStringLiteral("19200") << QStringLiteral("--verbose");
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                         [this] { heard += process.readAllStandardError(); });
+        process.start(QStringLiteral(TXSIM_PATH), arguments);
+        realClock().waitFor(
+            [&] { return process.canReadLine() || process.state() == QProcess::NotRunning; },
+            Clock::ms(5000));
+    }
+    ~Txsim()
+    {
+        process.kill();
+        waitForProcess(process, Clock::ms(2000));
+    }
+    bool up() { return process.canReadLine() || !process.readLine().isEmpty(); }
+    QStringList commandsHeard() const
+    {
+        QStringList out;
+        for (const QByteArray &line : heard.split('\n'))
+            if (line.size() > 0 && line.at(0) >= '0' && line.at(0) <= '9')
+                out << QString::fromLatin1(line.mid(line.indexOf(' ') + 1));
+        return out;
+    }
+};
+
+// What a run of txsetup-cli ended with.
+struct Result
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// One run of txsetup-cli.
+struct Run : Result
+{
+    QProcess process;
+
+    void start(const QStringList &arguments, const QString &workingFolder = QString())
+    {
+        if (!workingFolder.isEmpty())
+            process.setWorkingDirectory(workingFolder);
+        process.start(QStringLiteral(TXSETUP_CLI_PATH), arguments);
+    }
+    bool finish(Clock::Micros within = Clock::ms(20000))
+    {
+        if (!waitForProcess(process, within))
+            return false;
+        exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        out = QString::fromUtf8(process.readAllStandardOutput());
+        err = QString::fromUtf8(process.readAllStandardError());
+        return true;
+    }
+    static Result done(const QStringList &arguments)
+    {
+        Run r;
+        r.start(arguments);
+        r.finish();
+        return r;
+    }
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCliPty : public QObject
+{
+    Q_OBJECT
+private slots:
+    void identify();
+    void saveThenLoad();
+    void silentInstrument();
+    void corruptFile();
+    void usageErrors_data();
+    void usageErrors();
+    void twoBenchesAtOnce();
+};
+
+void TestCliPty::identify()
+{
+    Txsim sim;
+    QVERIFY(sim.up());
+    const Result text = Run::done({QStringLiteral("--port"), sim.link, QStringLiteral("identify")});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.contains(QLatin1String("Firmware issue:    E740A03\n")),
+             qPrintable(text.out));
+    QVERIFY(text.out.contains(QLatin1String("Unit ID:           00012345\n")));
+    QVERIFY(text.err.isEmpty());
+
+    // JSON, and the port given as a number mapped through TXSETUP_PORTn.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TXSETUP_PORT4"), sim.link);
+    Run json;
+    json.process.setProcessEnvironment(env);
+    json.start({QStringLiteral("--json"), QStringLiteral("--port"), QStringLiteral("4"),
+                QStringLiteral("monitor"), QStringLiteral("identify")});
+    QVERIFY(json.finish());
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(o.value(QLatin1String("ok")).toBool(), true);
+    QCOMPARE(o.value(QLatin1String("model")).toString(), QStringLiteral("740"));
+    QCOMPARE(o.value(QLatin1String("relaysFitted")).toBool(), true);
+    const QJsonArray traffic = o.value(QLatin1String("traffic")).toArray();
+    QCOMPARE(traffic.size(), 6); // "!I" and "!U": each sent, echoed, answered
+    QCOMPARE(traffic.at(2).toObject().value(QLatin1String("text")).toString(),
+             QStringLiteral("E740A03\u23CE"));
+}
+
+// The file saved by the CLI is the main window's file to the byte; loaded
+// into another instrument and saved again from it, it comes back unchanged.
+void TestCliPty::saveThenLoad()
+{
+    Txsim first({QStringLiteral("--param"), QStringLiteral("5=1234"), QStringLiteral("--param"),
+                 QStringLiteral("11=900")});
+    QVERIFY(first.up());
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("first.txt"));
+    const Result save =
+        Run::done({QStringLiteral("--port"), first.link, QStringLiteral("save"), saved});
+    QCOMPARE(save.exitCode, 0);
+    QVERIFY(save.out.contains(QLatin1String("(65 lines, serial number 12345)")));
+    const QByteArray cliFile = fileBytes(saved);
+    QCOMPARE(cliFile.count("\r\n"), 65);
+
+    // The main window's "Save to file" of the same instrument.
+    {
+        FormRig f;
+        QVERIFY(f.clickTab(3));
+        f.rig.instrument.setParam(5, 1234);
+        f.rig.instrument.setParam(11, 900);
+        f.rig.instrument.storeChecksums();
+        const QString gui = dir.filePath(QStringLiteral("gui.txt"));
+        f.rig.prompts.answerFiles({gui});
+        QTest::mouseClick(f.window().loadSaveTab()->cmdDownLoad, Qt::LeftButton);
+        QCOMPARE(fileBytes(gui), cliFile);
+    }
+
+    Txsim second;
+    QVERIFY(second.up());
+    const Result load =
+        Run::done({QStringLiteral("--port"), second.link, QStringLiteral("load"), saved});
+    QCOMPARE(load.exitCode, 0);
+    QVERIFY(load.out.contains(QLatin1String(": user data written")));
+    QVERIFY(load.err.contains(QLatin1String("Upload of User Data Complete.")));
+    const Result again = Run::done({QStringLiteral("--port"), second.link, QStringLiteral("save"),
+                                    dir.filePath(QStringLiteral("second.txt"))});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("second.txt"))), cliFile);
+}
+
+void TestCliPty::silentInstrument()
+{
+    Txsim sim({QStringLiteral("--silent")});
+    QVERIFY(sim.up());
+    const Result r = Run::done(
+        {QStringLiteral("--json"), QStringLiteral("--port"), sim.link, QStringLiteral("identify")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err.trimmed(), kLost);
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(o.value(QLatin1String("ok")).toBool(), false);
+    QCOMPARE(o.value(QLatin1String("error")).toString(), kLost);
+
+    // A port that cannot be opened is the same kind of failure.
+    const Result missing =
+        Run::done({QStringLiteral("--port"), sim.dir.filePath(QStringLiteral("nothing")),
+                   QStringLiteral("identify")});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY(missing.err.startsWith(QLatin1String("txsetup-cli: cannot open ")));
+}
+
+// A corrupt file writes nothing into the instrument, and a save that
+// cannot be written leaves no file.
+void TestCliPty::corruptFile()
+{
+    Txsim sim;
+    QVERIFY(sim.up());
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("bad.txt"));
+    {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(" 00100\r\n").repeated(30)); // between the two forms
+    }
+    const Result r = Run::done({QStringLiteral("--port"), sim.link, QStringLiteral("load"), bad,
+                                QStringLiteral("--calibration")});
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY(r.err.contains(QLatin1String("Sorry, This data file is corrupted or incompatible!")));
+    realClock().pause(0.05);                                     // txsim's log of what it heard
+    QVERIFY(sim.commandsHeard().contains(QStringLiteral("!U"))); // asked, as the window asks
+    for (const QString &line : sim.commandsHeard())
+        QVERIFY2(!line.startsWith(QLatin1String("!S")), qPrintable(line));
+
+    const Result missing = Run::done({QStringLiteral("--port"), sim.link, QStringLiteral("load"),
+                                      dir.filePath(QStringLiteral("none.txt"))});
+    QCOMPARE(missing.exitCode, 3);
+
+    const QString unwritable = dir.filePath(QStringLiteral("no/such/folder/x.txt"));
+    const Result save =
+        Run::done({QStringLiteral("--port"), sim.link, QStringLiteral("save"), unwritable});
+    QCOMPARE(save.exitCode, 3);
+    QVERIFY(save.err.contains(QLatin1String("The file could not be written: ")));
+    QVERIFY(!QFile::exists(unwritable));
+}
+
+void TestCliPty::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown command")
+        << QStringList{"frobnicate"} << "txsetup-cli: unknown command frobnicate";
+    QTest::newRow("missing file") << QStringList{"--simulate", "save"}
+                                  << "txsetup-cli: save needs one FILE";
+    QTest::newRow("report") << QStringList{"--simulate", "report", "r.txt"}
+                            << "txsetup-cli: report is not available in this build";
+    QTest::newRow("compare") << QStringList{"--simulate", "compare", "c.txt"}
+                             << "txsetup-cli: compare is not available in this build";
+}
+
+void TestCliPty::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const Result r = Run::done(arguments);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.err.section(QLatin1Char('\n'), 0, 0), error);
+    QVERIFY(r.out.isEmpty());
+
+    const Result help = Run::done({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.startsWith(QLatin1String("Usage: txsetup-cli")));
+    const Result version = Run::done({QStringLiteral("--version")});
+    QCOMPARE(version.out, QStringLiteral("txsetup-cli 4.8.4\n"));
+}
+
+// Two benches, two instruments, two processes at the same time.
+void TestCliPty::twoBenchesAtOnce()
+{
+    Txsim a({QStringLiteral("--issue"), QStringLiteral("E740A03")});
+    Txsim b({QStringLiteral("--issue"), QStringLiteral("E741S01")});
+    QVERIFY(a.up() && b.up());
+    Run ra;
+    Run rb;
+    ra.start({QStringLiteral("--port"), a.link, QStringLiteral("read")});
+    rb.start({QStringLiteral("--port"), b.link, QStringLiteral("read")});
+    QVERIFY(ra.finish());
+    QVERIFY(rb.finish());
+    QCOMPARE(ra.exitCode, 0);
+    QCOMPARE(rb.exitCode, 0);
+    QVERIFY2(ra.out.startsWith(QLatin1String("Firmware = E740A03\n")), qPrintable(ra.out));
+    QVERIFY2(rb.out.startsWith(QLatin1String("Firmware = E741S01\n")), qPrintable(rb.out));
+    QVERIFY(ra.out.contains(QLatin1String("Relay1 On = ")));
+    QVERIFY(rb.out.contains(QLatin1String("(not offered)")));
+    // Each instrument heard only its own process.
+    QCOMPARE(a.commandsHeard().count(QStringLiteral("!I")), 1);
+    QCOMPARE(b.commandsHeard().count(QStringLiteral("!I")), 1);
+}
+
+QTEST_MAIN(TestCliPty)
+#include "tst_cli_pty.moc"

@@ -1,0 +1,186 @@
+// txsetup-cli's commands on the virtual clock against the simulated
+// instrument: what each prints, its exit code and what went on the wire.
+#include "messages.h"
+#include "testrig.h"
+
+#include "cli/clirunner.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QTest>
+
+namespace {
+
+struct CliRun
+{
+    TestRig r;
+    QStringList out;
+    QStringList err;
+    int code = -1;
+
+    explicit CliRun(const QStringList &arguments, const std::function<void(TestRig &)> &setUp = {})
+    {
+        r.MSComm1.close(); // the run opens it
+        if (setUp)
+            setUp(r);
+        const Cli::Parsed p = Cli::parse(arguments);
+        if (!p.options)
+            qFatal("%s", qPrintable(p.error));
+        CliRunner::Output output;
+        output.out = [this](const QString &l) { out << l; };
+        output.err = [this](const QString &l) { err << l; };
+        code = CliRunner(r.clock, r.MSComm1, QStringLiteral("port 1"), *p.options, output).run();
+    }
+    QJsonObject json() const
+    {
+        return QJsonDocument::fromJson(out.join(QLatin1Char('\n')).toUtf8()).object();
+    }
+};
+
+} // namespace
+
+class TestCliRunner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void readShowsTheFirstTab_data();
+    void readShowsTheFirstTab();
+    void readAsJson();
+    void lostInstrument();
+    void monitorPrintsTheTraffic();
+    void zero();
+    void calibrationQuestion_data();
+    void calibrationQuestion();
+    void portThatWillNotOpen();
+};
+
+void TestCliRunner::readShowsTheFirstTab_data()
+{
+    QTest::addColumn<QString>("issue");
+    QTest::addColumn<QStringList>("expected"); // lines that start so
+    QTest::newRow("E740A03")
+        << QStringLiteral("E740A03")
+        << QStringList{"Firmware = E740A03",         "Unit ID = 00012345",
+                       "Instrument Range = 500  Pa", "Auto Zero Interval (min's) = 60 ",
+                       "Diff. Press. Hi = 500 ",     "Relay1 On = 400 ",
+                       "Relay1 Delay(s) = 2 ",       "Relay1 Display Alarm =  "};
+    QTest::newRow("E741S01") << QStringLiteral("E741S01")
+                             << QStringList{"Firmware = E741S01",
+                                            "Auto Zero Interval (hour's) = OFF", "Relay1 On = "};
+}
+
+void TestCliRunner::readShowsTheFirstTab()
+{
+    QFETCH(QString, issue);
+    QFETCH(QStringList, expected);
+    CliRun run({QStringLiteral("read")}, [&](TestRig &r) { r.instrument.loadVariant(issue); });
+    QCOMPARE(run.code, 0);
+    QVERIFY(run.err.isEmpty());
+    QCOMPARE(run.out.size(), 23);
+    for (const QString &start : expected) {
+        bool found = false;
+        for (const QString &line : run.out)
+            found = found || line.startsWith(start);
+        QVERIFY2(found, qPrintable(start + QLatin1String(" in\n") + run.out.join('\n')));
+    }
+    // The read's own exchanges, as "Read from Tx" makes them.
+    QCOMPARE(run.r.wire().count(QStringLiteral("!I")), 1);
+    QCOMPARE(run.r.wire().first(), QStringLiteral("!VE 19"));
+    if (issue == QLatin1String("E741S01")) {
+        const QStringList relays = run.out.filter(QStringLiteral("Relay1 On = "));
+        QVERIFY(relays.front().endsWith(QLatin1String("(not offered)")));
+    }
+}
+
+void TestCliRunner::readAsJson()
+{
+    CliRun run({QStringLiteral("--json"), QStringLiteral("read")});
+    QCOMPARE(run.code, 0);
+    const QJsonObject o = run.json();
+    QCOMPARE(o.value(QLatin1String("ok")).toBool(), true);
+    const QJsonArray settings = o.value(QLatin1String("settings")).toArray();
+    QJsonObject high;
+    for (const QJsonValue &v : settings)
+        if (v.toObject().value(QLatin1String("key")).toString() == QLatin1String("pressureHigh"))
+            high = v.toObject();
+    QCOMPARE(high.value(QLatin1String("parameter")).toInt(), 5);
+    QCOMPARE(high.value(QLatin1String("counts")).toDouble(), 5000.0);
+    QCOMPARE(high.value(QLatin1String("shown")).toString(), QStringLiteral("500"));
+    QCOMPARE(high.value(QLatin1String("label")).toString(), QStringLiteral("Diff. Press. Hi"));
+}
+
+void TestCliRunner::lostInstrument()
+{
+    CliRun run({QStringLiteral("read")}, [](TestRig &r) { r.instrument.stopAfter(5); });
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.err, QStringList{kLost});
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!run.r.MSComm1.isOpen()); // the run leaves the port closed
+}
+
+void TestCliRunner::monitorPrintsTheTraffic()
+{
+    CliRun run({QStringLiteral("monitor"), QStringLiteral("identify")},
+               [](TestRig &r) { r.instrument.setEchoCaseSwapped(true); });
+    // Every try's echo fails: the traffic shows each try and its fault.
+    QCOMPARE(run.code, 1);
+    const QStringList faults = run.out.filter(QRegularExpression(QStringLiteral("^\\*\\*")));
+    QCOMPARE(faults.filter(QStringLiteral("bad echo")).size(), 5);
+    QCOMPARE(faults.filter(QStringLiteral("retry")).size(), 4);
+    QVERIFY(run.out.front().endsWith(QStringLiteral("port 1  sent       !I\u23CE")));
+    QVERIFY(run.out.at(1).endsWith(QStringLiteral("port 1  echo       !i\u23CE")));
+}
+
+void TestCliRunner::zero()
+{
+    CliRun run({QStringLiteral("zero")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, QStringList{QStringLiteral("zeroed")});
+    QCOMPARE(run.r.wire(), QStringList{QStringLiteral("!Z")});
+    QCOMPARE(run.r.instrument.zeroCount(), 1);
+}
+
+void TestCliRunner::calibrationQuestion_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("writes");
+    QTest::newRow("refused") << false << 1 << 0;
+    QTest::newRow("--yes: user data only") << true << 0 << 17;
+}
+
+// A long-form file of another instrument, loaded with --calibration.
+void TestCliRunner::calibrationQuestion()
+{
+    QFETCH(bool, yes);
+    QFETCH(int, code);
+    QFETCH(int, writes);
+    const QString file = QStringLiteral(TX_FILES_FIXTURES "/longform.txt");
+    QStringList arguments{QStringLiteral("load"), file, QStringLiteral("--calibration")};
+    if (yes)
+        arguments << QStringLiteral("--yes");
+    CliRun run(arguments,
+               [](TestRig &r) { r.instrument.setUnitIdReply(QStringLiteral("00099999")); });
+    QCOMPARE(run.code, code);
+    QVERIFY(run.err.front().startsWith(
+        QLatin1String("Calibration data is available, but not for this device.")));
+    QCOMPARE(run.r.wire().filter(QRegularExpression(QStringLiteral("^!SE "))).size(), writes);
+    QVERIFY(!run.r.wire().contains(QStringLiteral("!SC")));
+}
+
+void TestCliRunner::portThatWillNotOpen()
+{
+    CliRun run({QStringLiteral("--json"), QStringLiteral("identify")},
+               [](TestRig &r) { r.MSComm1.setAvailablePorts({2}); });
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.err, QStringList{QStringLiteral("txsetup-cli: cannot open port 1: no such port")});
+    QCOMPARE(run.json().value(QLatin1String("error")).toString(),
+             QStringLiteral("cannot open port 1: no such port"));
+    QVERIFY(run.r.wire().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCliRunner)
+#include "tst_clirunner.moc"

@@ -1,0 +1,187 @@
+#include "clioptions.h"
+
+#include <array>
+#include <utility>
+
+namespace Cli {
+
+namespace {
+
+const std::array<std::pair<const char *, Command>, 7> kCommands{{
+    {"identify", Command::Identify},
+    {"read", Command::Read},
+    {"save", Command::Save},
+    {"load", Command::Load},
+    {"zero", Command::Zero},
+    {"report", Command::Report},
+    {"compare", Command::Compare},
+}};
+
+std::optional<Command> commandOf(const QString &word)
+{
+    for (const auto &[name, command] : kCommands)
+        if (word == QLatin1String(name))
+            return command;
+    return std::nullopt;
+}
+
+Parsed failure(const QString &error)
+{
+    return Parsed{std::nullopt, error};
+}
+
+} // namespace
+
+QString commandName(Command command)
+{
+    for (const auto &[name, c] : kCommands)
+        if (c == command)
+            return QLatin1String(name);
+    return QString();
+}
+
+bool takesFile(Command command)
+{
+    return command == Command::Save || command == Command::Load || command == Command::Report ||
+           command == Command::Compare;
+}
+
+Parsed parse(const QStringList &arguments)
+{
+    Options o;
+    QStringList words;
+    bool portGiven = false;
+    bool simIssueGiven = false;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+            words << a;
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+        } else if (a == QLatin1String("--version") || a == QLatin1String("-v")) {
+            o.version = true;
+        } else if (a == QLatin1String("--json")) {
+            o.json = true;
+        } else if (a == QLatin1String("--yes") || a == QLatin1String("-y")) {
+            o.yes = true;
+        } else if (a == QLatin1String("--calibration")) {
+            o.calibration = true;
+        } else if (a == QLatin1String("--simulate")) {
+            o.simulate = true;
+        } else if (a.startsWith(QLatin1String("--sim-issue="))) {
+            o.simIssue = a.mid(12);
+            simIssueGiven = true;
+        } else if (a == QLatin1String("--port") || a.startsWith(QLatin1String("--port="))) {
+            QString value;
+            if (a == QLatin1String("--port")) {
+                if (i + 1 >= arguments.size())
+                    return failure(QStringLiteral("--port needs a device or a port number 1 to 8"));
+                value = arguments.at(++i);
+            } else {
+                value = a.mid(7);
+            }
+            if (portGiven)
+                return failure(QStringLiteral("--port given twice"));
+            portGiven = true;
+            bool isNumber = false;
+            const int n = value.toInt(&isNumber);
+            if (isNumber) {
+                if (n < 1 || n > 8)
+                    return failure(QStringLiteral("port number %1 is not 1 to 8").arg(value));
+                o.portNumber = n;
+            } else if (value.isEmpty()) {
+                return failure(QStringLiteral("--port needs a device or a port number 1 to 8"));
+            } else {
+                o.portDevice = value;
+            }
+        } else {
+            return failure(QStringLiteral("unknown option %1").arg(a));
+        }
+    }
+    if (o.help || o.version)
+        return Parsed{o, QString()};
+
+    if (portGiven && o.simulate)
+        return failure(QStringLiteral("--port and --simulate exclude each other"));
+    if (simIssueGiven && !o.simulate)
+        return failure(QStringLiteral("--sim-issue= needs --simulate"));
+    if (simIssueGiven && o.simIssue.isEmpty())
+        return failure(QStringLiteral("--sim-issue= needs a firmware issue"));
+
+    if (!words.isEmpty() && words.front() == QLatin1String("monitor")) {
+        o.monitor = true;
+        words.removeFirst();
+    }
+    if (words.isEmpty())
+        return failure(o.monitor ? QStringLiteral("monitor needs a command to watch")
+                                 : QStringLiteral("no command given"));
+    const std::optional<Command> command = commandOf(words.front());
+    if (!command)
+        return failure(QStringLiteral("unknown command %1").arg(words.front()));
+    o.command = *command;
+    words.removeFirst();
+    if (takesFile(o.command)) {
+        if (words.size() != 1)
+            return failure(QStringLiteral("%1 needs one FILE").arg(commandName(o.command)));
+        o.file = words.front();
+        if (o.file.isEmpty())
+            return failure(QStringLiteral("%1 needs one FILE").arg(commandName(o.command)));
+    } else if (!words.isEmpty()) {
+        return failure(
+            QStringLiteral("%1 takes no argument: %2").arg(commandName(o.command), words.front()));
+    }
+    if (o.calibration && o.command != Command::Load)
+        return failure(QStringLiteral("--calibration goes with load only"));
+    return Parsed{o, QString()};
+}
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: txsetup-cli [OPTIONS] COMMAND [FILE]\n"
+        "       txsetup-cli [OPTIONS] monitor COMMAND [FILE]\n"
+        "\n"
+        "Sets up a 740 Series transmitter from scripts and production benches.\n"
+        "\n"
+        "Commands:\n"
+        "  identify          firmware issue, model, variant, flags and unit ID\n"
+        "  read              the user settings with their meanings and shown values\n"
+        "  save FILE         save the instrument's parameters to a data file\n"
+        "  load FILE         write a data file's user settings into the instrument\n"
+        "  zero              zero the instrument at the pressure now applied\n"
+        "  report FILE       the setup report (not available in this build)\n"
+        "  compare FILE      compare with a data file (not available in this build)\n"
+        "  monitor COMMAND   run COMMAND and print its line traffic\n"
+        "\n"
+        "Options:\n"
+        "  --port DEVICE|N   the instrument's serial device, or port number 1-8\n"
+        "                    (mapped as txsetup maps it: TXSETUP_PORTn, ...);\n"
+        "                    default: the instrument port txsetup last used\n"
+        "  --simulate        talk to the built-in simulated instrument\n"
+        "  --sim-issue=TEXT  the simulated instrument's firmware issue\n"
+        "  --calibration     load: also write the calibration data when the file\n"
+        "                    is for this instrument\n"
+        "  --yes             load: answer OK when the file's calibration data is\n"
+        "                    for another instrument (the user data is written)\n"
+        "  --json            print the result as JSON on standard output\n"
+        "  -h, --help        this text\n"
+        "  -v, --version     the version\n"
+        "\n"
+        "Exit codes: 0 done, 1 the instrument failed or refused, 2 usage,\n"
+        "3 a file could not be read, was corrupt or could not be written.\n");
+}
+
+QString versionText()
+{
+    return QStringLiteral("txsetup-cli %1.%2.%3")
+        .arg(TXSETUP_VERSION_MAJOR)
+        .arg(TXSETUP_VERSION_MINOR)
+        .arg(TXSETUP_VERSION_PATCH);
+}
+
+} // namespace Cli

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The command line of txsetup-cli:
+//
+//   txsetup-cli [--port DEVICE|N | --simulate [--sim-issue=ISSUE]] [--json]
+//               [--yes] COMMAND [FILE] [--calibration]
+//   txsetup-cli [options] monitor COMMAND [FILE]
+//   txsetup-cli --help | --version
+//
+// Commands: identify, read, save FILE, load FILE [--calibration], zero,
+// report FILE, compare FILE; "monitor" before one of them prints the line
+// traffic of that command. Options may stand anywhere.
+namespace Cli {
+
+// Exit codes.
+enum Exit : int {
+    Done = 0,
+    InstrumentFailed = 1, // the instrument failed or refused, or the port cannot be used
+    Usage = 2,            // the command line is wrong, or the command is not in this build
+    FileProblem = 3,      // a file could not be read, was corrupt, or could not be written
+};
+
+enum class Command { Identify, Read, Save, Load, Zero, Report, Compare };
+
+struct Options
+{
+    bool help = false;
+    bool version = false;
+    Command command = Command::Identify;
+    QString file;         // save, load, report, compare
+    bool monitor = false; // print the line traffic of the command
+    bool json = false;
+    bool yes = false;         // answer the calibration-data question with OK
+    bool calibration = false; // load: write the calibration block when it is for this unit
+    bool simulate = false;
+    QString simIssue;
+    // --port: a port number 1 to 8 (the user's word, mapped as txsetup maps
+    // it) or a device path; neither: the instrument port stored by txsetup.
+    int portNumber = 0;
+    QString portDevice;
+};
+
+struct Parsed
+{
+    std::optional<Options> options; // empty: a usage error
+    QString error;                  // what is wrong, for standard error
+};
+
+// Parses the arguments after the program name. Never fails on any input
+// other than by returning an error.
+Parsed parse(const QStringList &arguments);
+
+// The command's name on the command line ("identify", ...).
+QString commandName(Command command);
+// Whether a command takes a FILE.
+bool takesFile(Command command);
+
+QString usageText();
+// "txsetup-cli 4.8.4".
+QString versionText();
+
+} // namespace Cli

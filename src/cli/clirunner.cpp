@@ -1,0 +1,307 @@
+#include "clirunner.h"
+
+#include "clisettings.h"
+
+#include "files/datafileexchange.h"
+#include "monitor/linerecorder.h"
+#include "monitor/monitorlog.h"
+#include "platform/clock.h"
+#include "platform/serialline.h"
+#include "settings/settingslists.h"
+#include "settings/settingstransfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+namespace {
+
+const QString kLineSettings = QStringLiteral("2400,N,8,1");
+
+int exitOf(DataFileOutcome outcome)
+{
+    switch (outcome) {
+    case DataFileOutcome::Done:
+        return Cli::Done;
+    case DataFileOutcome::InstrumentLost:
+    case DataFileOutcome::ChecksumFailed:
+    case DataFileOutcome::NotConfirmed:
+    case DataFileOutcome::NoSquareRoot:
+        return Cli::InstrumentFailed;
+    case DataFileOutcome::Cancelled:
+    case DataFileOutcome::FileUnwritable:
+    case DataFileOutcome::FileCorrupt:
+        return Cli::FileProblem;
+    }
+    return Cli::InstrumentFailed;
+}
+
+QString withoutCr(QString text)
+{
+    if (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+QString yesNo(bool on)
+{
+    return on ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+} // namespace
+
+CliRunner::CliRunner(Clock &clock, SerialLine &port, const QString &portName,
+                     const Cli::Options &options, Output output)
+    : m_clock(clock), m_port(port), m_portName(portName), m_options(options),
+      m_output(std::move(output)), m_prompts(m_output.err, options.yes),
+      m_transport(clock, port, m_prompts, m_utils), m_instrument(m_transport)
+{
+    m_utils.UnitSuffix = SettingsLists::unitSuffixes();
+}
+
+void CliRunner::print(const QString &line) const
+{
+    if (!m_options.json && m_output.out)
+        m_output.out(line);
+}
+
+void CliRunner::progress(const QString &text) const
+{
+    if (m_output.progress)
+        m_output.progress(text);
+}
+
+QString CliRunner::lastMessage() const
+{
+    return m_prompts.messages().isEmpty() ? QString()
+                                          : CliPrompts::plainText(m_prompts.messages().back());
+}
+
+int CliRunner::run()
+{
+    QJsonObject result;
+    result.insert(QStringLiteral("command"), Cli::commandName(m_options.command));
+    int code = Cli::Done;
+    if (m_options.command == Cli::Command::Report || m_options.command == Cli::Command::Compare) {
+        const QString text = QStringLiteral("%1 is not available in this build")
+                                 .arg(Cli::commandName(m_options.command));
+        m_output.err(QStringLiteral("txsetup-cli: ") + text);
+        result.insert(QStringLiteral("error"), text);
+        code = Cli::Usage;
+    } else {
+        m_port.setPortNumber(m_port.portNumber() > 0 ? m_port.portNumber() : 1);
+        m_port.setLineSettings(kLineSettings);
+        if (!m_port.open()) {
+            const QString text =
+                QStringLiteral("cannot open %1: %2").arg(m_portName, m_port.errorString());
+            m_output.err(QStringLiteral("txsetup-cli: ") + text);
+            result.insert(QStringLiteral("error"), text);
+            code = Cli::InstrumentFailed;
+        } else {
+            MonitorLog log;
+            LineRecorder recorder(m_clock, log);
+            if (m_options.monitor) {
+                recorder.watch(m_port, LineRecorder::Source::Instrument);
+                recorder.watch(m_transport);
+                QObject::connect(&recorder, &LineRecorder::entryAdded, &recorder,
+                                 [this](const MonitorEntry &e) {
+                                     if (m_options.json) {
+                                         m_traffic.append(QJsonObject{
+                                             {QStringLiteral("ms"), double(e.at) / 1000.0},
+                                             {QStringLiteral("port"), e.port},
+                                             {QStringLiteral("direction"), directionText(e.kind)},
+                                             {QStringLiteral("text"), entryText(e)},
+                                             {QStringLiteral("highlighted"), e.highlighted()},
+                                         });
+                                     } else if (m_output.out) {
+                                         m_output.out(exportLine(e));
+                                     }
+                                 });
+            }
+            code = runCommand(result);
+            recorder.unwatchAll();
+            m_port.close();
+            if (code != Cli::Done && !result.contains(QStringLiteral("error")))
+                result.insert(QStringLiteral("error"), lastMessage());
+            if (m_options.monitor && m_options.json)
+                result.insert(QStringLiteral("traffic"), m_traffic);
+        }
+    }
+    if (m_options.json && m_output.out) {
+        result.insert(QStringLiteral("ok"), code == Cli::Done);
+        result.insert(QStringLiteral("exitCode"), code);
+        m_output.out(
+            QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Indented)).trimmed());
+    }
+    return code;
+}
+
+int CliRunner::runCommand(QJsonObject &result)
+{
+    switch (m_options.command) {
+    case Cli::Command::Identify:
+        return identify(result);
+    case Cli::Command::Read:
+        return read(result);
+    case Cli::Command::Save:
+        return save(result);
+    case Cli::Command::Load:
+        return load(result);
+    case Cli::Command::Zero:
+        return zero(result);
+    case Cli::Command::Report:
+    case Cli::Command::Compare:
+        break;
+    }
+    return Cli::Usage;
+}
+
+int CliRunner::identify(QJsonObject &result)
+{
+    m_instrument.IdentifyInstrument();
+    if (m_transport.fFailRx)
+        return Cli::InstrumentFailed;
+    const InstrumentId &id = m_instrument.id();
+    const std::optional<QString> unitId = m_instrument.ShowUnitId();
+    const QString issue = withoutCr(id.FirmwareIssue);
+    result.insert(QStringLiteral("firmwareIssue"), issue);
+    result.insert(QStringLiteral("model"), id.ModelCode);
+    result.insert(QStringLiteral("variant"), id.VariantLetter);
+    result.insert(QStringLiteral("issue"), id.IssueNumber);
+    result.insert(QStringLiteral("extendedFeatures"), id.ExtendedFeatures);
+    result.insert(QStringLiteral("relaysFitted"), id.RelaysFitted);
+    result.insert(QStringLiteral("unitId"), unitId ? QJsonValue(*unitId) : QJsonValue());
+    print(QStringLiteral("Firmware issue:    %1").arg(issue));
+    print(QStringLiteral("Model:             %1").arg(id.ModelCode));
+    print(QStringLiteral("Variant:           %1").arg(id.VariantLetter));
+    print(QStringLiteral("Issue:             %1").arg(id.IssueNumber));
+    print(QStringLiteral("Extended features: %1").arg(yesNo(id.ExtendedFeatures)));
+    print(QStringLiteral("Relays fitted:     %1").arg(yesNo(id.RelaysFitted)));
+    print(QStringLiteral("Unit ID:           %1")
+              .arg(unitId.value_or(QStringLiteral("Not Available"))));
+    return Cli::Done;
+}
+
+int CliRunner::read(QJsonObject &result)
+{
+    SettingsModel model;
+    SettingsTransfer transfer(m_transport, m_instrument, m_utils, model);
+    m_utils.OperationRunning = true;
+    int step = 0;
+    std::optional<QString> unitId;
+    const SettingsTransfer::ReadOutcome outcome = transfer.readSettings(
+        [&] { progress(QStringLiteral("reading %1/%2").arg(++step).arg(ReadOrder.size())); },
+        nullptr, [&](const std::optional<QString> &id) { unitId = id; });
+    progress(QString());
+    const bool good = !m_transport.fFailRx && m_utils.OperationRunning;
+    m_utils.OperationRunning = false;
+    if (!good)
+        return Cli::InstrumentFailed;
+
+    // As the window fills its controls: the firmware's unit names, then the
+    // decimal places of the units.
+    const InstrumentId &id = m_instrument.id();
+    m_utils.UnitSuffix = SettingsLists::unitSuffixes(isHighPressureFirmware(id.FirmwareIssue));
+    if (outcome.haveHexReplies)
+        SplitHexDigits(replyDigits(model.Param40Reply), replyDigits(model.Param41Reply),
+                       m_utils.UnitDecimals);
+    if (outcome.end == SettingsTransfer::ReadEnd::Tsq)
+        result.insert(QStringLiteral("partial"), true);
+
+    const QLocale locale = m_options.json ? QLocale::c() : QLocale();
+    QJsonArray settings;
+    for (const SettingItem &item : settingItems(model, m_utils, id, unitId, locale)) {
+        QJsonObject o{{QStringLiteral("key"), item.key},
+                      {QStringLiteral("label"), item.label},
+                      {QStringLiteral("shown"), item.shown},
+                      {QStringLiteral("available"), item.available}};
+        if (item.parameter >= 0) {
+            o.insert(QStringLiteral("parameter"), item.parameter);
+            o.insert(QStringLiteral("counts"), item.counts);
+        }
+        settings.append(o);
+        QString line = QStringLiteral("%1 = %2").arg(item.label, item.shown);
+        if (item.parameter >= 0)
+            line = QStringLiteral("%1  [parameter %2: %3]")
+                       .arg(line.leftJustified(40),
+                            QString::number(item.parameter).rightJustified(2, QLatin1Char('0')),
+                            QString::number(item.counts, 'g', 10));
+        if (!item.available)
+            line += QStringLiteral("  (not offered)");
+        print(line.trimmed());
+    }
+    result.insert(QStringLiteral("settings"), settings);
+    if (outcome.end == SettingsTransfer::ReadEnd::Tsq)
+        print(
+            QStringLiteral("(the instrument answered TSQ at parameter 33: the rest was not read)"));
+    return Cli::Done;
+}
+
+int CliRunner::save(QJsonObject &result)
+{
+    DataFileState state;
+    DataFileControls controls;
+    int maximum = 0;
+    controls.setDownloadMaximum = [&](int m) { maximum = m; };
+    controls.setDownloadValue = [&](int v) {
+        if (v > 0)
+            progress(QStringLiteral("reading parameter %1/%2").arg(v).arg(maximum));
+    };
+    m_prompts.setFile(m_options.file);
+    DataFileExchange exchange(m_transport, m_instrument, m_prompts, m_utils, state, controls);
+    const DataFileOutcome outcome = exchange.SaveToFile();
+    progress(QString());
+    const QString path = QDir::toNativeSeparators(QFileInfo(m_options.file).absoluteFilePath());
+    result.insert(QStringLiteral("file"), path);
+    if (outcome != DataFileOutcome::Done)
+        return exitOf(outcome);
+    const bool longForm = exchange.downloadMaximum() == DataFile::LastParameter;
+    const int lines = longForm ? DataFile::LongFormFields : DataFile::ShortFormFields;
+    result.insert(QStringLiteral("lines"), lines);
+    result.insert(QStringLiteral("serialNumber"),
+                  longForm ? QJsonValue(static_cast<qint64>(state.UnitSerial)) : QJsonValue());
+    print(longForm ? QStringLiteral("saved %1 (%2 lines, serial number %3)")
+                         .arg(path)
+                         .arg(lines)
+                         .arg(static_cast<qint64>(state.UnitSerial))
+                   : QStringLiteral("saved %1 (%2 lines, no serial number)").arg(path).arg(lines));
+    return Cli::Done;
+}
+
+int CliRunner::load(QJsonObject &result)
+{
+    DataFileState state;
+    DataFileControls controls;
+    int maximum = 0;
+    controls.setUploadMaximum = [&](int m) { maximum = m; };
+    controls.setUploadValue = [&](int v) {
+        if (v > 0)
+            progress(QStringLiteral("writing %1/%2").arg(v).arg(maximum));
+    };
+    controls.calDataWrite = [this] { return m_options.calibration; };
+    m_prompts.setFile(m_options.file);
+    DataFileExchange exchange(m_transport, m_instrument, m_prompts, m_utils, state, controls);
+    const DataFileOutcome outcome = exchange.LoadFromFile();
+    progress(QString());
+    const QString path = QDir::toNativeSeparators(QFileInfo(m_options.file).absoluteFilePath());
+    result.insert(QStringLiteral("file"), path);
+    if (outcome != DataFileOutcome::Done)
+        return exitOf(outcome);
+    result.insert(QStringLiteral("calibrationWritten"), exchange.calibrationWritten());
+    print(exchange.calibrationWritten()
+              ? QStringLiteral("loaded %1: user and calibration data written").arg(path)
+              : QStringLiteral("loaded %1: user data written").arg(path));
+    return Cli::Done;
+}
+
+int CliRunner::zero(QJsonObject &result)
+{
+    // As the window zeroes: the command, then a fifth of a second.
+    m_instrument.ZeroInstrument();
+    m_transport.WaitSeconds(0.2);
+    if (m_transport.fFailRx)
+        return Cli::InstrumentFailed;
+    result.insert(QStringLiteral("zeroed"), true);
+    print(QStringLiteral("zeroed"));
+    return Cli::Done;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "clioptions.h"
+#include "cliprompts.h"
+
+#include "link/instrument.h"
+#include "link/transport.h"
+#include "link/utils.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <functional>
+
+class Clock;
+class SerialLine;
+
+// One run of txsetup-cli: opens the instrument port, runs the command with
+// the program's own transport, identification, settings read and data file
+// code, and prints the result. Nothing is shared with another run but the
+// files it is told to use, so several benches run one process per port.
+class CliRunner
+{
+public:
+    struct Output
+    {
+        std::function<void(const QString &)> out; // a line of the result (standard output)
+        std::function<void(const QString &)> err; // a line for the user (standard error)
+        // Progress that overwrites itself; empty: no progress (standard
+        // error is no terminal).
+        std::function<void(const QString &)> progress;
+    };
+
+    // port: the line to the instrument, not yet open; portName: how the
+    // user named it (for an error opening it).
+    CliRunner(Clock &clock, SerialLine &port, const QString &portName, const Cli::Options &options,
+              Output output);
+
+    // Runs the command; returns the exit code.
+    int run();
+
+private:
+    int runCommand(QJsonObject &result);
+    int identify(QJsonObject &result);
+    int read(QJsonObject &result);
+    int save(QJsonObject &result);
+    int load(QJsonObject &result);
+    int zero(QJsonObject &result);
+    void print(const QString &line) const;
+    void progress(const QString &text) const;
+    QString lastMessage() const;
+
+    Clock &m_clock;
+    SerialLine &m_port;
+    QString m_portName;
+    Cli::Options m_options;
+    Output m_output;
+    Utils m_utils;
+    CliPrompts m_prompts;
+    Transport m_transport;
+    Instrument m_instrument;
+    QJsonArray m_traffic;
+};

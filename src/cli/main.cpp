@@ -1,0 +1,107 @@
+// txsetup-cli: the command line for benches and production lines (no
+// window, no display). See clioptions.h and doc/txsetup-cli.1.
+#include "clioptions.h"
+#include "clirunner.h"
+
+#include "platform/portmap.h"
+#include "platform/qtclock.h"
+#include "platform/qtserialline.h"
+#include "platform/qtsettingsstore.h"
+#include "sim/siminstrument.h"
+#include "sim/simserialline.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+void writeLine(std::FILE *to, const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
+    std::fflush(to);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("txsetup-cli"));
+
+    const Cli::Parsed parsed = Cli::parse(QCoreApplication::arguments().mid(1));
+    if (!parsed.options) {
+        writeLine(stderr, QStringLiteral("txsetup-cli: ") + parsed.error);
+        writeLine(stderr, QStringLiteral("Try 'txsetup-cli --help'."));
+        return Cli::Usage;
+    }
+    const Cli::Options &options = *parsed.options;
+    if (options.help) {
+        std::fputs(Cli::usageText().toUtf8().constData(), stdout);
+        return Cli::Done;
+    }
+    if (options.version) {
+        writeLine(stdout, Cli::versionText());
+        return Cli::Done;
+    }
+
+    QtClock clock;
+    QtSettingsStore settings;
+    std::unique_ptr<SerialLine> line;
+    std::unique_ptr<SimInstrument> simulated;
+    QString portName;
+    if (options.simulate) {
+        auto sim = std::make_unique<SimSerialLine>(clock);
+        simulated = std::make_unique<SimInstrument>(clock);
+        if (!options.simIssue.isEmpty())
+            simulated->loadVariant(options.simIssue);
+        sim->setDevice(simulated.get());
+        line = std::move(sim);
+        portName = QStringLiteral("the simulated instrument");
+    } else if (!options.portDevice.isEmpty()) {
+        line = std::make_unique<QtSerialLine>(PortMap::fixedDevice(options.portDevice));
+        line->setPortNumber(1);
+        portName = options.portDevice;
+    } else {
+        // The port txsetup last used for the instrument, unless one is given.
+        int number = options.portNumber;
+        if (number == 0) {
+            bool ok = false;
+            number = settings
+                         .get(QStringLiteral("741vura"), QStringLiteral("startup"),
+                              QStringLiteral("Com1Port"), QStringLiteral("1"))
+                         .toInt(&ok);
+            if (!ok || number < 1 || number > 8)
+                number = 1;
+        }
+        const PortMap map(&settings);
+        line = std::make_unique<QtSerialLine>(map);
+        line->setPortNumber(number);
+        portName = QStringLiteral("port %1 (%2)").arg(number).arg(map.deviceFor(number));
+    }
+
+    CliRunner::Output output;
+    output.out = [](const QString &l) { writeLine(stdout, l); };
+    output.err = [](const QString &l) { writeLine(stderr, l); };
+    if (isatty(fileno(stderr))) {
+        output.progress = [](const QString &text) {
+            const QByteArray bytes = "\r\x1b[K" + text.toUtf8();
+            std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+            std::fflush(stderr);
+        };
+    }
+    const int code = CliRunner(clock, *line, portName, options, output).run();
+    if (auto *sim = dynamic_cast<SimSerialLine *>(line.get()))
+        sim->setDevice(nullptr);
+    return code;
+}
