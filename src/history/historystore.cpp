@@ -64,10 +64,15 @@ HistoryStore::~HistoryStore()
     closeDatabase();
 }
 
-QString HistoryStore::defaultPath()
+QString HistoryStore::defaultPath(bool simulated)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/history.sqlite");
+    QString path = qEnvironmentVariable("TXSETUP_HISTORY");
+    if (path.isEmpty())
+        path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+               QStringLiteral("/txsetup/history.sqlite");
+    if (simulated)
+        path.replace(QStringLiteral(".sqlite"), QStringLiteral("-simulated.sqlite"));
+    return path;
 }
 
 void HistoryStore::closeDatabase()
@@ -104,6 +109,8 @@ bool HistoryStore::open()
         closeDatabase();
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(m_path);
+        // Several benches (txsetup-cli processes) may write at once.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
             return fail(db.lastError().text());
         m_open = true;

@@ -68,8 +68,11 @@ public:
     HistoryStore(const HistoryStore &) = delete;
     HistoryStore &operator=(const HistoryStore &) = delete;
 
-    // The default place: the user's application data folder.
-    static QString defaultPath();
+    // The default place, shared by txsetup and txsetup-cli: the environment
+    // variable TXSETUP_HISTORY when set, else "txsetup/history.sqlite" in
+    // the user's data folder (history-simulated.sqlite for a simulated
+    // instrument, so a demonstration never mixes with real instruments).
+    static QString defaultPath(bool simulated = false);
 
     QString path() const { return m_path; }
     // The Qt SQL connection name (for readers such as the history window).

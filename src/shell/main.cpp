@@ -81,14 +81,9 @@ int main(int argc, char *argv[])
     const AppContext services{clock,    prompts,   settings,   processes, utils,   *MSComm1,
                               *MSComm2, transport, instrument, nullptr,   nullptr, {}};
 
-    // The history of changes; a simulated instrument keeps its own, so a
-    // demonstration never mixes with the record of real instruments.
+    // The history of changes (a simulated instrument keeps its own).
     const bool simulated = simInstrument != nullptr;
-    QString historyPath = HistoryStore::defaultPath();
-    if (simulated)
-        historyPath.replace(QStringLiteral("history.sqlite"),
-                            QStringLiteral("history-simulated.sqlite"));
-    HistoryStore history(historyPath);
+    HistoryStore history(HistoryStore::defaultPath(simulated));
     ChangeLog changeLog(clock, transport, prompts, utils, history);
     if (simulated)
         changeLog.setPortName([] { return QStringLiteral("simulated"); });
