@@ -39,7 +39,6 @@ void dlgZeroing::showOver(QWidget *mainWindow)
         move(g.center() - rect().center());
     }
     show();
-    raise();
 }
 
 void dlgZeroing::finish()
