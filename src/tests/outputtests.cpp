@@ -251,7 +251,7 @@ void OutputTests::ReleaseOutputs()
     if (!s.anythingForced() || OutputResetBusy)
         return;
     OutputResetBusy = true;
-    const bool level = s.levelForced() && m_testFunctionsSeen;
+    const bool level = m_testFunctionsSeen; // the whole reset, level first
     s.OutputTestActive = false;
     ResetOutputTimer();
     if (m_page && m_page->cmdTestStop->isEnabled())
@@ -259,6 +259,8 @@ void OutputTests::ReleaseOutputs()
     bool lost = false;
     if (level)
         lost = !m_ctx.transport.SendNRecieve(Commands::testLevelCommand(0));
+    // The whole reset: the idle mask goes out after the level.
+    s.RelaysForced = true;
     if (!lost)
         releaseRelays();
     NormaliseOutputs();

@@ -43,8 +43,9 @@ public:
     void ResetTestFlags();
     // Before the instrument port closes (window closing, another port
     // chosen): when an output level or a relay test may be in force, sends
-    // "!T0" (where the instrument has the test functions) and "!R255" and
-    // puts the tab back to idle. Does nothing when nothing is forced.
+    // "!T0" (where the instrument has the test functions), then "!R255"
+    // (unless the instrument was lost on "!T0"), and puts the tab back to
+    // idle. Does nothing when nothing is forced.
     void ReleaseOutputs();
 
     // Starts Timer2 unless it runs, and checks the test functions.

@@ -9,6 +9,7 @@ namespace TestColours {
 namespace {
 const char *const kFace = "faceColour";
 const char *const kCaption = "captionColour";
+const char *const kText = "textColour";
 } // namespace
 
 void paintButton(QPushButton *button, std::optional<QColor> colour)
@@ -50,14 +51,18 @@ void setTextColour(QLabel *label, const QColor &colour)
 {
     if (!label)
         return;
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
+    // A style sheet of its own, so that the frames' caption colours (style
+    // sheets on the frames) never reach it.
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    label->setProperty(kText, colour);
 }
 
 QColor textColour(const QLabel *label)
 {
-    return label ? label->palette().color(QPalette::WindowText) : QColor();
+    if (!label)
+        return {};
+    const QVariant v = label->property(kText);
+    return v.isValid() ? v.value<QColor>() : label->palette().color(QPalette::WindowText);
 }
 
 } // namespace TestColours
