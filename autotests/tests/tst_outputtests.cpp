@@ -122,6 +122,7 @@ private slots:
     void adcReplyLength();
     void internalMeasurementInNormalMode();
     void sliderStopsTheAdcTest();
+    void resetClickedDuringATickWaitsForItsExchange();
     void zeroFromTab2_data();
     void zeroFromTab2();
     void releasedBeforeThePortCloses_data();
@@ -487,6 +488,40 @@ void TestOutputTests::sliderStopsTheAdcTest()
     t.ticks(5);
     QCOMPARE(t.f.rig.instrument.testLevel(), 3);
     QCOMPARE(t.wire().count(QStringLiteral("!T3")), 1);
+}
+
+void TestOutputTests::resetClickedDuringATickWaitsForItsExchange()
+{
+    Tab2 t;
+    TestDevicePage *p = t.page;
+    // A relay is switched during the ADC test, then the reset is clicked
+    // while the tick waits for the reply of its "!M".
+    t.f.at(t.now() + Clock::ms(1000), [&] { t.click(p->btnR1ON); });
+    Clock::Micros measureHeard = 0;
+    QObject::connect(&t.f.rig.instrument, &SimInstrument::lineReceived, t.f.form.get(),
+                     [&](const QString &line) {
+                         if (line != QLatin1String("!M") || measureHeard ||
+                             t.now() < Clock::ms(3000))
+                             return;
+                         measureHeard = t.now();
+                         t.f.at(t.now() + Clock::ms(20), [&] { t.click(p->StopDACTest2); });
+                     });
+    t.click(p->cmdTestZero); // returns when the reset has stopped the test
+    const QList<SimInstrument::Received> r = t.f.rig.instrument.received();
+    qsizetype i = 0;
+    while (i < r.size() && r.at(i).at != measureHeard)
+        ++i;
+    QVERIFY(i + 3 < r.size());
+    // The reset's identification follows the whole "!M" reply (echo and 35
+    // characters) and the reset's pause; nothing was sent twice.
+    QCOMPARE(r.at(i + 1).line, QStringLiteral("!I"));
+    QVERIFY(r.at(i + 1).at >= measureHeard + 38 * t.f.rig.MSComm1.charTime() + Clock::ms(300));
+    QCOMPARE(r.at(i + 2).line, QStringLiteral("!T0"));
+    QCOMPARE(r.at(i + 3).line, QStringLiteral("!R255"));
+    QVERIFY(t.f.rig.prompts.messageTexts().isEmpty());
+    QVERIFY(!t.f.rig.instrument.relay1On());
+    QVERIFY(p->cmdTestZero->isEnabled() && !p->cmdTestStop->isEnabled());
+    QVERIFY(!t.timerRunning());
 }
 
 void TestOutputTests::zeroFromTab2_data()

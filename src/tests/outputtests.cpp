@@ -18,6 +18,8 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include <utility>
+
 using namespace TestColours;
 
 namespace {
@@ -201,6 +203,20 @@ void OutputTests::Timer2_Timer()
         m_ctx.TabStrip1->setEnabled(true);
     m_page->Frame1_2->setEnabled(true);
     m_inTick = false;
+    const QList<std::function<void()>> after = std::exchange(m_afterTick, {});
+    for (const std::function<void()> &work : after)
+        work();
+}
+
+bool OutputTests::deferredPastTick(std::function<void()> work)
+{
+    // A click handled while the tick waits for a reply would put its own
+    // commands on the wire in the middle of that exchange: it runs as soon
+    // as the tick is done instead.
+    if (!m_inTick)
+        return false;
+    m_afterTick.append(std::move(work));
+    return true;
 }
 
 bool OutputTests::releaseRelays()
@@ -218,6 +234,8 @@ bool OutputTests::releaseRelays()
 
 void OutputTests::StopDACTest2_Click()
 {
+    if (deferredPastTick([this] { StopDACTest2_Click(); }))
+        return;
     if (!OutputResetBusy) {
         OutputResetBusy = true;
         OutputTestState &s = m_state;
@@ -349,7 +367,7 @@ void OutputTests::btnAzOFF_Click()
 
 void OutputTests::cmdTestZero_Click()
 {
-    if (!m_page)
+    if (!m_page || deferredPastTick([this] { cmdTestZero_Click(); }))
         return;
     Utils &utils = m_ctx.utils;
     Transport &transport = m_ctx.transport;

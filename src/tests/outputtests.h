@@ -2,8 +2,11 @@
 
 #include "outputteststate.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class ClockTimer;
 class QWidget;
@@ -89,6 +92,7 @@ private:
     void captionsBlack();
     void restoreTestButtons();
     bool checkTestFunctions();
+    bool deferredPastTick(std::function<void()> work);
     bool releaseRelays();
 
     AppContext &m_ctx;
@@ -100,6 +104,9 @@ private:
     QString MeasureReply;
     bool OutputResetBusy = false;
     bool m_inTick = false;
+    // Work that must not run inside a tick's exchange (a reset, the start of
+    // the ADC test), run as the tick ends.
+    QList<std::function<void()>> m_afterTick;
     bool m_checking = false;
     // The last check found the test functions (for the release at closing).
     bool m_testFunctionsSeen = false;
