@@ -53,7 +53,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption secondsOption(QStringLiteral("seconds"),
                                            QStringLiteral("How long the loop runs."),
                                            QStringLiteral("s"), QStringLiteral("20"));
-    parser.addOptions({txsimOption, secondsOption});
+    const QCommandLineOption noPlotOption(
+        QStringLiteral("no-plot"), QStringLiteral("Hide the trend plot (for comparison)."));
+    parser.addOptions({txsimOption, secondsOption, noPlotOption});
     parser.process(app);
     const double seconds = std::max(1.0, parser.value(secondsOption).toDouble());
 
@@ -90,9 +92,14 @@ int main(int argc, char *argv[])
     ViewDisplayPage page(context);
     page.resize(760, 520);
     page.show();
+    if (parser.isSet(noPlotOption))
+        page.trend()->hide();
     long long readings = 0;
-    QObject::connect(&page, &ViewDisplayPage::readingShown, &page,
-                     [&](const QString &) { ++readings; });
+    QList<Clock::Micros> shownAt; // when each reading was shown
+    QObject::connect(&page, &ViewDisplayPage::readingShown, &page, [&](const QString &) {
+        ++readings;
+        shownAt << clock.now();
+    });
     clock.pause(0.2); // the window is up and txsim has its pressure
 
     const qint64 chars0 = MSComm1.chars;
@@ -117,9 +124,13 @@ int main(int argc, char *argv[])
                                                         static_cast<double>(readingsAtEnd)
                                                   : 0;
     const double allowed = bench::wireSeconds(1, kBaud) * perExchangeChars + 0.1;
-    const double period = readingsAtEnd ? wall / static_cast<double>(readingsAtEnd) : 0;
-    std::printf("live loop on %s at %d baud for %.1f s, trend plot on\n", device.constData(), kBaud,
-                wall);
+    // From the first reading shown to the last one before the end, so that
+    // no part of a cycle counts.
+    const qsizetype n = std::min<qsizetype>(shownAt.size(), readingsAtEnd);
+    const double period =
+        n > 1 ? static_cast<double>(shownAt.at(n - 1) - shownAt.front()) / 1e6 / double(n - 1) : 0;
+    std::printf("live loop on %s at %d baud for %.1f s, trend plot %s\n", device.constData(), kBaud,
+                wall, parser.isSet(noPlotOption) ? "hidden" : "on");
     std::printf("  readings %lld, %.1f characters per \"!L\" exchange\n", readingsAtEnd,
                 perExchangeChars);
     std::printf("  refresh period %.2f ms, allowed by the wire %.2f ms (exchange + 0.1 s pause), "

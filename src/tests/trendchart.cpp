@@ -59,6 +59,15 @@ QString TrendChart::statsText(const TrendSeries &s)
              QString::number(s.mean(), 'g', 6));
 }
 
+void TrendChart::refreshAt(double seconds)
+{
+    if (seconds - m_lastRedraw < MinRedrawSeconds)
+        return;
+    if (m_dirty)
+        m_lastRedraw = seconds;
+    refresh();
+}
+
 void TrendChart::refresh()
 {
     if (!m_dirty)

@@ -27,6 +27,10 @@ public:
     void addReading(double t, double value);
     // Brings the plot and the figures up to date (nothing when nothing new).
     void refresh();
+    // The same at most every MinRedrawSeconds of the given clock time, so
+    // a fast loop does not spend its time drawing.
+    void refreshAt(double seconds);
+    static constexpr double MinRedrawSeconds = 0.25;
 
     const TrendSeries &series() const { return m_series; }
     QLabel *statsLabel() const { return m_stats; }
@@ -43,4 +47,5 @@ private:
     QValueAxis *m_valueAxis;
     QLabel *m_stats;
     bool m_dirty = false;
+    double m_lastRedraw = -1e9;
 };

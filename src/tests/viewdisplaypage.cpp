@@ -90,7 +90,7 @@ void ViewDisplayPage::btnStartReadings_Click()
         m_live.ReadingExchangeActive = true;
         // The plot is drawn while this exchange waits for its echo, after
         // the command has gone out.
-        clock.callAfter(0, m_trend, [this] { m_trend->refresh(); });
+        clock.callAfter(0, m_trend, [this] { m_trend->refreshAt(m_ctx.clock.seconds()); });
         transport.SendNRecieve(QLatin1String(Commands::LiveReading));
         if (!transport.Buffer.isEmpty()) {
             // Also after a failed exchange, with whatever the last try left.
