@@ -121,6 +121,7 @@ private slots:
     void adcReplyLength_data();
     void adcReplyLength();
     void internalMeasurementInNormalMode();
+    void adcTestWithoutTestFunctions();
     void sliderStopsTheAdcTest();
     void resetClickedDuringATickWaitsForItsExchange();
     void zeroFromTab2_data();
@@ -426,9 +427,9 @@ void TestOutputTests::adcReplyLength_data()
 {
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("34 characters and CR") << 34 << true;
-    QTest::newRow("33 characters and CR") << 33 << false;
-    QTest::newRow("35 characters and CR") << 35 << false;
+    QTest::newRow("35 in all (34 and CR)") << 34 << true;
+    QTest::newRow("34 in all") << 33 << false;
+    QTest::newRow("36 in all") << 35 << false;
 }
 
 void TestOutputTests::adcReplyLength()
@@ -475,6 +476,20 @@ void TestOutputTests::internalMeasurementInNormalMode()
     QCOMPARE(p->lblText1_2->text(), QString());
     QCOMPARE(p->lblText2_2->text(), QString());
     QVERIFY(p->btnMeasStart->isEnabled() && !p->btnMeasStop->isEnabled());
+}
+
+void TestOutputTests::adcTestWithoutTestFunctions()
+{
+    Tab2 t(QStringLiteral("E741S01"));
+    TestDevicePage *p = t.page;
+    QString value;
+    t.f.at(t.now() + Clock::ms(1500), [&] { value = p->lblText1->text(); });
+    t.clickAt(t.now() + Clock::ms(2000), p->cmdTestStop);
+    t.click(p->cmdTestZero);
+    // Once from the reset, once from starting the timer; then it measures.
+    QCOMPARE(t.f.rig.prompts.messageTexts(), (QStringList{kNoTests, kNoTests}));
+    QCOMPARE(value, QStringLiteral("    03456"));
+    QVERIFY(!t.wire().contains(QStringLiteral("!T0")));
 }
 
 void TestOutputTests::sliderStopsTheAdcTest()
