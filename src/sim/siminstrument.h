@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -136,7 +137,7 @@ public:
     // The live reading's noise: "!L" reads the applied pressure plus a
     // random offset of up to this many pascal either way (0, the default:
     // none). The noise never touches the zero, "!M" or the output.
-    void setNoise(double pascal) { m_noisePa = pascal; }
+    void setNoise(double pascal) { m_noisePa = std::isfinite(pascal) && pascal > 0 ? pascal : 0; }
     double noise() const { return m_noisePa; }
 
     // The pressure applied to the ports, in pascal (1 bar = 100000 Pa). The
