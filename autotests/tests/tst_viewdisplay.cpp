@@ -190,6 +190,13 @@ void TestViewDisplay::zeroFromTab1()
                               t.chars(3));
     }
     QCOMPARE(t.heard(QStringLiteral("!Z")).front(), zeroSent + t.chars(3));
+    auto *z = t.f.form->findChild<dlgZeroing *>();
+    QCOMPARE(z->windowTitle(), QStringLiteral("Please wait..."));
+    QVERIFY(!z->isModal());
+    auto *label = z->findChild<QLabel *>();
+    QCOMPARE(label->text(), QStringLiteral("ZEROING..."));
+    QCOMPARE(label->font().pointSize(), 18);
+    QVERIFY(label->font().bold());
     QCOMPARE(shownAt, (QList<bool>{true, false}));
     QVERIFY(gatesOffDuringZero);
     QCOMPARE(t.f.rig.instrument.zeroCount(), 1);
