@@ -67,6 +67,7 @@ private slots:
     void unpluggedWhileRunning();
     void unpluggedWithAZeroPending();
     void trendPlot();
+    void leavingTheTabStopsTheLoop_data();
     void leavingTheTabStopsTheLoop();
 };
 
@@ -282,17 +283,35 @@ void TestViewDisplay::trendPlot()
     t.f.rig.MSComm1.setDevice(&t.f.rig.instrument);
 }
 
+void TestViewDisplay::leavingTheTabStopsTheLoop_data()
+{
+    QTest::addColumn<int>("clickMs"); // after Start
+    QTest::addColumn<int>("resetMs"); // when the reset's "!I" is heard
+    // The third "!L" is heard at 296 ms, its reply complete at 325 ms; the
+    // reset waits 0.3 s before it identifies the instrument ("!I" + CR).
+    QTest::newRow("in the loop's pause") << 350 << 350 + 300 + 13;
+    QTest::newRow("while !L is on the wire") << 310 << 325 + 300 + 13;
+}
+
 void TestViewDisplay::leavingTheTabStopsTheLoop()
 {
+    QFETCH(int, clickMs);
+    QFETCH(int, resetMs);
     Tab1 t;
     const Clock::Micros t0 = t.now();
-    // In the pause after the third reading: the loop ends, and leaving tab 1
-    // returns the outputs to normal (the instrument is identified first).
-    t.f.at(t0 + Clock::ms(350), [&] { QVERIFY(t.f.clickTab(0)); });
+    bool indicatorShown = false;
+    connect(&t.f.rig.transport, &Transport::indicatorChanged, this,
+            [&](const QString &, bool visible) { indicatorShown = indicatorShown || visible; });
+    // The loop ends, and leaving tab 1 returns the outputs to normal (the
+    // instrument is identified first) once the reading on the wire is in.
+    t.f.at(t0 + Clock::ms(clickMs), [&] { QVERIFY(t.f.clickTab(0)); });
     QTest::mouseClick(t.page->btnStartReadings, Qt::LeftButton);
     QVERIFY(!t.f.rig.utils.OperationRunning);
     QVERIFY(t.page->btnStartReadings->isEnabled());
     QCOMPARE(t.f.rig.wire(), (QStringList{"!L", "!L", "!L", "!I", "!T0"}));
+    QVERIFY(std::abs(t.heard(QStringLiteral("!I")).front() - t0 - Clock::ms(resetMs)) <
+            Clock::ms(1));
+    QVERIFY(!indicatorShown);
     QVERIFY(t.f.rig.prompts.messageTexts().isEmpty());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/controls.h"
 #include "testcolours.h"
 #include "testdevicepage.h"
+#include "viewdisplaypage.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -34,7 +35,8 @@ void enableNamed(QWidget *window, const char *name, bool on)
 
 OutputTests::OutputTests(AppContext &context, QWidget *window, ClockTimer &Timer2, QObject *parent)
     : QObject(parent), m_ctx(context), m_window(window), m_timer(Timer2),
-      m_page(window ? window->findChild<TestDevicePage *>() : nullptr)
+      m_page(window ? window->findChild<TestDevicePage *>() : nullptr),
+      m_viewPage(window ? window->findChild<ViewDisplayPage *>() : nullptr)
 {
     connect(&m_timer, &ClockTimer::timeout, this, &OutputTests::Timer2_Timer);
     if (!m_page)
@@ -235,6 +237,10 @@ bool OutputTests::releaseRelays()
 void OutputTests::StopDACTest2_Click()
 {
     if (deferredPastTick([this] { StopDACTest2_Click(); }))
+        return;
+    // Leaving tab 1 while its live reading is on the wire: the reset waits
+    // for that exchange to end.
+    if (m_viewPage && m_viewPage->runAfterExchange([this] { StopDACTest2_Click(); }))
         return;
     if (!OutputResetBusy) {
         OutputResetBusy = true;

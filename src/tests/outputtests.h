@@ -11,6 +11,7 @@
 class ClockTimer;
 class QWidget;
 class TestDevicePage;
+class ViewDisplayPage;
 struct AppContext;
 
 // The behaviour of the "Test a Device" tab: the output tests (forcing the
@@ -99,6 +100,7 @@ private:
     QWidget *m_window;
     ClockTimer &m_timer;
     TestDevicePage *m_page = nullptr;
+    ViewDisplayPage *m_viewPage = nullptr;
     OutputTestState m_state;
     bool TestZeroRequested = false;
     QString MeasureReply;

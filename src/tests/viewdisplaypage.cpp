@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 const QString kZeroTip = QStringLiteral("Click this button to zero the device.");
 } // namespace
@@ -109,11 +111,21 @@ void ViewDisplayPage::btnStartReadings_Click()
             zeroNow();
             m_live.LiveZeroRequested = false;
         }
+        for (const std::function<void()> &work : std::exchange(m_afterExchange, {}))
+            work();
         if (transport.fFailRx)
             break;
         transport.WaitSeconds(0.1);
     } while (utils.OperationRunning);
     btnStopReadings_Click();
+}
+
+bool ViewDisplayPage::runAfterExchange(std::function<void()> work)
+{
+    if (!m_live.ReadingExchangeActive)
+        return false;
+    m_afterExchange.append(std::move(work));
+    return true;
 }
 
 void ViewDisplayPage::btnStopReadings_Click()

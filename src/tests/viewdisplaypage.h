@@ -2,7 +2,10 @@
 
 #include "livereading.h"
 
+#include <QList>
 #include <QWidget>
+
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -31,6 +34,10 @@ public:
     void ZeroTx1_Click();
 
     LiveLoopState &liveState() { return m_live; }
+    // While the live loop's "!L" is on the wire, queues work that talks to
+    // the instrument (the tab change's output reset) to run as soon as the
+    // exchange is complete, and returns true; otherwise returns false.
+    bool runAfterExchange(std::function<void()> work);
     TrendChart *trend() const { return m_trend; }
 
     QFrame *Frame1_1;
@@ -48,6 +55,7 @@ private:
 
     AppContext &m_ctx;
     LiveLoopState m_live;
+    QList<std::function<void()>> m_afterExchange;
     TrendChart *m_trend;
     double m_runStart = 0;
 };
