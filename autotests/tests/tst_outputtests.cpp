@@ -122,6 +122,7 @@ private slots:
     void adcReplyLength();
     void internalMeasurementInNormalMode();
     void adcTestWithoutTestFunctions();
+    void unpluggedDuringTheMeasurement();
     void sliderStopsTheAdcTest();
     void resetClickedDuringATickWaitsForItsExchange();
     void zeroFromTab2_data();
@@ -490,6 +491,24 @@ void TestOutputTests::adcTestWithoutTestFunctions()
     QCOMPARE(t.f.rig.prompts.messageTexts(), (QStringList{kNoTests, kNoTests}));
     QCOMPARE(value, QStringLiteral("    03456"));
     QVERIFY(!t.wire().contains(QStringLiteral("!T0")));
+}
+
+void TestOutputTests::unpluggedDuringTheMeasurement()
+{
+    Tab2 t(QStringLiteral("E740A03"), false);
+    TestDevicePage *p = t.page;
+    t.f.at(t.now() + Clock::ms(1500), [&] { t.f.rig.instrument.setSilent(true); });
+    t.click(p->btnMeasStart); // ends with the lost instrument
+    QCOMPARE(t.f.rig.prompts.messageTexts(), QStringList{kLost});
+    QVERIFY(!t.f.rig.utils.OperationRunning);
+    QVERIFY(!t.f.rig.utils.MeasureRequested);
+    QVERIFY(p->cmdTestZero->isEnabled() && !p->cmdTestStop->isEnabled());
+    QCOMPARE(p->lblText1_2->text(), QString());
+    // The measurement's own buttons are left as they were until STOP.
+    QVERIFY(p->btnMeasStop->isEnabled());
+    // The timer runs on with nothing to send: no more messages.
+    t.ticks(50);
+    QCOMPARE(t.f.rig.prompts.messageTexts(), QStringList{kLost});
 }
 
 void TestOutputTests::sliderStopsTheAdcTest()
