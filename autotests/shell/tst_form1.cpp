@@ -78,6 +78,8 @@ private slots:
     void retryIndicatorDuringFailingExchange();
     void deviceLostResetsTheCurrentTab_data();
     void deviceLostResetsTheCurrentTab();
+    void namesLookedUpOnTabs1And2Exist_data();
+    void namesLookedUpOnTabs1And2Exist();
 };
 
 void TestForm1::loadsIdleOnFirstTab()
@@ -664,6 +666,36 @@ void TestForm1::deviceLostResetsTheCurrentTab()
         else
             QCOMPARE(qobject_cast<QLabel *>(c)->text(), QString());
     }
+}
+
+void TestForm1::namesLookedUpOnTabs1And2Exist_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QStringList>("labels");
+    // What the device-lost reset, the tab change and the load look up by
+    // name on the device-test tabs.
+    QTest::newRow("1 View Display")
+        << 1 << QStringList{"btnStartReadings", "btnStopReadings", "ZeroTx1"}
+        << QStringList{"lblDisplay"};
+    QTest::newRow("2 Test a Device") << 2 << QStringList{"cmdTestZero", "cmdTestStop", "ZeroTx2"}
+                                     << QStringList{"lblText1", "lbltext2", "lbltext3", "lbltext4"};
+}
+
+void TestForm1::namesLookedUpOnTabs1And2Exist()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, buttons);
+    QFETCH(QStringList, labels);
+    FormRig f;
+    QWidget *page = f.tabs()->widget(tab);
+    for (const QString &n : buttons)
+        QVERIFY2(findControl<QPushButton>(page, n.toLatin1().constData()), qPrintable(n));
+    for (const QString &n : labels)
+        QVERIFY2(findControl<QLabel>(page, n.toLatin1().constData()), qPrintable(n));
+    // Each name stands for one control in the whole window.
+    for (const QString &n : buttons + labels)
+        QCOMPARE(f.window().findChildren<QWidget *>(n).size(), 1);
 }
 
 QTEST_MAIN(TestForm1)

@@ -6,6 +6,7 @@
 #include "sim/siminstrument.h"
 #include "sim/simserialline.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <cmath>
@@ -96,6 +97,9 @@ private slots:
     void testLevelsAndRelayMask_data();
     void testLevelsAndRelayMask();
     void outputDacFollowsTestLevelAndPressure();
+    void testFunctionsByIssue_data();
+    void testFunctionsByIssue();
+    void liveReadingNoise();
     void zeroAnswersWithEchoOnly();
     void otherLinesAnswerError_data();
     void otherLinesAnswerError();
@@ -497,6 +501,64 @@ void TestSimInstrument::testLevelsAndRelayMask()
     rig.reply("!I");
     QCOMPARE(rig.instrument.testLevel(), level);
     QCOMPARE(rig.instrument.relayMask(), mask);
+}
+
+void TestSimInstrument::testFunctionsByIssue_data()
+{
+    QTest::addColumn<QString>("issue");
+    QTest::addColumn<bool>("tests");
+    QTest::newRow("740 A 03") << "E740A03" << true;
+    QTest::newRow("741 S 01") << "E741S01" << false;
+    QTest::newRow("741 A 01") << "E741A01" << false;
+    QTest::newRow("741 S 02") << "E741S02" << true;
+    QTest::newRow("741 B 01") << "E741B01" << true;
+    QTest::newRow("773 S 01") << "E773S01" << true;
+    QTest::newRow("model not a number") << "EXYZS01" << true;
+}
+
+void TestSimInstrument::testFunctionsByIssue()
+{
+    QFETCH(QString, issue);
+    QFETCH(bool, tests);
+    SimRig rig;
+    SimInstrument &in = rig.instrument;
+    in.loadVariant(issue);
+    QCOMPARE(in.hasTestFunctions(), tests);
+    const QByteArray answer = tests ? QByteArray("OK\r") : QByteArray("Error\r");
+    QCOMPARE(rig.reply("!T3"), answer);
+    QCOMPARE(rig.reply("!R241"), answer);
+    QCOMPARE(in.testLevel(), tests ? 3 : 0);
+    QCOMPARE(in.relay1On() && in.relay2On() && in.valveOn(), tests);
+    QCOMPARE(in.outputsText(),
+             tests ? QStringLiteral("level 3 relay1 on relay2 on valve on mask 241")
+                   : QStringLiteral("level 0 relay1 off relay2 off valve off mask 255"));
+    // The other commands are not affected.
+    QCOMPARE(rig.reply("!I"), issue.toLatin1() + '\r');
+}
+
+void TestSimInstrument::liveReadingNoise()
+{
+    SimRig rig;
+    SimInstrument &in = rig.instrument;
+    in.setPressure(250);
+    QCOMPARE(in.noise(), 0.0); // off unless asked for
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(rig.reply("!L"), QByteArray("250.0\r"));
+    in.setNoise(2.0);
+    QSet<QByteArray> seen;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray r = rig.reply("!L");
+        const double v = r.trimmed().toDouble();
+        QVERIFY2(v >= 248.0 && v <= 252.0, r.constData());
+        seen << r;
+    }
+    QVERIFY(seen.size() > 5);
+    // The noise is the reading's only: the pressure, the zero and "!M" keep
+    // the applied pressure.
+    QCOMPARE(in.pressure(), 250.0);
+    QCOMPARE(rig.reply("!M").mid(7, 6), QByteArray(" 12500"));
+    rig.send("!Z");
+    QCOMPARE(in.zeroOffset(), 250.0);
 }
 
 void TestSimInstrument::outputDacFollowsTestLevelAndPressure()

@@ -143,6 +143,17 @@ void TestTxsim::controlLines()
     sim.clock.pause(0.05);
     QCOMPARE(sim.send("!VE 05"), QByteArray("!VE 05\r 00077\r"));
 
+    // The test outputs as the commands left them, on stdout.
+    QCOMPARE(sim.send("!R249"), QByteArray("!R249\rOK\r"));
+    sim.control("outputs");
+    QVERIFY(sim.clock.waitFor([&] { return sim.process.canReadLine(); }, Clock::ms(2000)));
+    QCOMPARE(sim.process.readLine().trimmed(),
+             QByteArray("level 0 relay1 on relay2 on valve off mask 249"));
+    sim.control("pressure 100");
+    sim.control("noise 0");
+    sim.clock.pause(0.05);
+    QCOMPARE(sim.send("!L"), QByteArray("!L\r100.0\r"));
+
     // A hang-up reaches the client as a lost port; after "reopen" the same
     // link leads to the new device.
     sim.control("hangup");

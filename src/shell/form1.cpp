@@ -19,7 +19,10 @@
 #include "shellpages.h"
 #include "startup.h"
 #include "sysinfo.h"
+#include "tests/dlgzeroing.h"
 #include "tests/outputtests.h"
+#include "tests/testdevicepage.h"
+#include "tests/viewdisplaypage.h"
 #include "windowplacement.h"
 
 #include <QAbstractButton>
@@ -125,7 +128,7 @@ Form1::Form1(const AppContext &services, QWidget *parent)
     layout->addWidget(fraPortSelection);
     setFixedSize(sizeHint().expandedTo(QSize(760, 560)));
 
-    m_outputTests = new OutputTests(m_ctx, this, this);
+    m_outputTests = new OutputTests(m_ctx, this, Timer2, this);
     m_splash = new frmSplash(m_ctx.clock, this);
     m_splash->setOnKeyClose([this] { show(); });
     m_about = new frmAbout(m_ctx.prompts, m_ctx.processes, &SysInfo::locateViewer, this);
@@ -435,6 +438,8 @@ void Form1::Port1Combo_Click()
         TabStrip1->setEnabled(true);
         return;
     }
+    // A test output still forced is released on the port it was forced on.
+    m_outputTests->ReleaseOutputs();
     SerialLine &meter = m_ctx.MSComm2;
     m_ctx.MSComm1.close();
     if (CalibrationMode)
@@ -539,12 +544,18 @@ void Form1::closeEvent(QCloseEvent *event)
         event->ignore(); // an operation runs; the window stays
         return;
     }
+    // No forced output or relay outlives the program: released before the
+    // port closes, with the port strip off so that the window cannot be
+    // closed again meanwhile.
+    fraPortSelection->setEnabled(false);
+    m_outputTests->ReleaseOutputs();
+    fraPortSelection->setEnabled(true);
     m_unloaded = true;
     m_ctx.MSComm1.close();
     m_ctx.MSComm2.close();
     m_ctx.settings.save(kPortApp, kPortSection, kCom1Port, Port1Combo->currentText());
     m_ctx.settings.save(kPortApp, kPortSection, kCom2Port, Port2Combo->currentText());
-    m_ctx.utils.OperationRunning = false; // live readings stop
+    m_viewDisplayPage->btnStopReadings_Click(); // live readings stop
     m_ctx.clock.yieldEvents();
     m_progress->flgCanCancel = true;
     m_progress->close();
@@ -552,6 +563,8 @@ void Form1::closeEvent(QCloseEvent *event)
     for (const QPointer<QWidget> &w : std::as_const(m_closingWindows))
         if (w)
             w->close();
+    if (auto *zeroing = findChild<dlgZeroing *>())
+        zeroing->close();
     m_about->close();
     if (m_historyWindow)
         m_historyWindow->close();

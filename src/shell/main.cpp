@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QFile>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -68,6 +69,11 @@ int main(int argc, char *argv[])
         for (const QString &a : arguments)
             if (a.startsWith(issuePrefix))
                 simInstrument->loadVariant(a.mid(issuePrefix.size()));
+        // A live reading that moves a little, a thousandth of the range.
+        const double fullScalePa = simInstrument->param(32) /
+                                   std::pow(10.0, simInstrument->unitDecimals(0)) *
+                                   simInstrument->pascalPerUnit(0);
+        simInstrument->setNoise(fullScalePa / 1000);
         line1->setDevice(simInstrument.get());
         MSComm1 = std::move(line1);
         MSComm2 = std::make_unique<SimSerialLine>(clock);

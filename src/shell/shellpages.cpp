@@ -5,33 +5,10 @@
 #include "link/utils.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-ViewDisplayPage::ViewDisplayPage(AppContext &context, QWidget *parent)
-    : QWidget(parent), m_ctx(context)
-{
-    setObjectName(QStringLiteral("ViewDisplayPage"));
-}
-
-TestDevicePage::TestDevicePage(AppContext &context, QWidget *parent)
-    : QWidget(parent), fraADCtest(new QGroupBox(QStringLiteral("ADC bit limit test"), this)),
-      fraInternalMeas(new QGroupBox(QStringLiteral("Internal Measurement"), this)), m_ctx(context)
-{
-    setObjectName(QStringLiteral("TestDevicePage"));
-    fraADCtest->setObjectName(QStringLiteral("fraADCtest"));
-    fraInternalMeas->setObjectName(QStringLiteral("fraInternalMeas"));
-    // Both frames share one place; the later one lies on top.
-    auto *layout = new QGridLayout(this);
-    layout->addWidget(fraADCtest, 0, 0);
-    layout->addWidget(fraInternalMeas, 0, 0);
-    layout->setRowStretch(1, 1);
-    fraInternalMeas->setAutoFillBackground(true);
-    fraInternalMeas->raise();
-}
 
 FinalSettingsPage::FinalSettingsPage(AppContext &context, QWidget *parent)
     : QWidget(parent), chkAZOption(new QCheckBox(QStringLiteral("Auto Zero Option Fitted"), this)),

@@ -3,40 +3,12 @@
 #include <QWidget>
 
 class QCheckBox;
-class QGroupBox;
 class QPushButton;
 struct AppContext;
 
-// The pages of the tabs 1, 2 and 5 of the main window, holding for now
-// only the controls that the main window's own logic reaches. The device
-// tests and the calibration functions fill them in later. Tab 4 is the
-// CalibrationPage of src/calibration.
-
-// Tab 1, "View Display".
-class ViewDisplayPage : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ViewDisplayPage(AppContext &context, QWidget *parent = nullptr);
-
-private:
-    [[maybe_unused]] AppContext &m_ctx;
-};
-
-// Tab 2, "Test a Device": in normal mode the frame "Internal Measurement"
-// covers the "ADC bit limit test" that calibration mode uncovers.
-class TestDevicePage : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TestDevicePage(AppContext &context, QWidget *parent = nullptr);
-
-    QGroupBox *fraADCtest;
-    QGroupBox *fraInternalMeas;
-
-private:
-    [[maybe_unused]] AppContext &m_ctx;
-};
+// The page of tab 5 of the main window, holding for now only the controls
+// that the main window's own logic reaches. (Tabs 1 and 2 are the device
+// tests' own, tab 4 is the CalibrationPage of src/calibration.)
 
 // Tab 5, "Final Settings" (calibration mode only): the option check boxes
 // that the tab change fills from the instrument, and the way to the

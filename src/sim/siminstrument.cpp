@@ -207,6 +207,14 @@ void SimInstrument::loadVariant(const QString &issue, Setup setup)
     storeChecksums();
 
     m_unitIdReply.reset();
+    {
+        const bool knownModel = model == QLatin1String("740") || model == QLatin1String("773");
+        const bool plainVariant = variant == QLatin1Char('A') || variant == QLatin1Char('S');
+        bool numericModel = false;
+        model.toInt(&numericModel);
+        m_testFunctions = knownModel || variant == QLatin1Char('B') || issueNumber > 1 ||
+                          !plainVariant || !numericModel;
+    }
     m_testLevel = 0;
     m_relayMask = 255;
     m_zeroCount = 0;
@@ -349,6 +357,29 @@ double SimInstrument::outputDac() const
     return zero + (full - zero) * fraction * param(30) / 10000.0;
 }
 
+QString SimInstrument::liveReadingText()
+{
+    if (m_noisePa <= 0)
+        return displayText();
+    // A small linear congruential generator: the same run every time.
+    m_noiseState = m_noiseState * 1664525u + 1013904223u;
+    const double unit = static_cast<double>(m_noiseState >> 8) / static_cast<double>(1u << 24);
+    const double applied = m_pressure;
+    m_pressure = applied + (2 * unit - 1) * m_noisePa;
+    const QString text = displayText();
+    m_pressure = applied;
+    return text;
+}
+
+QString SimInstrument::outputsText() const
+{
+    const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+    return QStringLiteral("level %1 relay1 %2 relay2 %3 valve %4 mask %5")
+        .arg(m_testLevel)
+        .arg(onOff(relay1On()), onOff(relay2On()), onOff(valveOn()))
+        .arg(m_relayMask);
+}
+
 QStringList SimInstrument::receivedLines() const
 {
     QStringList out;
@@ -481,9 +512,12 @@ QByteArray SimInstrument::replyTo(const QString &line)
     if (cmd == QLatin1String("!U"))
         return unitIdReply().toLatin1();
     if (cmd == QLatin1String("!L"))
-        return displayText().toLatin1();
+        return liveReadingText().toLatin1();
     if (cmd == QLatin1String("!M"))
         return measurementText().toLatin1();
+    if (!m_testFunctions &&
+        (cmd.startsWith(QLatin1String("!T")) || cmd.startsWith(QLatin1String("!R"))))
+        return Error;
     if (cmd.startsWith(QLatin1String("!T"))) {
         const QStringView d = cmd.mid(2);
         if (d.size() != 1 || d[0] < QLatin1Char('0') || d[0] > QLatin1Char('3'))

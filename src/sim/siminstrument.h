@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 
 // A simulated 740 Series instrument at the far end of a serial line.
@@ -124,6 +126,25 @@ public:
     int testLevel() const { return m_testLevel; }
     int relayMask() const { return m_relayMask; }
     int zeroCount() const { return m_zeroCount; }
+    // The outputs as the test commands left them: relay 1, relay 2 and the
+    // auto-zero valve are ON while their bit (1, 2, 3) of the mask is clear.
+    bool relay1On() const { return (m_relayMask & 2) == 0; }
+    bool relay2On() const { return (m_relayMask & 4) == 0; }
+    bool valveOn() const { return (m_relayMask & 8) == 0; }
+    // "level L relay1 on|off relay2 on|off valve on|off mask M"
+    QString outputsText() const;
+    // Whether "!T" and "!R" are understood. loadVariant() gives the test
+    // functions to every instrument with the extended feature set (a 740 or
+    // 773, variant B, or any issue after 01 or variant other than A and S);
+    // without them both commands are answered "Error" and change nothing.
+    bool hasTestFunctions() const { return m_testFunctions; }
+    void setTestFunctions(bool on) { m_testFunctions = on; }
+
+    // The live reading's noise: "!L" reads the applied pressure plus a
+    // random offset of up to this many pascal either way (0, the default:
+    // none). The noise never touches the zero, "!M" or the output.
+    void setNoise(double pascal) { m_noisePa = std::isfinite(pascal) && pascal > 0 ? pascal : 0; }
+    double noise() const { return m_noisePa; }
 
     // The pressure applied to the ports, in pascal (1 bar = 100000 Pa). The
     // reading is the applied pressure minus the pressure at the last zero.
@@ -168,6 +189,7 @@ private:
     void handleLine(const QByteArray &line);
     QByteArray replyTo(const QString &line);
     QByteArray echoOf(const QByteArray &line) const;
+    QString liveReadingText();
     bool highPressure() const;
     double readingInUnit(int unit) const;
 
@@ -194,4 +216,7 @@ private:
     double m_zeroOffset = 0;
     int m_temperatureBits = 3456;
     std::optional<std::array<int, 4>> m_fixedMeasurement;
+    bool m_testFunctions = true;
+    double m_noisePa = 0;
+    std::uint32_t m_noiseState = 12345;
 };

@@ -58,6 +58,8 @@ const char *kControl = "Lines on stdin while running:\n"
                        "  param N V       set parameter N to V (checksums stay as they are)\n"
                        "  issue TEXT      load the parameter set of that firmware issue\n"
                        "  pressure PA     apply a pressure, in pascal\n"
+                       "  noise PA        the live reading's noise, in pascal either way\n"
+                       "  outputs         print the test outputs (level, relays, valve)\n"
                        "  quit            end the program\n";
 
 // One control line from stdin; false when it asks to quit.
@@ -87,6 +89,10 @@ bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port)
         instrument.loadVariant(w[1]);
     } else if (cmd == QLatin1String("pressure") && w.size() == 2) {
         instrument.setPressure(w[1].toDouble());
+    } else if (cmd == QLatin1String("noise") && w.size() == 2) {
+        instrument.setNoise(w[1].toDouble());
+    } else if (cmd == QLatin1String("outputs") && w.size() == 1) {
+        say(instrument.outputsText());
     } else {
         complain(QStringLiteral("txsim: unknown control line: %1").arg(line));
     }
@@ -139,8 +145,11 @@ int main(int argc, char *argv[])
                                   QStringLiteral("rate"), QStringLiteral("2400"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log every command heard on stderr."));
+    const QCommandLineOption noise(QStringLiteral("noise"),
+                                   QStringLiteral("Noise of the live reading, in pascal."),
+                                   QStringLiteral("pa"));
     parser.addOptions({issue, unconfigured, silent, stopAfter, echoOnly, garble, replyDelay, unitId,
-                       param, link, baud, verbose});
+                       param, link, baud, verbose, noise});
     parser.process(app);
 
     QtClock clock;
@@ -170,6 +179,8 @@ int main(int argc, char *argv[])
         instrument.setReplyDelay(Clock::ms(parser.value(replyDelay).toInt()));
     if (parser.isSet(unitId))
         instrument.setUnitIdReply(parser.value(unitId));
+    if (parser.isSet(noise))
+        instrument.setNoise(parser.value(noise).toDouble());
 
     // The record of heard lines would grow without end in a long run; the
     // log takes each line as it comes instead.

@@ -1,0 +1,319 @@
+// The "View Display" tab on the real main window, on the virtual clock
+// against the simulated instrument: the live loop's wire and pacing, the
+// display text, the zero held back while "!L" is on the wire, Stop, a lost
+// instrument and the trend plot.
+#include "formrig.h"
+#include "scripteddevice.h"
+
+#include "tests/dlgzeroing.h"
+#include "tests/trendchart.h"
+#include "tests/viewdisplaypage.h"
+
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct Tab1
+{
+    FormRig f;
+    ViewDisplayPage *page;
+
+    Tab1() : page(qobject_cast<ViewDisplayPage *>(f.tabs()->widget(1)))
+    {
+        f.form->setUpdatesEnabled(false); // nothing here looks at pixels
+        QVERIFY(f.clickTab(1));
+        f.rig.instrument.clearReceived();
+        f.rig.prompts.clear();
+    }
+    Clock::Micros now() const { return f.rig.clock.now(); }
+    Clock::Micros chars(int n) const { return n * f.rig.MSComm1.charTime(); }
+    // The times the instrument heard each line's CR, for lines equal to text.
+    QList<Clock::Micros> heard(const QString &text) const
+    {
+        QList<Clock::Micros> out;
+        for (const SimInstrument::Received &r : f.rig.instrument.received())
+            if (r.line == text)
+                out << r.at;
+        return out;
+    }
+    void clickAt(Clock::Micros when, QPushButton *button)
+    {
+        f.at(when, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    }
+    // Runs the live loop until Stop is clicked at the given time.
+    void runUntil(Clock::Micros stopAt)
+    {
+        clickAt(stopAt, page->btnStopReadings);
+        QTest::mouseClick(page->btnStartReadings, Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+class TestViewDisplay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void controlsAtStart();
+    void liveLoopPacing();
+    void displayText_data();
+    void displayText();
+    void zeroFromTab1_data();
+    void zeroFromTab1();
+    void stopDuringThePause();
+    void unpluggedWhileRunning();
+    void unpluggedWithAZeroPending();
+    void trendPlot();
+    void leavingTheTabStopsTheLoop_data();
+    void leavingTheTabStopsTheLoop();
+};
+
+void TestViewDisplay::controlsAtStart()
+{
+    Tab1 t;
+    ViewDisplayPage *p = t.page;
+    QVERIFY(p);
+    QCOMPARE(p->btnStartReadings->text(), QStringLiteral("Start"));
+    QCOMPARE(p->btnStopReadings->text(), QStringLiteral("Stop"));
+    QCOMPARE(p->ZeroTx1->text(), QStringLiteral("Zero Tx"));
+    QCOMPARE(p->ZeroTx1->toolTip(), QStringLiteral("Click this button to zero the device."));
+    QVERIFY(p->btnStartReadings->isEnabled());
+    QVERIFY(!p->btnStopReadings->isEnabled());
+    QCOMPARE(p->lblDisplay->text(), QString());
+    QCOMPARE(p->lblDisplay->font().pointSize(), 48);
+    QVERIFY(p->lblDisplay->alignment() & Qt::AlignHCenter);
+    QCOMPARE(p->lblDisplay->textFormat(), Qt::PlainText);
+    QVERIFY(t.f.rig.wire().isEmpty());
+}
+
+void TestViewDisplay::liveLoopPacing()
+{
+    Tab1 t;
+    const Clock::Micros t0 = t.now();
+    bool runningState = false;
+    t.f.at(t0 + Clock::ms(500), [&] {
+        runningState = !t.page->btnStartReadings->isEnabled() &&
+                       t.page->btnStopReadings->isEnabled() && t.f.rig.utils.OperationRunning;
+    });
+    t.runUntil(t0 + Clock::ms(1000));
+    QVERIFY(runningState);
+    const QList<Clock::Micros> at = t.heard(QStringLiteral("!L"));
+    QCOMPARE(t.f.rig.wire(), QStringList(at.size(), QStringLiteral("!L")));
+    QVERIFY(at.size() >= 6);
+    // "!L" + CR, its echo, "0.0" + CR, then the 0.1 s pause: nothing else.
+    QCOMPARE(at.front(), t0 + t.chars(3));
+    for (qsizetype i = 1; i < at.size(); ++i)
+        QCOMPARE(at[i] - at[i - 1], t.chars(3 + 3 + 4) + Clock::ms(100));
+    // The Stop action: idle again.
+    QVERIFY(t.page->btnStartReadings->isEnabled());
+    QVERIFY(!t.page->btnStopReadings->isEnabled());
+    QCOMPARE(t.page->lblDisplay->text(), QString());
+    QVERIFY(!t.f.rig.utils.OperationRunning);
+    QVERIFY(t.f.rig.prompts.messageTexts().isEmpty());
+}
+
+void TestViewDisplay::displayText_data()
+{
+    QTest::addColumn<double>("pascal");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("positive: one blank in front") << 12.5 << " 12.5";
+    QTest::newRow("zero") << 0.0 << " 0.0";
+    QTest::newRow("negative: as sent") << -3.0 << "-3.0";
+}
+
+void TestViewDisplay::displayText()
+{
+    QFETCH(double, pascal);
+    QFETCH(QString, shown);
+    Tab1 t;
+    t.f.rig.instrument.setPressure(pascal);
+    QString during;
+    const Clock::Micros t0 = t.now();
+    t.f.at(t0 + Clock::ms(300), [&] { during = t.page->lblDisplay->text(); });
+    t.runUntil(t0 + Clock::ms(600));
+    QCOMPARE(during, shown);
+    QCOMPARE(t.page->lblDisplay->text(), QString());
+}
+
+void TestViewDisplay::zeroFromTab1_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("while !L is on the wire") << "exchange";
+    QTest::newRow("in the loop's pause") << "pause";
+    QTest::newRow("loop not running") << "idle";
+}
+
+void TestViewDisplay::zeroFromTab1()
+{
+    QFETCH(QString, when);
+    Tab1 t;
+    ViewDisplayPage *p = t.page;
+    const Clock::Micros t0 = t.now();
+    const Clock::Micros exchange = t.chars(3 + 3 + 4); // one "!L" on the wire
+    // The first reply has been shown at t0 + exchange; the pause follows.
+    const Clock::Micros clickAt = when == QLatin1String("exchange") ? t0 + Clock::ms(20)
+                                  : when == QLatin1String("pause")  ? t0 + exchange + Clock::ms(50)
+                                                                    : t0;
+    // When "!Z" goes out: at once, or once the "!L" reply is complete.
+    const Clock::Micros zeroSent = when == QLatin1String("exchange") ? t0 + exchange : clickAt;
+    const Clock::Micros echoEnd = zeroSent + t.chars(3 + 3);
+    QList<bool> shownAt; // the zeroing window just before and after its 0.5 s
+    bool gatesOffDuringZero = false;
+    t.f.at(echoEnd + Clock::ms(499), [&] {
+        auto *z = t.f.form->findChild<dlgZeroing *>();
+        shownAt << (z && z->isVisible());
+        gatesOffDuringZero =
+            when == QLatin1String("exchange") ? t.f.tabs()->isEnabled() : !t.f.tabs()->isEnabled();
+    });
+    t.f.at(echoEnd + Clock::ms(501), [&] {
+        auto *z = t.f.form->findChild<dlgZeroing *>();
+        shownAt << (z && z->isVisible());
+    });
+    if (when == QLatin1String("idle")) {
+        QTest::mouseClick(p->ZeroTx1, Qt::LeftButton);
+        t.f.rig.clock.advance(Clock::ms(100));
+        QCOMPARE(t.f.rig.wire(), QStringList{"!Z"});
+    } else {
+        t.clickAt(clickAt, p->ZeroTx1);
+        t.runUntil(t0 + Clock::ms(1500));
+        const QStringList wire = t.f.rig.wire();
+        QCOMPARE(wire.at(0), QStringLiteral("!L"));
+        QCOMPARE(wire.at(1), QStringLiteral("!Z"));
+        QCOMPARE(wire.mid(2), QStringList(wire.size() - 2, QStringLiteral("!L")));
+        // The loop goes on: after its pause when it served the zero, at
+        // once when the zero ran inside its pause.
+        const QList<Clock::Micros> l = t.heard(QStringLiteral("!L"));
+        const Clock::Micros zeroEnd = echoEnd + Clock::ms(500);
+        QCOMPARE(l.at(1), (when == QLatin1String("exchange") ? zeroEnd + Clock::ms(100) : zeroEnd) +
+                              t.chars(3));
+    }
+    QCOMPARE(t.heard(QStringLiteral("!Z")).front(), zeroSent + t.chars(3));
+    auto *z = t.f.form->findChild<dlgZeroing *>();
+    QCOMPARE(z->windowTitle(), QStringLiteral("Please wait..."));
+    QVERIFY(!z->isModal());
+    auto *label = z->findChild<QLabel *>();
+    QCOMPARE(label->text(), QStringLiteral("ZEROING..."));
+    QCOMPARE(label->font().pointSize(), 18);
+    QVERIFY(label->font().bold());
+    QCOMPARE(shownAt, (QList<bool>{true, false}));
+    QVERIFY(gatesOffDuringZero);
+    QCOMPARE(t.f.rig.instrument.zeroCount(), 1);
+    QVERIFY(p->ZeroTx1->isEnabled() && p->Frame1_1->isEnabled() && t.f.tabs()->isEnabled());
+    QVERIFY(!p->liveState().LiveZeroRequested && !p->liveState().ReadingExchangeActive);
+}
+
+void TestViewDisplay::stopDuringThePause()
+{
+    Tab1 t;
+    const Clock::Micros t0 = t.now();
+    const Clock::Micros firstShown = t0 + t.chars(10);
+    t.runUntil(firstShown + Clock::ms(50));
+    QCOMPARE(t.f.rig.wire(), QStringList{"!L"});
+    QCOMPARE(t.now(), firstShown + Clock::ms(100)); // the pause ran out
+    QCOMPARE(t.page->lblDisplay->text(), QString());
+    QVERIFY(t.page->btnStartReadings->isEnabled());
+}
+
+void TestViewDisplay::unpluggedWhileRunning()
+{
+    Tab1 t;
+    const Clock::Micros t0 = t.now();
+    t.f.at(t0 + Clock::ms(400), [&] { t.f.rig.instrument.setSilent(true); });
+    QTest::mouseClick(t.page->btnStartReadings, Qt::LeftButton);
+    QCOMPARE(t.f.rig.prompts.messageTexts(), QStringList{kLost});
+    QVERIFY(t.page->btnStartReadings->isEnabled());
+    QVERIFY(!t.page->btnStopReadings->isEnabled());
+    QCOMPARE(t.page->lblDisplay->text(), QString());
+    QVERIFY(!t.f.rig.utils.OperationRunning);
+    // Five tries of the last "!L" (about 4.5 s), then nothing more.
+    QVERIFY(t.now() - t0 > Clock::ms(4500));
+    QVERIFY(!t.f.rig.clock.hasPending() || t.f.rig.wire().last() == QLatin1String("!L"));
+}
+
+void TestViewDisplay::unpluggedWithAZeroPending()
+{
+    Tab1 t;
+    const Clock::Micros t0 = t.now();
+    // Unplugged as the zero is asked for during the exchange in flight: the
+    // loop still serves the zero (which fails in its turn), then ends.
+    t.f.at(t0 + Clock::ms(5), [&] {
+        t.f.rig.instrument.setSilent(true);
+        QTest::mouseClick(t.page->ZeroTx1, Qt::LeftButton);
+    });
+    QTest::mouseClick(t.page->btnStartReadings, Qt::LeftButton);
+    QCOMPARE(t.f.rig.prompts.messageTexts(), (QStringList{kLost, kLost}));
+    auto *z = t.f.form->findChild<dlgZeroing *>();
+    QVERIFY(z && !z->isVisible());
+    QVERIFY(t.page->btnStartReadings->isEnabled());
+    QVERIFY(t.page->ZeroTx1->isEnabled());
+    QVERIFY(t.f.tabs()->isEnabled());
+}
+
+void TestViewDisplay::trendPlot()
+{
+    Tab1 t;
+    ScriptedDevice device;
+    int n = 0;
+    // 1.0, 2.0, "Error", 3.0, 1.0, 2.0, "Error", ...
+    device.answer = [&](const QByteArray &line) {
+        static const QByteArray replies[] = {"1.0", "2.0", "Error", "3.0"};
+        return ScriptedDevice::Answer(echoThen(line, replies[n++ % 4] + '\r'));
+    };
+    t.f.rig.MSComm1.setDevice(&device);
+    QStringList shown;
+    connect(t.page, &ViewDisplayPage::readingShown, this, [&](const QString &s) { shown << s; });
+    TrendChart *trend = t.page->trend();
+    t.runUntil(t.now() + Clock::ms(1000));
+    QVERIFY(shown.size() >= 6);
+    QCOMPARE(shown.mid(0, 4), (QStringList{" 1.0", " 2.0", " Error", " 3.0"}));
+    const TrendSeries &s = trend->series();
+    // The text that is not a number is left out of the plot.
+    QCOMPARE(s.count(), shown.size() - shown.count(QStringLiteral(" Error")));
+    QCOMPARE(s.minimum(), 1.0);
+    QCOMPARE(s.maximum(), 3.0);
+    // Frozen by Stop: the plot shows the whole run, figures included.
+    QCOMPARE(trend->line()->count(), int(s.points().size()));
+    QVERIFY(trend->statsLabel()->text().contains(QStringLiteral("Max 3")));
+    // Cleared by the next Start.
+    t.runUntil(t.now() + Clock::ms(50));
+    QCOMPARE(s.count(), 1);
+    t.f.rig.MSComm1.setDevice(&t.f.rig.instrument);
+}
+
+void TestViewDisplay::leavingTheTabStopsTheLoop_data()
+{
+    QTest::addColumn<int>("clickMs"); // after Start
+    QTest::addColumn<int>("resetMs"); // when the reset's "!I" is heard
+    // The third "!L" is heard at 296 ms, its reply complete at 325 ms; the
+    // reset waits 0.3 s before it identifies the instrument ("!I" + CR).
+    QTest::newRow("in the loop's pause") << 350 << 350 + 300 + 13;
+    QTest::newRow("while !L is on the wire") << 310 << 325 + 300 + 13;
+}
+
+void TestViewDisplay::leavingTheTabStopsTheLoop()
+{
+    QFETCH(int, clickMs);
+    QFETCH(int, resetMs);
+    Tab1 t;
+    const Clock::Micros t0 = t.now();
+    bool indicatorShown = false;
+    connect(&t.f.rig.transport, &Transport::indicatorChanged, this,
+            [&](const QString &, bool visible) { indicatorShown = indicatorShown || visible; });
+    // The loop ends, and leaving tab 1 returns the outputs to normal (the
+    // instrument is identified first) once the reading on the wire is in.
+    t.f.at(t0 + Clock::ms(clickMs), [&] { QVERIFY(t.f.clickTab(0)); });
+    QTest::mouseClick(t.page->btnStartReadings, Qt::LeftButton);
+    QVERIFY(!t.f.rig.utils.OperationRunning);
+    QVERIFY(t.page->btnStartReadings->isEnabled());
+    QCOMPARE(t.f.rig.wire(), (QStringList{"!L", "!L", "!L", "!I", "!T0"}));
+    QVERIFY(std::abs(t.heard(QStringLiteral("!I")).front() - t0 - Clock::ms(resetMs)) <
+            Clock::ms(1));
+    QVERIFY(!indicatorShown);
+    QVERIFY(t.f.rig.prompts.messageTexts().isEmpty());
+}
+
+QTEST_MAIN(TestViewDisplay)
+#include "tst_viewdisplay.moc"
