@@ -2,6 +2,7 @@
 
 #include "testrig.h"
 
+#include "calibration/finalsettingspage.h"
 #include "files/loadsavetab.h"
 #include "platform/controls.h"
 #include "settings/settingstab.h"

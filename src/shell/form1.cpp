@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "calibration/finalsettingspage.h"
 #include "files/loadsavetab.h"
 #include "frmabout.h"
 #include "frmprogress.h"
@@ -203,7 +204,7 @@ void Form1::buildTabs()
     m_testDevicePage = new TestDevicePage(m_ctx, TabStrip1);
     m_loadSaveTab = new LoadSaveTab(m_ctx, TabStrip1);
     m_calibrationPage = new CalibrationPage(m_ctx, TabStrip1);
-    m_finalSettingsPage = new FinalSettingsPage(m_ctx, TabStrip1);
+    m_finalSettingsPage = new FinalSettingsPage(m_ctx, Timer5, m_settingsTab->model(), TabStrip1);
     connect(m_settingsTab, &SettingsTab::closingWindowOpened, this, &Form1::addClosingWindow);
     // The captions carry trailing blanks for the layout of the tab row.
     TabStrip1->addTab(m_settingsTab, QStringLiteral("Set Custom Values  "));

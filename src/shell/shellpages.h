@@ -2,12 +2,10 @@
 
 #include <QWidget>
 
-class QCheckBox;
 class QGroupBox;
-class QPushButton;
 struct AppContext;
 
-// The pages of the tabs 1, 2, 4 and 5 of the main window, holding for now
+// The pages of the tabs 1, 2 and 4 of the main window, holding for now
 // only the controls that the main window's own logic reaches. The device
 // tests and the calibration functions fill them in later.
 
@@ -46,26 +44,4 @@ public:
 
 private:
     [[maybe_unused]] AppContext &m_ctx;
-};
-
-// Tab 5, "Final Settings" (calibration mode only): the option check boxes
-// that the tab change fills from the instrument, and the way to the
-// re-linearising tool.
-class FinalSettingsPage : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit FinalSettingsPage(AppContext &context, QWidget *parent = nullptr);
-
-    // The user changed an option box. Nothing is written while the tab
-    // change is filling the boxes (LoadingOptionFlags).
-    void chkAZOption_Click();
-    void chkDisableZlim_Click();
-
-    QCheckBox *chkAZOption;
-    QCheckBox *chkDisableZlim;
-    QPushButton *btnLinCorrect;
-
-private:
-    AppContext &m_ctx;
 };
