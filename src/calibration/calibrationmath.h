@@ -56,10 +56,11 @@ inline constexpr int CentreSegment = 24; // counted from 1 at the left
 inline constexpr double CentreLeft = 192;
 inline constexpr double PixelsPerUnit = 45;
 double pointerLeft(double reading, double target);
-// The left edge of the segment at a position from the left (1 to 47).
+// The left edge of the segment at a position from the left (1 to 47): the
+// first at 8 pixels, the centre at 192.
 inline constexpr int segmentLeft(int position)
 {
-    return (position - 1) * SegmentPitch;
+    return position * SegmentPitch;
 }
 
 } // namespace CalibrationMath

@@ -21,7 +21,7 @@ PotIndicator::PotIndicator(QWidget *parent)
 {
     using namespace CalibrationMath;
     setObjectName(QStringLiteral("Picture1"));
-    setFixedSize(SegmentCount * SegmentPitch, kSegmentTop * 2 + kSegmentHeight);
+    setFixedSize((SegmentCount + 2) * SegmentPitch, kSegmentTop * 2 + kSegmentHeight);
     for (int p = 1; p <= SegmentCount; ++p) {
         auto *s = new QFrame(this);
         s->setObjectName(QStringLiteral("Shape1_%1").arg(p));

@@ -458,6 +458,8 @@ QByteArray SimInstrument::replyTo(const QString &line)
     static const QByteArray OK("OK");
     static const QByteArray Error("Error");
     const QStringView cmd(line);
+    if (!m_refusedPrefix.isEmpty() && cmd.startsWith(m_refusedPrefix))
+        return Error;
 
     // Exactly one blank after "!VE" and "!SE", as the instrument expects.
     if (cmd.startsWith(QLatin1String("!VE"))) {

@@ -110,6 +110,9 @@ public:
     void setNoiseBeforeEcho(const QByteArray &noise) { m_noise = noise; }
     // Answers n more command lines, then falls silent; -1: never stops.
     void stopAfter(int n) { m_answersLeft = n; }
+    // Command lines that start with this text are refused: answered "Error"
+    // and not carried out (empty: none).
+    void refuseCommands(const QString &prefix) { m_refusedPrefix = prefix; }
     // The host's port reports that its device can no longer be used.
     void raisePortError();
 
@@ -215,5 +218,6 @@ private:
     int m_temperatureBits = 3456;
     std::optional<std::array<int, 4>> m_fixedMeasurement;
     OutputStage m_outputStage;
+    QString m_refusedPrefix;
     double m_potFactor = 1.0;
 };
