@@ -25,3 +25,34 @@ void SimMeter::receiveByte(char byte)
     }
     port->deviceSend(answer, m_measuringTime);
 }
+
+std::optional<SimOutputSetup> simOutputFromText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    SimOutputSetup out;
+    if (parts.value(0) == QLatin1String("mA")) {
+        if (parts.size() > 2)
+            return std::nullopt;
+        out.stage = SimInstrument::currentLoop();
+    } else if (parts.value(0) == QLatin1String("3") || parts.value(0) == QLatin1String("4")) {
+        if (parts.size() < 3 || parts.size() > 4)
+            return std::nullopt;
+        bool okLow = false, okHigh = false;
+        const double low = parts[1].toDouble(&okLow);
+        const double high = parts[2].toDouble(&okHigh);
+        if (!okLow || !okHigh || !(high > low))
+            return std::nullopt;
+        out.stage = parts[0] == QLatin1String("3") ? SimInstrument::threeWire(low, high)
+                                                   : SimInstrument::fourWire(low, high);
+    } else {
+        return std::nullopt;
+    }
+    const qsizetype potAt = parts[0] == QLatin1String("mA") ? 1 : 3;
+    if (parts.size() > potAt) {
+        bool ok = false;
+        out.potFactor = parts[potAt].toDouble(&ok);
+        if (!ok || !(out.potFactor > 0) || out.potFactor > 10)
+            return std::nullopt;
+    }
+    return out;
+}

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "simdevice.h"
+#include "siminstrument.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 // A simulated digital multimeter at the far end of the meter port. It is
 // polled: each "T" it hears is answered, after its measuring time, with one
@@ -55,3 +57,15 @@ private:
     std::deque<QByteArray> m_queued;
     QList<Clock::Micros> m_requests;
 };
+
+// The output stage named by a text, for the command lines of txsim and of
+// txsetup --simulate: "mA" (the 4-20 mA loop), "3:LO:HI" (a 3-wire voltage
+// output from LO to HI volts) or "4:LO:HI" (4-wire); an optional ":POT" at
+// the end sets the range pot's factor (1 = set right). Empty for any other
+// text.
+struct SimOutputSetup
+{
+    SimInstrument::OutputStage stage;
+    double potFactor = 1.0;
+};
+std::optional<SimOutputSetup> simOutputFromText(const QString &text);
