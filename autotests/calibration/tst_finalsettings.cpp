@@ -126,6 +126,7 @@ private slots:
     void potSetupGuidesIntoTheBand();
     void potAbortWaitsForTheExchangeInFlight();
     void olderPotAbortRestoresFirst();
+    void closingTheWindowEndsThePotSetup();
 };
 
 void TestFinalSettings::namesLookedUpExist()
@@ -622,6 +623,27 @@ void TestFinalSettings::olderPotAbortRestoresFirst()
     QCOMPARE(c.tx().param(5), 10000); // its own full scale, as it was
     QVERIFY(c.page->backupStore().isEmpty());
     QVERIFY(!c.wire().contains(QStringLiteral("!T0")));
+}
+
+void TestFinalSettings::closingTheWindowEndsThePotSetup()
+{
+    CalRig c(kOlder, SimInstrument::threeWire(0, 10));
+    c.tx().setParam(1, 25);
+    c.configure(1, QStringLiteral("0-10 v"));
+    c.tx().setPotFactor(1.2);
+    int linesAtClose = -1;
+    QObject::connect(&c.meter, &SimMeter::requested, c.page, [&] {
+        if (c.meter.requests().size() == 3) {
+            linesAtClose = static_cast<int>(c.wire().size());
+            QVERIFY(c.f.window().close()); // the pot set-up leaves the gates open
+        }
+    });
+    c.page->SetPotsButton->click();
+    // Nothing more on the closed ports; the user's settings are kept for the
+    // next time this unit is identified.
+    QCOMPARE(static_cast<int>(c.wire().size()), linesAtClose);
+    QVERIFY(c.page->backupStore().load(QStringLiteral("00045678")));
+    QCOMPARE(c.tx().param(1), 0);
 }
 
 QTEST_MAIN(TestFinalSettings)

@@ -101,6 +101,8 @@ FinalSettingsPage::FinalSettingsPage(AppContext &context, ClockTimer &timer5, Se
             &FinalSettingsPage::Instrument_UnitIdentified);
     if (m_ctx.fraPortSelection)
         m_ctx.fraPortSelection->installEventFilter(this);
+    if (window() != this)
+        window()->installEventFilter(this);
 }
 
 FinalSettingsPage::~FinalSettingsPage()
@@ -549,6 +551,15 @@ void FinalSettingsPage::Instrument_UnitIdentified(const QString &unitId)
 
 bool FinalSettingsPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // The main window may close while the pot set-up waits for the meter
+    // (its gates stay open): the set-up then ends without a word on the
+    // closed ports, and an older instrument's settings stay kept on disk.
+    if (watched == window() && watched != this) {
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+            m_windowClosed = true;
+        else if (event->type() == QEvent::Show)
+            m_windowClosed = false;
+    }
     if (watched == m_ctx.fraPortSelection && event->type() == QEvent::EnabledChange &&
         m_ctx.fraPortSelection->isEnabled() && !m_pendingOffer.isEmpty()) {
         m_ctx.clock.callAfter(0, this, [this] {
@@ -828,7 +839,7 @@ void FinalSettingsPage::finishDacRun()
 
 bool FinalSettingsPage::potAborted() const
 {
-    return m_potAbortRequested || SupplyType->isEnabled();
+    return m_potAbortRequested || SupplyType->isEnabled() || m_windowClosed;
 }
 
 void FinalSettingsPage::SetPotsButton_Click()
@@ -853,7 +864,7 @@ void FinalSettingsPage::SetPotsButton_Click()
     SqRootOptionX->setEnabled(false);
     runPotSetup();
     m_potRunning = false;
-    if (m_potAbortRequested)
+    if (m_potAbortRequested && !m_windowClosed)
         performPotAbort();
     m_potAbortRequested = false;
 }

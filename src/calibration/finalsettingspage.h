@@ -154,5 +154,6 @@ private:
 
     bool m_potRunning = false;
     bool m_potAbortRequested = false;
+    bool m_windowClosed = false;
     QString m_pendingOffer;
 };
