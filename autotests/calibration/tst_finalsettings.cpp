@@ -127,6 +127,8 @@ private slots:
     void potAbortWaitsForTheExchangeInFlight();
     void olderPotAbortRestoresFirst();
     void closingTheWindowEndsThePotSetup();
+    void voltageOutputCalibratesAfterThePot_data();
+    void voltageOutputCalibratesAfterThePot();
 };
 
 void TestFinalSettings::namesLookedUpExist()
@@ -644,6 +646,46 @@ void TestFinalSettings::closingTheWindowEndsThePotSetup()
     QCOMPARE(static_cast<int>(c.wire().size()), linesAtClose);
     QVERIFY(c.page->backupStore().load(QStringLiteral("00045678")));
     QCOMPARE(c.tx().param(1), 0);
+}
+
+void TestFinalSettings::voltageOutputCalibratesAfterThePot_data()
+{
+    QTest::addColumn<int>("supply");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("zeroCount");
+    QTest::addColumn<int>("fsdCount");
+    // 0.0053 V at count 3 against 0.004 V: within 2 x slope + 0.005 V, so
+    // the zero count stays 3.
+    QTest::newRow("3-wire 0-10 v") << 1 << "0-10 v" << 3 << 3790;
+    QTest::newRow("3-wire 1-5 v") << 1 << "1-5 v" << 770 << 3790;
+    QTest::newRow("4-wire \u00b1 5 v") << 2 << "\u00b1 5 v" << 440 << 3690;
+}
+
+void TestFinalSettings::voltageOutputCalibratesAfterThePot()
+{
+    QFETCH(int, supply);
+    QFETCH(QString, entry);
+    QFETCH(int, zeroCount);
+    QFETCH(int, fsdCount);
+    const std::optional<OutputConfig::Record> r = OutputConfig::record(
+        *OutputConfig::supplyAt(supply),
+        static_cast<int>(
+            OutputConfig::rangeEntries(*OutputConfig::supplyAt(supply)).indexOf(entry)));
+    QVERIFY(r);
+    const double low = supply == 1 && r->ZeroTarget < 0.01 ? 0.0 : r->ZeroTarget;
+    CalRig c(kWithTests, supply == 1 ? SimInstrument::threeWire(low, r->FsdTarget)
+                                     : SimInstrument::fourWire(low, r->FsdTarget));
+    c.configure(supply, entry);
+    QVERIFY(!c.page->SetDacButton->isEnabled());
+    c.page->SetPotsButton->click();
+    QCOMPARE(c.page->AutoStatus->text(), QStringLiteral("VR3 NOW WITHIN LIMITS"));
+    QVERIFY(c.page->SetDacButton->isEnabled());
+    c.tx().clearReceived();
+    c.page->SetDacButton->click();
+    QCOMPARE(c.page->AutoStatus->text(), QStringLiteral("SUCCESS!!"));
+    QCOMPARE(c.tx().param(26), zeroCount);
+    QCOMPARE(c.tx().param(27), fsdCount);
+    QCOMPARE(c.countOf(QStringLiteral("!Z")), 1);
 }
 
 QTEST_MAIN(TestFinalSettings)
