@@ -123,6 +123,8 @@ private slots:
     void abortInASettleLoop();
     void refusedDacWriteStopsTheRun();
     void lostOlderInstrumentKeepsItsSettingsForTheNextRun();
+    void keptSettingsAreOfferedBeforeANewRun_data();
+    void keptSettingsAreOfferedBeforeANewRun();
     void potSetupGuidesIntoTheBand();
     void potAbortWaitsForTheExchangeInFlight();
     void olderPotAbortRestoresFirst();
@@ -528,6 +530,48 @@ void TestFinalSettings::lostOlderInstrumentKeepsItsSettingsForTheNextRun()
     QCOMPARE(c.tx().param(1), 25);
     QCOMPARE(c.tx().param(4), -100);
     QVERIFY(c.page->backupStore().isEmpty());
+}
+
+void TestFinalSettings::keptSettingsAreOfferedBeforeANewRun_data()
+{
+    QTest::addColumn<bool>("takeBack");
+    QTest::newRow("written back first") << true;
+    QTest::newRow("declined: the earlier file stays") << false;
+}
+
+void TestFinalSettings::keptSettingsAreOfferedBeforeANewRun()
+{
+    QFETCH(bool, takeBack);
+    CalRig c(kOlder);
+    const QString unit = QStringLiteral("00045678");
+    // An earlier run lost the instrument: its settings 33, 1, -50, 900 are
+    // kept; the instrument holds the standard set.
+    QVERIFY(c.page->backupStore().save(unit, {" 00033\r", " 00001\r", "-00050\r", " 00900\r"}));
+    c.tx().setParam(1, 0);
+    c.tx().setParam(3, 0);
+    c.tx().setParam(4, 0);
+    c.tx().setParam(5, 10000);
+    c.configure(0, QString());
+    c.f.rig.prompts.answerMessages({takeBack ? Prompts::Answer::Yes : Prompts::Answer::No});
+    c.page->SetDacButton->click();
+
+    QCOMPARE(c.page->AutoStatus->text(), QStringLiteral("SUCCESS!!"));
+    const QStringList w = c.wire();
+    QCOMPARE(w.mid(0, 2), (QStringList{"!I", "!U"}));
+    if (takeBack) {
+        // Back on the instrument before the new backup reads them.
+        QCOMPARE(w.mid(2, 5),
+                 (QStringList{"!SE 0001 33", "!SE 0003 1", "!SE 0004 -50", "!SE 0005 900", "!SU"}));
+        QCOMPARE(c.tx().param(1), 33);
+        QCOMPARE(c.tx().param(5), 900);
+        QVERIFY(c.page->backupStore().isEmpty());
+    } else {
+        QCOMPARE(w.at(2), QStringLiteral("!VE 0001"));
+        QCOMPARE(c.tx().param(1), 0); // this run's own settings came back
+        const std::optional<QStringList> kept = c.page->backupStore().load(unit);
+        QVERIFY(kept);
+        QCOMPARE(kept->value(0), QStringLiteral(" 00033\r"));
+    }
 }
 
 void TestFinalSettings::potSetupGuidesIntoTheBand()

@@ -126,7 +126,7 @@ void TestMeterLink::replyThatIsNoReading_data()
     QTest::newRow("two items") << QByteArray("DC,19.80\r");
     QTest::newRow("garbage third item") << QByteArray("DC,V,--OL--\r");
     QTest::newRow("empty third item") << QByteArray("DC,V,\r");
-    QTest::newRow("binary noise") << QByteArray("\x01\xff,\x80,\x00\r", 9);
+    QTest::newRow("binary noise") << QByteArray("\x01\xff,\x80,\x00\r", 7);
 }
 
 void TestMeterLink::replyThatIsNoReading()

@@ -483,7 +483,9 @@ bool FinalSettingsPage::RestoreOutputSettings()
         return false; // nothing whole was saved, so nothing was replaced
     const bool ok = restoreFrom(m_backup);
     if (ok) {
-        m_store.remove(m_backupUnitId);
+        if (m_backupOnDisk)
+            m_store.remove(m_backupUnitId);
+        m_backupOnDisk = false;
         m_backupFilled = false;
     }
     return ok;
@@ -500,7 +502,8 @@ QString FinalSettingsPage::unitIdForBackup()
 
 void FinalSettingsPage::keepBackupOnDisk()
 {
-    if (!m_store.save(m_backupUnitId, m_backup))
+    m_backupOnDisk = m_store.save(m_backupUnitId, m_backup);
+    if (!m_backupOnDisk)
         m_ctx.prompts.tell(
             QStringLiteral("The instrument's output settings could not be kept on "
                            "disk (%1). They are written back at the end of this "
@@ -511,11 +514,11 @@ void FinalSettingsPage::keepBackupOnDisk()
             Prompts::Icon::Warning);
 }
 
-void FinalSettingsPage::offerKeptSettings(const QString &unitId)
+bool FinalSettingsPage::offerKeptSettings(const QString &unitId)
 {
     const std::optional<QStringList> kept = m_store.load(unitId);
     if (!kept)
-        return;
+        return false;
     QStringList values;
     const std::array<const char *, 4> names{"filter (0001)", "units (0003)", "range low (0004)",
                                             "range high (0005)"};
@@ -528,11 +531,12 @@ void FinalSettingsPage::offerKeptSettings(const QString &unitId)
              .arg(unitId, values.join(QStringLiteral(", "))),
          Prompts::Buttons::YesNo, Prompts::Icon::Question, QString()});
     if (a != Prompts::Answer::Yes)
-        return; // kept, and offered again next time
-    if (restoreFrom(*kept)) {
-        m_store.remove(unitId);
-        m_ctx.prompts.tell(QStringLiteral("The output settings are back on the instrument."));
-    }
+        return true; // kept, and offered again next time
+    if (!restoreFrom(*kept))
+        return true;
+    m_store.remove(unitId);
+    m_ctx.prompts.tell(QStringLiteral("The output settings are back on the instrument."));
+    return false;
 }
 
 void FinalSettingsPage::Instrument_UnitIdentified(const QString &unitId)
@@ -620,6 +624,7 @@ void FinalSettingsPage::SetDacButton_Click()
     ProgressCaption->setEnabled(true);
     setStatus(QStringLiteral("Checking firmware version"));
     m_backupFilled = false;
+    m_backupOnDisk = false;
 
     // 3.
     m_ctx.instrument.IdentifyInstrument();
@@ -629,8 +634,10 @@ void FinalSettingsPage::SetDacButton_Click()
     if (normal && !testOutputs) {
         setStatus(QStringLiteral("Backing up instrument settings"));
         m_backupUnitId = unitIdForBackup();
-        offerKeptSettings(m_backupUnitId);
-        if (BackupOutputSettings())
+        // Settings kept from an earlier run that the user did not take back
+        // stay as they are on disk; this run's are then held in memory only.
+        const bool earlierKept = offerKeptSettings(m_backupUnitId);
+        if (BackupOutputSettings() && !earlierKept)
             keepBackupOnDisk();
         normal = !dacStartupAborted();
         // The standard set replaces the user's settings only when they are
@@ -895,14 +902,16 @@ void FinalSettingsPage::runPotSetup()
     Transport &transport = m_ctx.transport;
     const bool testOutputs = m_ctx.instrument.id().ExtendedFeatures;
     m_backupFilled = false;
+    m_backupOnDisk = false;
     // 1.
     AutoStatus->show();
     if (!testOutputs) {
         setStatus(QStringLiteral("Reverting to standard settings"));
         m_backupUnitId = unitIdForBackup();
-        offerKeptSettings(m_backupUnitId);
+        const bool earlierKept = offerKeptSettings(m_backupUnitId);
         if (BackupOutputSettings()) {
-            keepBackupOnDisk();
+            if (!earlierKept)
+                keepBackupOnDisk();
             ApplyStandardOutputSettings();
         }
     }

@@ -137,7 +137,8 @@ private:
 
     // Kept output settings of older instruments.
     void keepBackupOnDisk();
-    void offerKeptSettings(const QString &unitId);
+    // Offers settings kept from an earlier run; true when they stay kept.
+    bool offerKeptSettings(const QString &unitId);
     void Instrument_UnitIdentified(const QString &unitId);
     bool restoreFrom(const QStringList &replies);
     QString unitIdForBackup();
@@ -149,6 +150,7 @@ private:
     OutputConfig::Record m_record;
     QStringList m_backup{QString(), QString(), QString(), QString()};
     bool m_backupFilled = false;
+    bool m_backupOnDisk = false; // this run's backup is the file on disk
     QString m_backupUnitId;
     QVBoxLayout *m_fineTuningSlot = nullptr;
 
