@@ -13,6 +13,7 @@
 #include "shell/shellpages.h"
 
 #include <QComboBox>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -67,6 +68,9 @@ struct FormRig
 
     explicit FormRig(FormRigOptions options = {})
     {
+        // Files the window keeps of its own (the calibration's kept output
+        // settings) go to the test folders, never the user's.
+        QStandardPaths::setTestModeEnabled(true);
         form = std::make_unique<Form1>(AppContext{rig.clock,
                                                   rig.prompts,
                                                   rig.settings,

@@ -691,7 +691,8 @@ std::optional<double> FinalSettingsPage::settle(bool testOutputs, int level, boo
     const double zero = m_record.ZeroTarget, fsd = m_record.FsdTarget;
     for (;;) {
         m_ctx.transport.WaitSeconds(2);
-        const std::optional<double> reading = m_meter->ReadMeter([this] { return dacAborted(); });
+        const std::optional<double> reading = m_meter->ReadMeter(
+            [this] { return dacAborted() || SupplyType->isEnabled(); });
         if (testOutputs)
             m_ctx.transport.SendNRecieve(Commands::testLevelCommand(level));
         if (dacAborted() || !reading)
