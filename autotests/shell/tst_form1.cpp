@@ -4,7 +4,7 @@
 #include "formrig.h"
 
 #include "platform/controls.h"
-#include "shell/shellpages.h"
+#include "calibration/finalsettingspage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -559,13 +559,18 @@ void TestForm1::finalSettingsReadsTheOptionBits()
     QFETCH(bool, zeroLimitOff);
     FormRig f(FormRigOptions::calibration());
     auto *page = qobject_cast<FinalSettingsPage *>(f.tabs()->widget(5));
+    f.rig.utils.LoadingOptionFlags = true; // set up the boxes without writing
     page->chkAZOption->setChecked(!autoZero);
     page->chkDisableZlim->setChecked(!zeroLimitOff);
+    f.rig.utils.LoadingOptionFlags = false;
     f.rig.instrument.setParam(22, param22);
+    f.rig.instrument.clearReceived();
     QVERIFY(f.clickTab(5));
     QCOMPARE(page->chkAZOption->isChecked(), autoZero);
     QCOMPARE(page->chkDisableZlim->isChecked(), zeroLimitOff);
-    QCOMPARE(f.rig.wire(), (QStringList{"!VE 22", "!VE 22"}));
+    // A box checked for the auto-zero option reads the interval all the same.
+    QCOMPARE(f.rig.wire(), autoZero ? (QStringList{"!VE 22", "!VE 19", "!VE 22"})
+                                    : (QStringList{"!VE 22", "!VE 22"}));
     QVERIFY(f.rig.prompts.messageTexts().isEmpty());
     QVERIFY(!f.rig.utils.LoadingOptionFlags);
     // Nothing was written back.

@@ -2,6 +2,7 @@
 
 #include "testrig.h"
 
+#include "calibration/finalsettingspage.h"
 #include "files/loadsavetab.h"
 #include "platform/controls.h"
 #include "settings/settingstab.h"
@@ -9,9 +10,10 @@
 #include "shell/frmabout.h"
 #include "shell/frmprogress.h"
 #include "shell/frmsplash.h"
-#include "shell/shellpages.h"
+#include "calibration/finalsettingspage.h"
 
 #include <QComboBox>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -66,6 +68,9 @@ struct FormRig
 
     explicit FormRig(FormRigOptions options = {})
     {
+        // Files the window keeps of its own (the calibration's kept output
+        // settings) go to the test folders, never the user's.
+        QStandardPaths::setTestModeEnabled(true);
         form = std::make_unique<Form1>(AppContext{rig.clock,
                                                   rig.prompts,
                                                   rig.settings,

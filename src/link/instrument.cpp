@@ -118,6 +118,7 @@ std::optional<QString> Instrument::ShowUnitId()
     QString identity = reply.left(8);
     if (identity.endsWith(QLatin1Char('\r')))
         identity.chop(1);
+    emit unitIdentified(identity);
     return identity;
 }
 

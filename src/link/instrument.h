@@ -111,6 +111,8 @@ public:
 
 signals:
     void identified();
+    // ShowUnitId read a unit identity.
+    void unitIdentified(const QString &unitId);
 
 private:
     // Reads parameter n for a bit access; empty when that failed or the

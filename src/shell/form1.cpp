@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "calibration/calibrationpage.h"
+#include "calibration/finalsettingspage.h"
 #include "files/loadsavetab.h"
 #include "frmabout.h"
 #include "frmprogress.h"
@@ -16,7 +17,6 @@
 #include "platform/serialline.h"
 #include "platform/settingsstore.h"
 #include "settings/settingstab.h"
-#include "shellpages.h"
 #include "startup.h"
 #include "sysinfo.h"
 #include "tests/dlgzeroing.h"
@@ -226,7 +226,7 @@ void Form1::buildTabs()
     m_testDevicePage = new TestDevicePage(m_ctx, TabStrip1);
     m_loadSaveTab = new LoadSaveTab(m_ctx, TabStrip1);
     m_calibrationPage = new CalibrationPage(m_ctx, TabStrip1);
-    m_finalSettingsPage = new FinalSettingsPage(m_ctx, TabStrip1);
+    m_finalSettingsPage = new FinalSettingsPage(m_ctx, Timer5, m_settingsTab->model(), TabStrip1);
     connect(m_settingsTab, &SettingsTab::closingWindowOpened, this, &Form1::addClosingWindow);
     // The setup report reads both tabs afresh first.
     m_loadSaveTab->setReportReads(

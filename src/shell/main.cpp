@@ -7,9 +7,11 @@
 // [<calibration token>] BypassUpdate. Without the trailing BypassUpdate the
 // program starts relauncher from its own folder and ends (see startup.h).
 // --simulate (anywhere) puts the built-in simulated instrument on the
-// instrument port, in real time at the line's baud rate, and a silent line on
-// the meter port; --sim-issue= picks the simulated instrument's firmware
-// issue text (for example E741S01).
+// instrument port, in real time at the line's baud rate, and a simulated
+// multimeter reading its analogue output on the meter port (calibration
+// mode); --sim-issue= picks the simulated instrument's firmware
+// issue text (for example E741S01); --sim-output= its output stage ("mA",
+// "3:0:10", "4:-5:5", see simOutputFromText).
 //
 // TXSETUP_QUIT_AFTER_LOAD=<file> in the environment: once the main window has
 // loaded, write LaunchArguments to <file> and end (the test of the hand-off
@@ -31,6 +33,7 @@
 #include "platform/qtserialline.h"
 #include "platform/qtsettingsstore.h"
 #include "sim/siminstrument.h"
+#include "sim/simmeter.h"
 #include "sim/simserialline.h"
 
 #include <QApplication>
@@ -62,21 +65,40 @@ int main(int argc, char *argv[])
     std::unique_ptr<SerialLine> MSComm1;
     std::unique_ptr<SerialLine> MSComm2;
     std::unique_ptr<SimInstrument> simInstrument;
+    std::unique_ptr<SimMeter> simMeter;
     if (arguments.contains(QStringLiteral("--simulate"))) {
         auto line1 = std::make_unique<SimSerialLine>(clock);
         simInstrument = std::make_unique<SimInstrument>(clock);
         const QString issuePrefix = QStringLiteral("--sim-issue=");
+        const QString outputPrefix = QStringLiteral("--sim-output=");
         for (const QString &a : arguments)
             if (a.startsWith(issuePrefix))
                 simInstrument->loadVariant(a.mid(issuePrefix.size()));
+        // As a real unit does, it echoes each character as it hears it: the
+        // long writes of the high-pressure set-up could not be echoed whole
+        // within the 500 ms line limit otherwise.
+        simInstrument->setEchoAsHeard(true);
         // A live reading that moves a little, a thousandth of the range.
         const double fullScalePa = simInstrument->param(32) /
                                    std::pow(10.0, simInstrument->unitDecimals(0)) *
                                    simInstrument->pascalPerUnit(0);
         simInstrument->setNoise(fullScalePa / 1000);
+        for (const QString &a : arguments) {
+            if (!a.startsWith(outputPrefix))
+                continue;
+            if (const std::optional<SimOutputSetup> o =
+                    simOutputFromText(a.mid(outputPrefix.size()))) {
+                simInstrument->setOutputStage(o->stage);
+                simInstrument->setPotFactor(o->potFactor);
+            }
+        }
         line1->setDevice(simInstrument.get());
         MSComm1 = std::move(line1);
-        MSComm2 = std::make_unique<SimSerialLine>(clock);
+        auto line2 = std::make_unique<SimSerialLine>(clock);
+        simMeter = std::make_unique<SimMeter>(clock);
+        simMeter->setSource([sim = simInstrument.get()] { return sim->analogueOutput(); });
+        line2->setDevice(simMeter.get());
+        MSComm2 = std::move(line2);
     } else {
         MSComm1 = std::make_unique<QtSerialLine>(PortMap(&settings));
         MSComm2 = std::make_unique<QtSerialLine>(PortMap(&settings));

@@ -380,6 +380,39 @@ QString SimInstrument::outputsText() const
         .arg(m_relayMask);
 }
 
+SimInstrument::OutputStage SimInstrument::currentLoop()
+{
+    return OutputStage{};
+}
+
+SimInstrument::OutputStage SimInstrument::threeWire(double lowVolts, double highVolts)
+{
+    // The zero-based ranges reach 0 V just above count 0, the offset ones at
+    // a quarter of the span; full scale lies a little off the usual counts.
+    const bool zeroBased = lowVolts == 0;
+    return OutputStage{true, zeroBased ? 1.0 : 770.0, lowVolts, 3790, highVolts, true};
+}
+
+SimInstrument::OutputStage SimInstrument::fourWire(double lowVolts, double highVolts)
+{
+    const bool bipolar = lowVolts < 0;
+    return OutputStage{
+        true, bipolar ? 440.0 : 505.0, lowVolts, bipolar ? 3690.0 : 3830.0, highVolts, false};
+}
+
+double SimInstrument::analogueOutput() const
+{
+    const OutputStage &s = m_outputStage;
+    const double span = s.highDac - s.lowDac;
+    const double perCount = span != 0 ? (s.highValue - s.lowValue) / span : 0.0;
+    double value = s.lowValue + (outputDac() - s.lowDac) * perCount;
+    if (s.voltage)
+        value *= m_potFactor;
+    if (s.voltage && s.singleSupply && value < 0)
+        value = 0;
+    return value;
+}
+
 QStringList SimInstrument::receivedLines() const
 {
     QStringList out;
@@ -461,6 +494,8 @@ QByteArray SimInstrument::replyTo(const QString &line)
     static const QByteArray OK("OK");
     static const QByteArray Error("Error");
     const QStringView cmd(line);
+    if (!m_refusedPrefix.isEmpty() && cmd.startsWith(m_refusedPrefix))
+        return Error;
 
     // Exactly one blank after "!VE" and "!SE", as the instrument expects.
     if (cmd.startsWith(QLatin1String("!VE"))) {

@@ -118,6 +118,9 @@ public:
     void setNoiseBeforeEcho(const QByteArray &noise) { m_noise = noise; }
     // Answers n more command lines, then falls silent; -1: never stops.
     void stopAfter(int n) { m_answersLeft = n; }
+    // Command lines that start with this text are refused: answered "Error"
+    // and not carried out (empty: none).
+    void refuseCommands(const QString &prefix) { m_refusedPrefix = prefix; }
     // The host's port reports that its device can no longer be used.
     void raisePortError();
 
@@ -172,6 +175,33 @@ public:
     // scaled by the gain (parameter 30, 10000 = 100 %).
     double outputDac() const;
 
+    // The analogue output stage: which DAC counts give which output. The
+    // calibration finds the counts of the range's two ends, so a stage whose
+    // true counts differ from the starting counts of a range is "off" by
+    // that much. A voltage output's span is set by the range pot VR3
+    // (potFactor, 1 = set right); a 3-wire voltage output cannot go below
+    // 0 V.
+    struct OutputStage
+    {
+        bool voltage = false;
+        double lowDac = 571; // the count that gives lowValue
+        double lowValue = 4;
+        double highDac = 3621; // the count that gives highValue
+        double highValue = 20;
+        bool singleSupply = false; // 3-wire: nothing below 0 V
+    };
+    void setOutputStage(const OutputStage &stage) { m_outputStage = stage; }
+    const OutputStage &outputStage() const { return m_outputStage; }
+    // Stages for the usual wirings: the 4-20 mA loop, a 3-wire range from
+    // low to high volts, a 4-wire one (both ends may be negative).
+    static OutputStage currentLoop();
+    static OutputStage threeWire(double lowVolts, double highVolts);
+    static OutputStage fourWire(double lowVolts, double highVolts);
+    void setPotFactor(double factor) { m_potFactor = factor; }
+    double potFactor() const { return m_potFactor; }
+    // What a meter on the output reads now, in mA or V.
+    double analogueOutput() const;
+
     const QList<Received> &received() const { return m_received; }
     QStringList receivedLines() const;
     void clearReceived() { m_received.clear(); }
@@ -219,4 +249,7 @@ private:
     bool m_testFunctions = true;
     double m_noisePa = 0;
     std::uint32_t m_noiseState = 12345;
+    OutputStage m_outputStage;
+    QString m_refusedPrefix;
+    double m_potFactor = 1.0;
 };

@@ -6,11 +6,14 @@
 //   TXSETUP_PORT1=/tmp/tx1 txsetup BypassUpdate
 //
 // The first line on stdout is the slave device ("/dev/pts/N"), flushed at
-// once. The program serves until it is killed (SIGTERM, SIGINT, SIGHUP end it
+// once. With --meter it also serves a simulated multimeter reading the
+// instrument's analogue output on a second pseudo-terminal (9600 baud), whose
+// device is the second line. The program serves until it is killed (SIGTERM, SIGINT, SIGHUP end it
 // cleanly and remove the link); the client may close and reopen the port as
 // often as it likes. Lines on stdin steer it while it runs (see usage()).
 #include "platform/qtclock.h"
 #include "sim/siminstrument.h"
+#include "sim/simmeter.h"
 #include "sim/simptyport.h"
 
 #include <QCommandLineParser>
@@ -60,10 +63,12 @@ const char *kControl = "Lines on stdin while running:\n"
                        "  pressure PA     apply a pressure, in pascal\n"
                        "  noise PA        the live reading's noise, in pascal either way\n"
                        "  outputs         print the test outputs (level, relays, valve)\n"
+                       "  pot F           the range pot's factor (1 = set right)\n"
+                       "  meter-silent on|off  the multimeter stops / starts answering\n"
                        "  quit            end the program\n";
 
 // One control line from stdin; false when it asks to quit.
-bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port)
+bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port, SimMeter &meter)
 {
     const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (w.isEmpty())
@@ -93,6 +98,10 @@ bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port)
         instrument.setNoise(w[1].toDouble());
     } else if (cmd == QLatin1String("outputs") && w.size() == 1) {
         say(instrument.outputsText());
+    } else if (cmd == QLatin1String("pot") && w.size() == 2 && w[1].toDouble() > 0) {
+        instrument.setPotFactor(w[1].toDouble());
+    } else if (cmd == QLatin1String("meter-silent") && w.size() == 2) {
+        meter.setSilent(w[1] == QLatin1String("on"));
     } else {
         complain(QStringLiteral("txsim: unknown control line: %1").arg(line));
     }
@@ -148,8 +157,20 @@ int main(int argc, char *argv[])
     const QCommandLineOption noise(QStringLiteral("noise"),
                                    QStringLiteral("Noise of the live reading, in pascal."),
                                    QStringLiteral("pa"));
+    const QCommandLineOption meterOption(
+        QStringLiteral("meter"),
+        QStringLiteral("Also serve a multimeter on the instrument's output (a second "
+                       "pseudo-terminal at 9600 baud; its device is the second line)."));
+    const QCommandLineOption meterLink(QStringLiteral("meter-link"),
+                                       QStringLiteral("Keep a symbolic link PATH to the meter."),
+                                       QStringLiteral("path"));
+    const QCommandLineOption output(
+        QStringLiteral("output"),
+        QStringLiteral("The analogue output: mA, 3:LO:HI or 4:LO:HI volts, optionally :POT "
+                       "(the range pot's factor). Default mA."),
+        QStringLiteral("stage"), QStringLiteral("mA"));
     parser.addOptions({issue, unconfigured, silent, stopAfter, echoOnly, garble, replyDelay, unitId,
-                       param, link, baud, verbose, noise});
+                       param, link, baud, verbose, noise, meterOption, meterLink, output});
     parser.process(app);
 
     QtClock clock;
@@ -181,6 +202,14 @@ int main(int argc, char *argv[])
         instrument.setUnitIdReply(parser.value(unitId));
     if (parser.isSet(noise))
         instrument.setNoise(parser.value(noise).toDouble());
+    const std::optional<SimOutputSetup> stage = simOutputFromText(parser.value(output));
+    if (!stage) {
+        complain(QStringLiteral("txsim: --output wants mA, 3:LO:HI or 4:LO:HI[:POT], not %1")
+                     .arg(parser.value(output)));
+        return 2;
+    }
+    instrument.setOutputStage(stage->stage);
+    instrument.setPotFactor(stage->potFactor);
 
     // The record of heard lines would grow without end in a long run; the
     // log takes each line as it comes instead.
@@ -201,6 +230,22 @@ int main(int argc, char *argv[])
         return 1;
     }
     say(port.devicePath());
+
+    SimMeter meter(clock);
+    meter.setSource([&] { return instrument.analogueOutput(); });
+    SimPtyPort meterPort(clock);
+    if (parser.isSet(meterOption) || parser.isSet(meterLink)) {
+        meterPort.setBaudRate(9600);
+        meterPort.setLinkPath(parser.value(meterLink));
+        meterPort.setDevice(&meter);
+        if (!meterPort.open()) {
+            complain(QStringLiteral("txsim: meter: %1").arg(meterPort.errorString()));
+            return 1;
+        }
+        say(meterPort.devicePath());
+    }
+    // The record of requests would grow without end in a long run.
+    QObject::connect(&meter, &SimMeter::requested, &meter, [&] { meter.clearRequests(); });
 
     // Signals end the event loop from the loop itself (self-pipe), so the
     // link is removed on the way out.
@@ -235,7 +280,7 @@ int main(int argc, char *argv[])
         while ((nl = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromLocal8Bit(pending.left(nl)).trimmed();
             pending.remove(0, nl + 1);
-            if (!control(line, instrument, port))
+            if (!control(line, instrument, port, meter))
                 QCoreApplication::quit();
         }
         if (pending.size() > 4096)

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "calibrationmath.h"
+#include "outputbackup.h"
+#include "outputconfig.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class ClockTimer;
+class MeterLink;
+class PotIndicator;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QVBoxLayout;
+struct AppContext;
+struct SettingsModel;
+
+// Tab 5, "Final Settings" (calibration mode only).
+//
+// The frame "Instrument Settings" chooses how the analogue output is wired
+// and scaled (supply type, square-root option, output range) and holds the
+// two option bits of parameter 22; the frame "Calibrate Instrument Output"
+// runs the range pot set-up of voltage outputs ("Set Range Pot VR3") and the
+// automatic output calibration against the multimeter ("Auto Set DAC
+// Output"). The arithmetic lives in calibrationmath.h, the range tables in
+// outputconfig.h, the meter conversation in meterlink.h; this class holds
+// the controls and the sequences that drive them.
+//
+// An older instrument (no test outputs) has four output settings replaced by
+// a standard set while these functions run; they are also kept on disk per
+// unit identity (OutputBackupStore, folder from the setting "Config/Output
+// Backup Folder") until they are back on the instrument, and offered again
+// when the unit is next identified.
+class FinalSettingsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // timer5: the main window's meter watchdog. model: the first tab's
+    // settings model (the auto-zero interval and option live there).
+    FinalSettingsPage(AppContext &context, ClockTimer &timer5, SettingsModel &model,
+                      QWidget *parent = nullptr);
+    ~FinalSettingsPage() override;
+
+    // The place of the "Fine tuning" frame, above btnLinCorrect.
+    void addFineTuning(QWidget *frame);
+
+    // Handlers, named after their control and event.
+    void SupplyType_Click();
+    void SqRootOption_Click();
+    void OutputRange_Click();
+    void chkAZOption_Click();
+    void chkDisableZlim_Click();
+    void SetDacButton_Click();
+    void AbortDacSetup_Click();
+    void SetPotsButton_Click();
+
+    // The shared procedures of the calibration functions.
+    void WriteZeroDac(int count);
+    void WriteFsdDac(int count);
+    bool BackupOutputSettings();
+    void ApplyStandardOutputSettings();
+    bool RestoreOutputSettings();
+    // The guided adjustment; true when the reading has passed, false when
+    // the set-up was aborted meanwhile.
+    bool PotAdjustLoop(double target, double tolerance);
+
+    // The output-configuration record of the last range choice.
+    const OutputConfig::Record &outputConfig() const { return m_record; }
+    // The four reply texts of parameters 0001, 0003, 0004 and 0005.
+    const QStringList &OutputSettingsBackup() const { return m_backup; }
+    OutputBackupStore &backupStore() { return m_store; }
+    MeterLink &meter() const { return *m_meter; }
+
+    // The setting that names the folder of the kept output settings
+    // (application "txsetup", section "Config"); an empty value means the
+    // user's application data folder.
+    static const char *const BackupFolderKey;
+
+    // Instrument Settings.
+    QGroupBox *fraInstrumentSettings;
+    QLabel *InstrSupply;
+    QComboBox *SupplyType;
+    QRadioButton *SqRootOption;
+    QRadioButton *SqRootOptionX;
+    QLabel *InstrRange;
+    QComboBox *OutputRange;
+    QCheckBox *chkAZOption;
+    QCheckBox *chkDisableZlim;
+    QPushButton *btnLinCorrect;
+    // Calibrate Instrument Output.
+    QGroupBox *fraCalibrate;
+    QPushButton *SetPotsButton;
+    QPushButton *SetDacButton;
+    QPushButton *AbortDacSetup;
+    QGroupBox *ProgressCaption;
+    QLabel *AutoStatus;
+    QProgressBar *ProgressBar1;
+    QLabel *PotMessage;
+    PotIndicator *Picture1;
+    QLabel *LoUnits;
+    QLabel *HiUnits;
+    QLabel *MeterLo;
+    QLabel *MeterHi;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void resetCalibrationArea();
+    void clearSquareRootOptions();
+    void setStatus(const QString &text);
+    std::optional<OutputConfig::Supply> supply() const;
+    void enableNamed(const char *name, bool on);
+
+    // The automatic output calibration.
+    bool dacAborted() const;
+    bool dacStartupAborted() const;
+    bool runDacPasses(bool testOutputs);
+    std::optional<double> settle(bool testOutputs, int level, bool towardsFsd);
+    void finishDacRun();
+    // The range pot set-up.
+    bool potAborted() const;
+    void runPotSetup();
+    void performPotAbort();
+    // A write the instrument refused ("Error") stops the function running.
+    bool refused(const QString &command);
+    void stopRefused(const QString &command);
+
+    // Kept output settings of older instruments.
+    void keepBackupOnDisk();
+    // Offers settings kept from an earlier run; true when they stay kept.
+    bool offerKeptSettings(const QString &unitId);
+    void Instrument_UnitIdentified(const QString &unitId);
+    bool restoreFrom(const QStringList &replies);
+    QString unitIdForBackup();
+
+    AppContext &m_ctx;
+    SettingsModel &m_model;
+    MeterLink *m_meter;
+    OutputBackupStore m_store;
+    OutputConfig::Record m_record;
+    QStringList m_backup{QString(), QString(), QString(), QString()};
+    bool m_backupFilled = false;
+    bool m_backupOnDisk = false; // this run's backup is the file on disk
+    QString m_backupUnitId;
+    QVBoxLayout *m_fineTuningSlot = nullptr;
+
+    bool m_potRunning = false;
+    bool m_potAbortRequested = false;
+    bool m_windowClosed = false;
+    QString m_pendingOffer;
+};
