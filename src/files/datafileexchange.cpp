@@ -77,6 +77,25 @@ QString userUploadComplete()
 {
     return QStringLiteral("Upload of User Data Complete.");
 }
+QString uploadRefused(const QList<int> &userParameters, const QList<int> &calibrationParameters,
+                      const ParamTextTable &texts)
+{
+    QString text = QStringLiteral("The upload ended, but the instrument refused these values:");
+    const auto lines = [&](const QString &pass, const QList<int> &parameters) {
+        for (const int n : parameters) {
+            if (n < 0 || n >= Commands::ParameterCount)
+                continue;
+            text += QStringLiteral("\r\n%1: parameter %2, %3 = %4")
+                        .arg(pass)
+                        .arg(n)
+                        .arg(QLatin1String(Commands::parameter(n).meaning),
+                             texts.at(static_cast<size_t>(n)));
+        }
+    };
+    lines(QStringLiteral("User data"), userParameters);
+    lines(QStringLiteral("Calibration data"), calibrationParameters);
+    return text;
+}
 } // namespace DataFileTexts
 
 std::optional<long long> unitSerialValue(QStringView eightCharacters)
@@ -221,13 +240,17 @@ void DataFileExchange::LoadFromFile()
     setBusy(false);
 }
 
-bool DataFileExchange::writeParameters(int first, int last)
+bool DataFileExchange::writeParameters(int first, int last, QList<int> &refused)
 {
     for (int n = first; n <= last; ++n) {
         setUploadValue(m_uploadValue + 1);
         if (!m_transport.SendCommandOnly(Commands::setCommandText(
                 n, Commands::NumberForm::Plain, m_state.ParamText.at(static_cast<size_t>(n)))))
             return false;
+        // The reply came during the command's pause; a refusal is not a
+        // failed exchange, the pass goes on.
+        if (Transport::isRefusal(m_transport.takeLateReply()))
+            refused << n;
     }
     return true;
 }
@@ -237,8 +260,10 @@ void DataFileExchange::UploadDataFile()
     setBusy(true);
     setPortStrip(false);
     m_transport.WaitSeconds(0.4);
+    m_refusedUser.clear();
+    m_refusedCalibration.clear();
 
-    bool userWritten = writeParameters(0, LastUserWritten);
+    bool userWritten = writeParameters(0, LastUserWritten, m_refusedUser);
     if (userWritten) {
         m_instrument.SaveUserSettings();
         userWritten = !m_transport.fFailRx;
@@ -248,7 +273,8 @@ void DataFileExchange::UploadDataFile()
     bool calibrationWritten = true;
     if (m_uploadMax == FullUploadSteps && calDataWrite()) {
         m_transport.WaitSeconds(0.4);
-        calibrationWritten = writeParameters(FirstCalibration, LastCalibrationWritten);
+        calibrationWritten =
+            writeParameters(FirstCalibration, LastCalibrationWritten, m_refusedCalibration);
         if (calibrationWritten) {
             m_instrument.SaveCalibration();
             calibrationWritten = !m_transport.fFailRx;
@@ -261,7 +287,12 @@ void DataFileExchange::UploadDataFile()
     // pass has not written the user data. The transport has told the user
     // of every failure.
     if (userWritten && calibrationWritten) {
-        if (m_uploadValue != UserUploadSteps)
+        // What the instrument refused is told in place of the completion:
+        // the load did not put the whole file into the instrument.
+        if (!m_refusedUser.isEmpty() || !m_refusedCalibration.isEmpty())
+            m_prompts.tell(DataFileTexts::uploadRefused(m_refusedUser, m_refusedCalibration,
+                                                        m_state.ParamText));
+        else if (m_uploadValue != UserUploadSteps)
             m_prompts.tell(DataFileTexts::uploadComplete());
         else
             m_prompts.tell(DataFileTexts::userUploadComplete());

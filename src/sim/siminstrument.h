@@ -110,6 +110,18 @@ public:
     void setNoiseBeforeEcho(const QByteArray &noise) { m_noise = noise; }
     // Answers n more command lines, then falls silent; -1: never stops.
     void stopAfter(int n) { m_answersLeft = n; }
+    // Answers "Error" to every "!SE" that would set parameter n (alone or
+    // among several) and sets nothing, as the instrument does with a value
+    // it will not take; refused = false takes it back.
+    void refuseWritesTo(int n, bool refused = true)
+    {
+        if (n >= 0 && n < ParamCount)
+            m_writeRefused.at(static_cast<size_t>(n)) = refused;
+    }
+    bool writesRefused(int n) const
+    {
+        return n >= 0 && n < ParamCount && m_writeRefused.at(static_cast<size_t>(n));
+    }
     // The host's port reports that its device can no longer be used.
     void raisePortError();
 
@@ -179,6 +191,7 @@ private:
     Clock::Micros m_replyDelay = 0;
     QByteArray m_noise;
     int m_answersLeft = -1;
+    std::array<bool, ParamCount> m_writeRefused{};
 
     int m_testLevel = 0;
     int m_relayMask = 255;
