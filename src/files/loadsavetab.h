@@ -2,6 +2,7 @@
 
 #include "files/datafile.h"
 #include "files/datafileexchange.h"
+#include "platform/queuedprogress.h"
 
 #include <QWidget>
 
@@ -49,6 +50,10 @@ private:
     AppContext &m_ctx;
     DataFileState m_state;
     std::unique_ptr<DataFileExchange> m_exchange;
+    // prgDownload and prgUpload step between the exchanges without a
+    // repaint before the next command; each operation's end applies them.
+    QueuedProgress m_downloadBar;
+    QueuedProgress m_uploadBar;
     // "Write Settings" comes back on after an operation only once the setup
     // report is there to run.
     bool m_settingsReportReady = false;

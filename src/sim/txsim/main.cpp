@@ -58,6 +58,8 @@ const char *kControl = "Lines on stdin while running:\n"
                        "  param N V       set parameter N to V (checksums stay as they are)\n"
                        "  issue TEXT      load the parameter set of that firmware issue\n"
                        "  pressure PA     apply a pressure, in pascal\n"
+                       "  lateness        print \"lateness US\": how late (microseconds, so far)\n"
+                       "                  the ends of its answers left, beyond the line's pace\n"
                        "  quit            end the program\n";
 
 // One control line from stdin; false when it asks to quit.
@@ -87,6 +89,8 @@ bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port)
         instrument.loadVariant(w[1]);
     } else if (cmd == QLatin1String("pressure") && w.size() == 2) {
         instrument.setPressure(w[1].toDouble());
+    } else if (cmd == QLatin1String("lateness")) {
+        say(QStringLiteral("lateness %1").arg(port.sendLateness()));
     } else {
         complain(QStringLiteral("txsim: unknown control line: %1").arg(line));
     }
