@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(d.updater.program.endsWith(QLatin1String("/relauncher")) ||
               d.updater.program.endsWith(QLatin1String("/relauncher.exe")));
         check(d.updater.arguments.size() == 1);
-        check(d.updater.arguments.front() == QDir::toNativeSeparators(QStringLiteral("/opt/tx setup")) +
-                                                 QDir::separator() + QStringLiteral("txsetup|") +
-                                                 line);
+        check(d.updater.arguments.front() ==
+              QDir::toNativeSeparators(QStringLiteral("/opt/tx setup")) + QDir::separator() +
+                  QStringLiteral("txsetup|") + line);
     } else {
         check(d.LaunchArguments + Startup::BypassWord == line);
         const bool calibration =

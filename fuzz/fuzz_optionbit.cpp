@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const int bit = (data[0] & 0x7F) % 18;
     const bool set = (data[0] & 0x80) != 0;
-    const QString reply =
-        QString::fromLatin1(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+    const QString reply = QString::fromLatin1(reinterpret_cast<const char *>(data + 1),
+                                              static_cast<qsizetype>(size - 1));
 
     const std::optional<int> word = flagWordOfReply(reply);
     check(word.has_value() == leadingNumberIfAny(QStringView(reply).left(6)).has_value());

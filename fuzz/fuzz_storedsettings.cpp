@@ -33,9 +33,9 @@ void check(bool ok)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QStringList f = QString::fromUtf8(reinterpret_cast<const char *>(data),
-                                            static_cast<qsizetype>(size))
-                              .split(QLatin1Char('\n'));
+    const QStringList f =
+        QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size))
+            .split(QLatin1Char('\n'));
     const auto field = [&f](int i) { return f.value(i); };
 
     // Port choices.

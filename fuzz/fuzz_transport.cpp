@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::deque<QByteArray> pieces;
     for (std::size_t i = 1; i < size;) {
         const std::size_t n = std::min<std::size_t>(data[i] % 100, size - i - 1);
-        pieces.emplace_back(reinterpret_cast<const char *>(data + i + 1), static_cast<qsizetype>(n));
+        pieces.emplace_back(reinterpret_cast<const char *>(data + i + 1),
+                            static_cast<qsizetype>(n));
         i += 1 + n;
     }
     const std::deque<QByteArray> all = pieces;

@@ -81,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(r >= -std::numeric_limits<std::int32_t>::max());
     check(u.SqrtAvailable == ((u.OptionBits & 2) != 0));
     for (float f : {m.DpLoCounts, m.DpHiCounts, m.DispLoCounts, m.DispHiCounts, m.FilterTenths,
-                    m.Relay1SetCounts, m.Relay1ResetCounts, m.Relay2SetCounts,
-                    m.Relay2ResetCounts, m.Relay1DelaySecs, m.Relay2DelaySecs,
-                    m.Relay1AlarmValue, m.Relay2AlarmValue})
+                    m.Relay1SetCounts, m.Relay1ResetCounts, m.Relay2SetCounts, m.Relay2ResetCounts,
+                    m.Relay1DelaySecs, m.Relay2DelaySecs, m.Relay1AlarmValue, m.Relay2AlarmValue})
         check(std::isfinite(f));
 
     // What the fill shows (in the C locale, so the point is ".").
@@ -97,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
          {countsToText(m.DpLoCounts, pressureDecimals(m, u), c),
           countsToText(m.DpHiCounts, pressureDecimals(m, u), c),
           countsToText(m.DispLoCounts, m.DisplayDecimals, c),
-          countsToText(m.DispHiCounts, m.DisplayDecimals, c), shortestText(m.FilterTenths / 10.0f, c),
+          countsToText(m.DispHiCounts, m.DisplayDecimals, c),
+          shortestText(m.FilterTenths / 10.0f, c),
           countsToText(m.Relay1SetCounts, relayDecimals(m, u), c),
           countsToText(m.Relay2ResetCounts, relayDecimals(m, u), c),
           shortestText(m.Relay1DelaySecs, c), shortestText(m.Relay2DelaySecs, c)})
@@ -134,27 +134,79 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         double field = 0;
         bool single = false;
         switch (row.param) {
-        case 19: field = lists.autoZero; break;
-        case 20: field = lists.relay1Cond; break;
-        case 21: field = lists.relay2Cond; break;
-        case 0: field = m.PinNumber; break;
-        case 2: field = m.DisplayMode; break;
-        case 3: field = m.UnitsIndex; break;
-        case 6: field = m.DisplayDecimals; break;
-        case 9: field = m.FaultLevel; break;
-        case 10: field = m.CustUnitsIndex; break;
-        case 1: field = m.FilterTenths; single = true; break;
-        case 4: field = m.DpLoCounts; single = true; break;
-        case 5: field = m.DpHiCounts; single = true; break;
-        case 7: field = m.DispLoCounts; single = true; break;
-        case 8: field = m.DispHiCounts; single = true; break;
-        case 11: field = m.Relay1SetCounts; single = true; break;
-        case 12: field = m.Relay1ResetCounts; single = true; break;
-        case 13: field = m.Relay2SetCounts; single = true; break;
-        case 14: field = m.Relay2ResetCounts; single = true; break;
-        case 15: field = m.Relay1DelaySecs; single = true; break;
-        case 16: field = m.Relay2DelaySecs; single = true; break;
-        default: check(false);
+        case 19:
+            field = lists.autoZero;
+            break;
+        case 20:
+            field = lists.relay1Cond;
+            break;
+        case 21:
+            field = lists.relay2Cond;
+            break;
+        case 0:
+            field = m.PinNumber;
+            break;
+        case 2:
+            field = m.DisplayMode;
+            break;
+        case 3:
+            field = m.UnitsIndex;
+            break;
+        case 6:
+            field = m.DisplayDecimals;
+            break;
+        case 9:
+            field = m.FaultLevel;
+            break;
+        case 10:
+            field = m.CustUnitsIndex;
+            break;
+        case 1:
+            field = m.FilterTenths;
+            single = true;
+            break;
+        case 4:
+            field = m.DpLoCounts;
+            single = true;
+            break;
+        case 5:
+            field = m.DpHiCounts;
+            single = true;
+            break;
+        case 7:
+            field = m.DispLoCounts;
+            single = true;
+            break;
+        case 8:
+            field = m.DispHiCounts;
+            single = true;
+            break;
+        case 11:
+            field = m.Relay1SetCounts;
+            single = true;
+            break;
+        case 12:
+            field = m.Relay1ResetCounts;
+            single = true;
+            break;
+        case 13:
+            field = m.Relay2SetCounts;
+            single = true;
+            break;
+        case 14:
+            field = m.Relay2ResetCounts;
+            single = true;
+            break;
+        case 15:
+            field = m.Relay1DelaySecs;
+            single = true;
+            break;
+        case 16:
+            field = m.Relay2DelaySecs;
+            single = true;
+            break;
+        default:
+            check(false);
         }
         if (single)
             check(static_cast<float>(sent) == static_cast<float>(field));
