@@ -68,6 +68,9 @@ void TestWriteRefusals::refusalsAreTold_data()
     QTest::newRow("tab 0, filter and fault output refused")
         << false << QList<int>{1, 9}
         << QStringLiteral("The instrument refused: Filter = 2.5; Fault O/P = Low");
+    // The instrument takes whole numbers only: 2.55 s goes out as 25.5.
+    QTest::newRow("tab 0, a fraction refused")
+        << false << QList<int>{-1} << QStringLiteral("The instrument refused: Filter = 2.55");
     QTest::newRow("load, none refused")
         << true << QList<int>{}
         << QStringLiteral("         Upload Complete.\r\n\r\nUser & Calibration Data Written.");
@@ -101,15 +104,22 @@ void TestWriteRefusals::refusalsAreTold()
     t.f.rig.prompts.onMessage(
         [&](const Prompts::Message &) { filterShown = t.tab.Filter->text(); });
 
+    // -1: the filter typed with hundredths, which the instrument refuses.
+    const bool fraction = refuse.contains(-1);
+    if (fraction)
+        refuse = {1};
     if (!load) {
         t.readFirst();
-        t.enter(t.tab.Filter, QStringLiteral("2.5"));
+        t.enter(t.tab.Filter, fraction ? QStringLiteral("2.55") : QStringLiteral("2.5"));
         Tab0::choose(t.tab.FailCombo, QStringLiteral("Low"));
         for (int p : refuse)
-            sim.refuseWritesTo(p);
+            if (!fraction)
+                sim.refuseWritesTo(p);
         t.clearRecords();
         t.write();
-        expectedWire = QStringList{"!SE 19 60", "!SE 01 25", "!SE 09 0", "!SU"} + fullReadWire();
+        expectedWire =
+            QStringList{"!SE 19 60", fraction ? "!SE 01 25.5" : "!SE 01 25", "!SE 09 0", "!SU"} +
+            fullReadWire();
     } else {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("unit.txt"));
