@@ -5,16 +5,19 @@
 // It prints the wall time of the read against the wire time of every
 // character sent and received (ten bits a character at 2400 baud; the
 // exchanges never overlap, so the wire time is the least the read can take)
-// and the CPU time this process spent meanwhile. The target is a ratio of
-// 1.05 or less: the program adds next to nothing to the line's own pace, and
-// its waits cost no CPU to speak of.
+// plus the simulated instrument's own delays (its reply delay, 0 unless
+// --reply-delay is given), and the CPU time this process spent meanwhile.
+// Beside the ratio it prints the gap between the end of each reply (its CR
+// taken from the port) and the next command handed to the port, median and
+// maximum: the program's own cost between two exchanges. Targets: the ratio
+// within 1.005, the median gap under 0.3 ms.
 //
 // The reads run twice over: first with the line monitor closed, then with it
 // open and watching the port and the transport. Both mean wall times are
 // printed with their difference; the target is 1 % or less (the monitor
 // never slows an exchange).
 //
-//   bench_read [--txsim PATH] [--issue E740A03] [--runs N]
+//   bench_read [--txsim PATH] [--issue E740A03] [--runs N] [--reply-delay MS]
 //
 // Exit code 0 when every read succeeded, 1 otherwise (the ratio is reported,
 // not enforced).
@@ -39,7 +42,107 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// The instrument port as the read sees it, noting when each reply line
+// ended and how long after it the next command was handed to the port.
+// Each command is answered by its echo and then one reply line: the second
+// CR after a write ends the reply.
+class GapLine final : public bench::CountingLine
+{
+public:
+    GapLine(SerialLine &inner, Clock &clock) : CountingLine(inner), m_clock(clock) {}
+    QByteArray readData(int maxBytes) override
+    {
+        const QByteArray data = CountingLine::readData(maxBytes);
+        m_exchangeChars += data.size();
+        const qsizetype crs = data.count('\r');
+        if (crs > 0) {
+            m_crsSinceWrite += static_cast<int>(crs);
+            if (m_crsSinceWrite >= 2 && m_replyEnd < 0) {
+                m_replyEnd = m_clock.now();
+                lastReplyEnd = m_replyEnd;
+                // How much later than the line itself allows the reply
+                // ended: the instrument's and the line's own latency.
+                const Clock::Micros ideal = m_exchangeChars * 10 * 1000000 / 2400;
+                lateness.push_back(m_replyEnd - m_writeAt - ideal);
+            }
+        }
+        return data;
+    }
+    bool writeData(const QByteArray &data) override
+    {
+        const bool ok = CountingLine::writeData(data);
+        const Clock::Micros t = m_clock.now();
+        if (firstWrite < 0)
+            firstWrite = t;
+        if (m_replyEnd >= 0)
+            gaps.push_back(t - m_replyEnd);
+        m_replyEnd = -1;
+        m_crsSinceWrite = 0;
+        m_writeAt = t;
+        m_exchangeChars = data.size();
+        return ok;
+    }
+    void newRun()
+    {
+        gaps.clear();
+        lateness.clear();
+        firstWrite = lastReplyEnd = -1;
+        m_replyEnd = -1;
+        m_crsSinceWrite = 0;
+        chars = 0;
+    }
+
+    std::vector<Clock::Micros> gaps;     // reply end to the next command
+    std::vector<Clock::Micros> lateness; // per exchange, beyond its wire time
+    Clock::Micros firstWrite = -1;
+    Clock::Micros lastReplyEnd = -1;
+
+private:
+    Clock &m_clock;
+    Clock::Micros m_replyEnd = -1;
+    Clock::Micros m_writeAt = 0;
+    qint64 m_exchangeChars = 0;
+    int m_crsSinceWrite = 0;
+};
+
+double medianMs(std::vector<Clock::Micros> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    const double m = n % 2
+                         ? static_cast<double>(v[n / 2])
+                         : (static_cast<double>(v[n / 2 - 1]) + static_cast<double>(v[n / 2])) / 2;
+    return m / 1000.0;
+}
+
+// txsim's own delay beyond the line's pace so far, in seconds (its
+// "lateness" control line); 0 when it does not answer.
+double txsimLateness(QProcess &txsim, Clock &clock)
+{
+    txsim.write("lateness\n");
+    clock.waitFor([&] { return txsim.canReadLine() || txsim.state() == QProcess::NotRunning; },
+                  Clock::ms(2000));
+    const QByteArray line = txsim.readLine().trimmed();
+    if (!line.startsWith("lateness "))
+        return 0;
+    return line.mid(9).toDouble() / 1e6;
+}
+
+double maxMs(const std::vector<Clock::Micros> &v)
+{
+    return v.empty() ? 0 : static_cast<double>(*std::max_element(v.begin(), v.end())) / 1000.0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -58,16 +161,22 @@ int main(int argc, char *argv[])
                                          QStringLiteral("text"), QStringLiteral("E740A03"));
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Reads to make."),
                                         QStringLiteral("n"), QStringLiteral("3"));
-    parser.addOptions({txsimOption, issueOption, runsOption});
+    const QCommandLineOption delayOption(QStringLiteral("reply-delay"),
+                                         QStringLiteral("txsim's reply delay after each echo."),
+                                         QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOptions({txsimOption, issueOption, runsOption, delayOption});
     parser.process(app);
 
     QtClock clock;
 
     // The instrument on its pseudo-terminal.
     QProcess txsim;
+    const int replyDelayMs = std::max(0, parser.value(delayOption).toInt());
+    QStringList txsimArguments{QStringLiteral("--issue"), parser.value(issueOption)};
+    if (replyDelayMs > 0)
+        txsimArguments << QStringLiteral("--reply-delay") << QString::number(replyDelayMs);
     const QByteArray device =
-        bench::startTxsim(txsim, clock, parser.value(txsimOption),
-                          {QStringLiteral("--issue"), parser.value(issueOption)});
+        bench::startTxsim(txsim, clock, parser.value(txsimOption), txsimArguments);
     if (device.isEmpty())
         return 1;
     qputenv("TXSETUP_PORT1", device);
@@ -79,7 +188,7 @@ int main(int argc, char *argv[])
     RecordedProcesses processes;
     Utils utils;
     QtSerialLine port{PortMap()};
-    bench::CountingLine MSComm1(port);
+    GapLine MSComm1(port, clock);
     QtSerialLine MSComm2{PortMap()};
     Transport transport(clock, MSComm1, prompts, utils);
     Instrument instrument(transport);
@@ -119,21 +228,39 @@ int main(int argc, char *argv[])
         if (run == runs + 1)
             monitor.open();
         prompts.clear();
-        MSComm1.chars = 0;
+        MSComm1.newRun();
+        const double late0 = txsimLateness(txsim, clock);
         const double cpu0 = bench::cpuSeconds();
         const Clock::Micros t0 = clock.now();
         tab->UpFromTxr->click();
         const double wall = static_cast<double>(clock.now() - t0) / 1e6;
         const double cpu = bench::cpuSeconds() - cpu0;
+        const double late = txsimLateness(txsim, clock) - late0;
         const double wire = bench::wireSeconds(MSComm1.chars, 2400);
+        // The instrument's own delays: its reply delay once an exchange
+        // (every exchange of the read has a reply line), and how late its
+        // timers let the ends of its answers leave.
+        const double simDelays =
+            static_cast<double>(MSComm1.gaps.size() + 1) * replyDelayMs / 1000.0 + late;
         const bool good = prompts.messageTexts().isEmpty() && tab->dplo->isEnabled();
         allGood = allGood && good;
         wallSum[monitorOpen ? 1 : 0] += wall;
-        std::printf("run %d, monitor %s: %lld characters, wire %.3f s, wall %.3f s, ratio %.4f, "
-                    "CPU %.1f ms (%.2f %% of wall)%s\n",
+        std::printf("run %d, monitor %s: %lld characters, wire %.3f s + instrument delays %.3f s, "
+                    "wall %.3f s, ratio %.4f, reply-to-command gap median %.3f ms max %.3f ms "
+                    "(%zu gaps), CPU %.1f ms (%.2f %% of wall)%s\n",
                     run, monitorOpen ? "open  " : "closed", static_cast<long long>(MSComm1.chars),
-                    wire, wall, wall / wire, cpu * 1e3, cpu / wall * 100,
+                    wire, simDelays, wall, wall / (wire + simDelays), medianMs(MSComm1.gaps),
+                    maxMs(MSComm1.gaps), MSComm1.gaps.size(), cpu * 1e3, cpu / wall * 100,
                     good ? "" : "  READ FAILED");
+        const double lateSum =
+            static_cast<double>(std::accumulate(MSComm1.lateness.begin(), MSComm1.lateness.end(),
+                                                Clock::Micros(0))) /
+            1e6;
+        std::printf("       click to first command %.3f ms, last reply to the end %.3f ms, "
+                    "replies later than the line allows: median %.3f ms, in all %.3f s\n",
+                    static_cast<double>(MSComm1.firstWrite - t0) / 1e3,
+                    static_cast<double>(clock.now() - MSComm1.lastReplyEnd) / 1e3,
+                    medianMs(MSComm1.lateness), lateSum);
     }
     const double closedMean = wallSum[0] / runs;
     const double openMean = wallSum[1] / runs;

@@ -48,7 +48,7 @@ inline double wireSeconds(qint64 chars, int baud)
 }
 
 // A serial line that counts the characters crossing it, both ways.
-class CountingLine final : public SerialLine
+class CountingLine : public SerialLine
 {
 public:
     explicit CountingLine(SerialLine &inner) : m_inner(inner)

@@ -347,12 +347,21 @@ private slots:
     }
 
     // An "Error" reply holds no value: writing it back with one bit changed
-    // would wipe the other option bits.
+    // would wipe the other option bits. A number that is no 16-bit word is
+    // no parameter value either.
+    void paramFlagWriteNeedsANumber_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("Error") << QByteArray("Error\r");
+        QTest::newRow("beyond 16 bits") << QByteArray(" 99998\r");
+        QTest::newRow("below 16 bits") << QByteArray("-40000\r");
+    }
     void paramFlagWriteNeedsANumber()
     {
+        QFETCH(QByteArray, reply);
         ScriptedDevice device; // outlives the rig, whose line lets go of it
         TestRig rig;
-        device.answer = [](const QByteArray &line) { return echoThen(line, "Error\r"); };
+        device.answer = [reply](const QByteArray &line) { return echoThen(line, reply); };
         rig.MSComm1.setDevice(&device);
         QVERIFY(!rig.ops.ParamFlag(22, 0));
         rig.ops.ParamFlag(22, 0, 1);

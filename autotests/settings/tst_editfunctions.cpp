@@ -371,7 +371,10 @@ void TestEditFunctions::anyTextInEveryBox()
 
     t.clearRecords();
     t.write();
-    QCOMPARE(t.messages(), QStringList());
+    // A fraction the instrument does not take is told as refused, nothing else.
+    for (const QString &m : t.messages())
+        QVERIFY2(m.startsWith(QLatin1String("The instrument refused: ")), qPrintable(m));
+    QVERIFY(t.messages().size() <= 1);
     // Only sound numbers went out.
     static const QRegularExpression sound(QStringLiteral("^!SE \\d\\d -?\\d+([.,]\\d+)?$"));
     for (const QString &line : t.wire())

@@ -30,6 +30,8 @@ private slots:
     void autoZeroNotFittedIsNeverWritten();
     void writesFollowTheFixedOrder();
     void instrumentStopsAfterTwoWrites();
+    void noReadInsideAWrite_data();
+    void noReadInsideAWrite();
 };
 
 void TestSettingsWrite::oneEditIsWrittenBack()
@@ -162,6 +164,59 @@ void TestSettingsWrite::instrumentStopsAfterTwoWrites()
     QCOMPARE(t.tab.ProgressBar2->value(), 0);
     QVERIFY(t.f.form->fraPortSelection->isEnabled());
     QVERIFY(t.f.tabs()->isEnabled());
+}
+
+void TestSettingsWrite::noReadInsideAWrite_data()
+{
+    QTest::addColumn<int>("answers"); // commands the instrument answers, -1 all
+    QTest::newRow("working instrument") << -1;
+    QTest::newRow("instrument lost after the first write") << 1;
+}
+
+void TestSettingsWrite::noReadInsideAWrite()
+{
+    QFETCH(int, answers);
+    Tab0 t;
+    t.f.rig.instrument.setParam(9, 0);
+    t.readFirst();
+    Tab0::choose(t.tab.FailCombo, 1);
+    t.f.rig.instrument.stopAfter(answers);
+    // The user clicks "Read from Tx" and "Change Pin" in the writes' waits:
+    // during the first write, during the retries of a lost one, during the
+    // 0.7 s after "!SU".
+    struct Probe
+    {
+        bool readEnabled = true, pinEnabled = true;
+    };
+    QList<Probe> probes;
+    const Clock::Micros start = t.f.rig.clock.now();
+    for (Clock::Micros at : {Clock::ms(20), Clock::ms(200), Clock::ms(1500), Clock::ms(3000)})
+        t.f.at(start + at, [&] {
+            if (t.tab.Frame8->title() != QLatin1String("Download Progress"))
+                return; // the write's own part is over
+            probes.append({t.tab.UpFromTxr->isEnabled(), t.tab.PinChange->isEnabled()});
+            QTest::mouseClick(t.tab.UpFromTxr, Qt::LeftButton);
+            QTest::mouseClick(t.tab.PinChange, Qt::LeftButton);
+        });
+    t.write();
+
+    QVERIFY(probes.size() >= 2);
+    for (const Probe &p : probes) {
+        QVERIFY(!p.readEnabled);
+        QVERIFY(!p.pinEnabled);
+    }
+    QVERIFY(!t.tab.pinWindow());
+    if (answers < 0) {
+        // Nothing but the write and its own read went out.
+        QCOMPARE(t.wire(), QStringList({"!SE 19 60", "!SE 09 1", "!SU"}) + fullReadWire());
+        QVERIFY(t.tab.PinChange->isEnabled());
+    } else {
+        QCOMPARE(t.wire(), QStringList{"!SE 19 60"});
+        QCOMPARE(t.messages(), (QStringList{kLost, kLost, kLost}));
+        // "Change Pin" back as it was before the write.
+        QVERIFY(t.tab.PinChange->isEnabled());
+    }
+    QVERIFY(t.tab.UpFromTxr->isEnabled());
 }
 
 QTEST_MAIN(TestSettingsWrite)

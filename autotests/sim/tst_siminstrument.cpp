@@ -84,6 +84,8 @@ private slots:
     void echoThenReplyPacedOnTheLine();
     void setCommands_data();
     void setCommands();
+    void refusedWritesSetNothing_data();
+    void refusedWritesSetNothing();
     void storeCommandsKeepChecksums();
     void checksumRule_data();
     void checksumRule();
@@ -216,6 +218,29 @@ void TestSimInstrument::setCommands()
         expected[static_cast<size_t>(changed[i])] = changed[i + 1];
     QCOMPARE(rig.reply(command), reply);
     QCOMPARE(paramsOf(rig.instrument), expected);
+}
+
+void TestSimInstrument::refusedWritesSetNothing_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the refused parameter") << QByteArray("!SE 01 5") << true;
+    QTest::newRow("among several") << QByteArray("!SE 0 1234 5") << true;
+    QTest::newRow("another parameter") << QByteArray("!SE 02 1") << false;
+}
+
+void TestSimInstrument::refusedWritesSetNothing()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(bool, refused);
+    SimRig rig;
+    rig.instrument.refuseWritesTo(1);
+    const Params before = paramsOf(rig.instrument);
+    QCOMPARE(rig.reply(command), refused ? QByteArray("Error\r") : QByteArray("OK\r"));
+    QCOMPARE(paramsOf(rig.instrument) == before, refused);
+    // Taken back, the same write goes through.
+    rig.instrument.refuseWritesTo(1, false);
+    QCOMPARE(rig.reply(command), QByteArray("OK\r"));
 }
 
 void TestSimInstrument::storeCommandsKeepChecksums()

@@ -77,6 +77,25 @@ QString userUploadComplete()
 {
     return QStringLiteral("Upload of User Data Complete.");
 }
+QString uploadRefused(const QList<int> &userParameters, const QList<int> &calibrationParameters,
+                      const ParamTextTable &texts)
+{
+    QString text = QStringLiteral("The upload ended, but the instrument refused these values:");
+    const auto lines = [&](const QString &pass, const QList<int> &parameters) {
+        for (const int n : parameters) {
+            if (n < 0 || n >= Commands::ParameterCount)
+                continue;
+            text += QStringLiteral("\r\n%1: parameter %2, %3 = %4")
+                        .arg(pass)
+                        .arg(n)
+                        .arg(QLatin1String(Commands::parameter(n).meaning),
+                             texts.at(static_cast<size_t>(n)));
+        }
+    };
+    lines(QStringLiteral("User data"), userParameters);
+    lines(QStringLiteral("Calibration data"), calibrationParameters);
+    return text;
+}
 } // namespace DataFileTexts
 
 std::optional<long long> unitSerialValue(QStringView eightCharacters)
@@ -234,13 +253,17 @@ DataFileOutcome DataFileExchange::LoadFromFile()
     return outcome;
 }
 
-bool DataFileExchange::writeParameters(int first, int last)
+bool DataFileExchange::writeParameters(int first, int last, QList<int> &refused)
 {
     for (int n = first; n <= last; ++n) {
         setUploadValue(m_uploadValue + 1);
         if (!m_transport.SendCommandOnly(Commands::setCommandText(
                 n, Commands::NumberForm::Plain, m_state.ParamText.at(static_cast<size_t>(n)))))
             return false;
+        // The reply came during the command's pause; a refusal is not a
+        // failed exchange, the pass goes on.
+        if (Transport::isRefusal(m_transport.takeLateReply()))
+            refused << n;
     }
     return true;
 }
@@ -251,8 +274,10 @@ bool DataFileExchange::UploadDataFile()
     setBusy(true);
     setPortStrip(false);
     m_transport.WaitSeconds(0.4);
+    m_refusedUser.clear();
+    m_refusedCalibration.clear();
 
-    bool userWritten = writeParameters(0, LastUserWritten);
+    bool userWritten = writeParameters(0, LastUserWritten, m_refusedUser);
     if (userWritten) {
         m_instrument.SaveUserSettings();
         userWritten = !m_transport.fFailRx;
@@ -262,7 +287,8 @@ bool DataFileExchange::UploadDataFile()
     bool calibrationWritten = true;
     if (m_uploadMax == FullUploadSteps && calDataWrite()) {
         m_transport.WaitSeconds(0.4);
-        calibrationWritten = writeParameters(FirstCalibration, LastCalibrationWritten);
+        calibrationWritten =
+            writeParameters(FirstCalibration, LastCalibrationWritten, m_refusedCalibration);
         if (calibrationWritten) {
             m_instrument.SaveCalibration();
             calibrationWritten = !m_transport.fFailRx;
@@ -275,16 +301,22 @@ bool DataFileExchange::UploadDataFile()
     // store command: a calibration pass that worked after a failed user
     // pass has not written the user data. The transport has told the user
     // of every failure.
-    const bool complete = userWritten && calibrationWritten;
-    if (complete) {
-        if (m_uploadValue != UserUploadSteps)
+    const bool stored = userWritten && calibrationWritten;
+    const bool refused = !m_refusedUser.isEmpty() || !m_refusedCalibration.isEmpty();
+    if (stored) {
+        // What the instrument refused is told in place of the completion:
+        // the load did not put the whole file into the instrument.
+        if (refused)
+            m_prompts.tell(DataFileTexts::uploadRefused(m_refusedUser, m_refusedCalibration,
+                                                        m_state.ParamText));
+        else if (m_uploadValue != UserUploadSteps)
             m_prompts.tell(DataFileTexts::uploadComplete());
         else
             m_prompts.tell(DataFileTexts::userUploadComplete());
     }
     setUploadValue(0);
     setBusy(false);
-    return complete;
+    return stored && !refused;
 }
 
 void DataFileExchange::setBusy(bool busy)

@@ -2,6 +2,7 @@
 
 #include "files/datafile.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -40,6 +41,14 @@ QString fileCorruptTitle();
 QString noSquareRoot(const QString &fullPath);
 QString uploadComplete();
 QString userUploadComplete();
+// In place of the completion message when the instrument answered "Error"
+// to some "!SE" of the load: one line per refused parameter, the user pass
+// first, each with its number, its meaning and the value text sent:
+//   The upload ended, but the instrument refused these values:
+//   User data: parameter 1, filter time constant (tenths of a second) = 9999
+//   Calibration data: parameter 30, output gain (percent x 100) = 99999
+QString uploadRefused(const QList<int> &userParameters, const QList<int> &calibrationParameters,
+                      const ParamTextTable &texts);
 } // namespace DataFileTexts
 
 // The unit serial number in the eight characters of a "!U" reply: a
@@ -109,6 +118,10 @@ public:
     // The maximum and the position of prgUpload.
     int uploadMaximum() const { return m_uploadMax; }
     int uploadValue() const { return m_uploadValue; }
+    // The parameters the instrument refused ("Error" to their "!SE") in the
+    // last upload's user and calibration passes.
+    const QList<int> &refusedUser() const { return m_refusedUser; }
+    const QList<int> &refusedCalibration() const { return m_refusedCalibration; }
 
 private:
     void setBusy(bool busy);
@@ -119,8 +132,9 @@ private:
     void setUploadValue(int value);
     bool calDataWrite() const;
     // Sends "!SE n <ParamText(n)>" for n = first..last, moving prgUpload
-    // along; stops at the first failure. True when every command went.
-    bool writeParameters(int first, int last);
+    // along; stops at the first failure. True when every command went. The
+    // parameters whose command the instrument refused go into refused.
+    bool writeParameters(int first, int last, QList<int> &refused);
 
     Transport &m_transport;
     Instrument &m_instrument;
@@ -132,4 +146,6 @@ private:
     int m_uploadMax = 0;
     int m_uploadValue = 0;
     bool m_calibrationWritten = false;
+    QList<int> m_refusedUser;
+    QList<int> m_refusedCalibration;
 };

@@ -101,9 +101,11 @@ LoadSaveTab::LoadSaveTab(AppContext &context, QWidget *parent) : QWidget(parent)
             m_ctx.fraPortSelection->setEnabled(enabled);
     };
     controls.setDownloadMaximum = [this](int maximum) { prgDownload->setMaximum(maximum); };
-    controls.setDownloadValue = [this](int value) { prgDownload->setValue(value); };
+    m_downloadBar.setBar(prgDownload);
+    m_uploadBar.setBar(prgUpload);
+    controls.setDownloadValue = [this](int value) { m_downloadBar.setValueLater(value); };
     controls.setUploadMaximum = [this](int maximum) { prgUpload->setMaximum(maximum); };
-    controls.setUploadValue = [this](int value) { prgUpload->setValue(value); };
+    controls.setUploadValue = [this](int value) { m_uploadBar.setValueLater(value); };
     controls.calDataWrite = [this] { return chkCalDataWrite->isChecked(); };
     m_controls = controls;
     m_exchange =
@@ -151,6 +153,10 @@ void LoadSaveTab::cmdCompare_Click()
 
 void LoadSaveTab::setBusy(bool busy)
 {
+    if (!busy) {
+        m_downloadBar.flush();
+        m_uploadBar.flush();
+    }
     if (m_ctx.TabStrip1)
         m_ctx.TabStrip1->setEnabled(!busy);
     cmdDownLoad->setEnabled(!busy);

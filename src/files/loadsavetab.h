@@ -2,6 +2,7 @@
 
 #include "files/datafile.h"
 #include "files/datafileexchange.h"
+#include "platform/queuedprogress.h"
 
 #include <QWidget>
 
@@ -74,4 +75,8 @@ private:
     CompareWindow *m_compareWindow = nullptr;
     std::function<bool()> m_readSettings;
     std::function<bool()> m_readCalibration;
+    // prgDownload and prgUpload step between the exchanges without a
+    // repaint before the next command; each operation's end applies them.
+    QueuedProgress m_downloadBar;
+    QueuedProgress m_uploadBar;
 };

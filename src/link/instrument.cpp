@@ -122,14 +122,27 @@ std::optional<QString> Instrument::ShowUnitId()
     return identity;
 }
 
+std::optional<int> flagWordOfReply(const QString &reply)
+{
+    const std::optional<double> r = leadingNumberIfAny(QStringView(reply).left(6));
+    if (!r)
+        return std::nullopt;
+    return countFromNumber(*r);
+}
+
+std::optional<int> wordWithFlag(int word, int bit, bool set)
+{
+    if (bit < 0 || bit > 15 || word < -32768 || word > 65535)
+        return std::nullopt;
+    const int mask = 1 << bit;
+    return set ? (word | mask) : (word & (65535 - mask));
+}
+
 std::optional<int> Instrument::readWord(int n)
 {
     if (!m_transport.SendNRecieve(Commands::viewCommand(n, Commands::NumberForm::Plain)))
         return std::nullopt;
-    const std::optional<double> r = leadingNumberIfAny(QStringView(m_transport.Buffer).left(6));
-    if (!r)
-        return std::nullopt;
-    return countFromNumber(*r);
+    return flagWordOfReply(m_transport.Buffer);
 }
 
 bool Instrument::ParamFlag(int n, int bit)
@@ -147,9 +160,10 @@ void Instrument::ParamFlag(int n, int bit, int value)
     const std::optional<int> r = readWord(n);
     if (!r)
         return;
-    const int mask = 1 << bit;
-    const int word = (value == 1 || value == -1) ? (*r | mask) : (*r & (65535 - mask));
-    m_transport.SendNRecieve(Commands::setCommand(n, Commands::NumberForm::Plain, word));
+    const std::optional<int> word = wordWithFlag(*r, bit, value == 1 || value == -1);
+    if (!word)
+        return;
+    m_transport.SendNRecieve(Commands::setCommand(n, Commands::NumberForm::Plain, *word));
     SaveUserSettings();
 }
 

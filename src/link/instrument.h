@@ -69,6 +69,15 @@ inline bool applyCustomUnitExtras(QStringList &list, const InstrumentId &id)
     return applyCustomUnitExtras(list, customUnitExtras(id));
 }
 
+// The word a bit access of ParamFlag reads from the reply to "!VE n": the
+// whole number in the reply's first six characters; empty when they hold
+// none (an "Error" reply).
+std::optional<int> flagWordOfReply(const QString &reply);
+// The word that sets (set) or clears one bit 0..15 of a word read; empty
+// for another bit, and when the word read is no 16-bit value (outside
+// -32768..65535): such a word is never written back.
+std::optional<int> wordWithFlag(int word, int bit, bool set);
+
 // The identification and the one-command operations every part of the
 // program uses. Widgets react to identified() to show what was learnt.
 class Instrument : public QObject

@@ -179,3 +179,12 @@ bool Transport::isRefusal(const QString &reply)
 {
     return reply == QLatin1String("Error\r");
 }
+
+QString Transport::takeLateReply()
+{
+    if (!m_port.isOpen() || m_port.bytesWaiting() <= 0)
+        return {};
+    const QByteArray waiting = m_port.readAll();
+    const qsizetype end = waiting.indexOf(CR);
+    return end < 0 ? QString() : QString::fromLatin1(waiting.left(end + 1));
+}

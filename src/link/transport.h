@@ -54,6 +54,12 @@ public:
     // the callers that write values ask this of Buffer and tell the user.
     static bool isRefusal(const QString &reply);
     bool lastReplyRefused() const { return isRefusal(Buffer); }
+    // After SendCommandOnly: the line the instrument sent after the echo,
+    // during the pause, up to and including its CR (empty when none came
+    // whole). It is taken from the input, which the next command's flush
+    // would discard anyway, so the wire is the same; ask once per command.
+    // Callers that write with SendCommandOnly test it with isRefusal().
+    QString takeLateReply();
     // The current or last exchange failed.
     bool fFailRx = false;
     // The 500 ms line timer; its tick only sets fFailRx.

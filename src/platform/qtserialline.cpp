@@ -109,7 +109,12 @@ bool QtSerialLine::writeData(const QByteArray &data)
 {
     if (!isOpen())
         return false;
-    return m_port.write(data) == data.size();
+    if (m_port.write(data) != data.size())
+        return false;
+    // Out to the device now, not at the event loop's next pass: whatever
+    // that pass runs first (a queued repaint) must not hold the command back.
+    m_port.flush();
+    return true;
 }
 
 void QtSerialLine::discardData()

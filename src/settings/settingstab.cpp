@@ -5,6 +5,7 @@
 #include "settingsrules.h"
 #include "textbox.h"
 #include "updown.h"
+#include "writerefusals.h"
 
 #include "link/appcontext.h"
 #include "link/instrument.h"
@@ -106,6 +107,7 @@ SettingsTab::SettingsTab(AppContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("SettingsTab"));
     buildControls();
+    m_bar2.setBar(ProgressBar2);
     connectHandlers();
 
     // The state the main window opens with: the lists filled, the settings
@@ -507,19 +509,20 @@ void SettingsTab::UpFromTxr_Click()
     // 2. A fresh model and progress.
     m_model.PendingWrites = 0;
     m_model.clearAllMarks();
-    for (QProgressBar *bar : {ProgressBar2, bar4}) {
-        if (!bar)
+    m_bar4.setBar(bar4);
+    for (QueuedProgress *bar : {&m_bar2, &m_bar4}) {
+        if (!bar->bar())
             continue;
-        bar->setRange(0, ReadBarMaximum);
-        bar->setValue(0);
+        bar->bar()->setRange(0, ReadBarMaximum);
+        bar->setValueNow(0);
     }
     Frame8->setTitle(QStringLiteral("Upload Progress"));
     utils.OperationRunning = true;
 
-    const auto stepDone = [this, bar4] {
-        for (QProgressBar *bar : {ProgressBar2, bar4})
-            if (bar && bar->value() + ReadStep <= bar->maximum())
-                bar->setValue(bar->value() + ReadStep);
+    // Between the exchanges: the bars follow once the next command is out.
+    const auto stepDone = [this] {
+        m_bar2.stepLater(ReadStep);
+        m_bar4.stepLater(ReadStep);
     };
     const auto autoZeroRead = [this, &utils] {
         if (auto *box = findControl<QCheckBox>(window(), "chkAZOption")) {
@@ -546,7 +549,8 @@ void SettingsTab::UpFromTxr_Click()
     const bool haveHexReplies = outcome.haveHexReplies;
 
     // 6 and 7.
-    if (!transport.fFailRx && utils.OperationRunning)
+    m_readFilled = !transport.fFailRx && utils.OperationRunning;
+    if (m_readFilled)
         fillControls(haveHexReplies);
     // 8.
     finishRead();
@@ -560,9 +564,12 @@ void SettingsTab::fillControls(bool haveHexReplies)
     // 7.1
     m_model.clearMarks(11, 16);
     setEnabledAll({lblDisplayCombo, lblUnitsCombo, lbldplo, lbldphi, lblFilter, lblFilterUnit,
-                   lblFailCombo, lblFailLevel, lblIssueNo, lblUnitID, lblRangeText, PinChange,
-                   PinValue, DisplayCombo, UnitsCombo, CustCombo, DecCombo, FailCombo},
+                   lblFailCombo, lblFailLevel, lblIssueNo, lblUnitID, lblRangeText, PinValue,
+                   DisplayCombo, UnitsCombo, CustCombo, DecCombo, FailCombo},
                   true);
+    // Inside a write "Change Pin" comes back when the write ends.
+    if (!m_writing)
+        PinChange->setEnabled(true);
 
     // 7.2 The auto-zero list in the firmware's unit.
     const bool minutes = autoZeroInMinutes(issue);
@@ -690,9 +697,8 @@ void SettingsTab::fillControls(bool haveHexReplies)
 
 void SettingsTab::finishRead()
 {
-    ProgressBar2->setValue(0);
-    if (auto *bar4 = findControl<QProgressBar>(window(), "ProgressBar4"))
-        bar4->setValue(0);
+    m_bar2.setValueNow(0);
+    m_bar4.setValueNow(0);
     UpFromTxr->setEnabled(true);
     if (m_ctx.TabStrip1)
         m_ctx.TabStrip1->setEnabled(true);
@@ -701,37 +707,96 @@ void SettingsTab::finishRead()
         m_ctx.fraPortSelection->setEnabled(true);
 }
 
+void SettingsTab::holdWriteGates()
+{
+    setEnabledAll({UpToTxr, UpFromTxr, PinChange}, false);
+}
+
+QString SettingsTab::listEntryText(int param, int index) const
+{
+    const QComboBox *list = nullptr;
+    switch (param) {
+    case 2:
+        list = DisplayCombo;
+        break;
+    case 3:
+        list = UnitsCombo;
+        break;
+    case 6:
+        list = DecCombo;
+        break;
+    case 9:
+        list = FailCombo;
+        break;
+    case 10:
+        list = CustCombo;
+        break;
+    case 19:
+        list = cboAZero;
+        break;
+    case 20:
+        list = Relay1Cond;
+        break;
+    case 21:
+        list = Relay2Cond;
+        break;
+    default:
+        return QString();
+    }
+    return index >= 0 && index < list->count() ? list->itemText(index) : QString();
+}
+
 void SettingsTab::UpToTxr_Click()
 {
-    // 1 and 2.
-    setEnabledAll({UpToTxr}, false);
+    // 1 and 2. Neither a read nor the PIN window may start inside the
+    // writes' waits: two operations would share the line.
+    const bool pinChangeWas = PinChange->isEnabled();
+    m_writing = true;
+    holdWriteGates();
     if (m_model.PendingWrites == 0)
         m_model.PendingWrites = 1;
-    ProgressBar2->setValue(0);
+    m_bar2.setValueNow(0);
     const int step = progressStep(m_model.PendingWrites);
     Frame8->setTitle(QStringLiteral("Download Progress"));
 
     // 3. The writes that are due, in their order, up to the first failure.
-    m_transfer.writeDue(
-        [this, step] {
-            const int next = ProgressBar2->value() + step;
-            if (next <= ProgressBar2->maximum())
-                ProgressBar2->setValue(next);
-        },
-        [this] {
-            return WriteListIndexes{cboAZero->currentIndex(), Relay1Cond->currentIndex(),
-                                    Relay2Cond->currentIndex()};
-        });
+    QList<RefusedWrite> refused;
+    m_transfer.writeDue([this, step] { m_bar2.stepLater(step); },
+                        [this] {
+                            return WriteListIndexes{cboAZero->currentIndex(),
+                                                    Relay1Cond->currentIndex(),
+                                                    Relay2Cond->currentIndex()};
+                        },
+                        &refused);
+    holdWriteGates();
 
     // 4. Closing steps, also after a failed write.
     m_ctx.instrument.SaveUserSettings();
-    ProgressBar2->setValue(std::min(140, ProgressBar2->maximum()));
+    holdWriteGates();
+    // The refused values as the tab showed them, before the read below
+    // changes the lists and the units.
+    QStringList refusedItems;
+    for (const RefusedWrite &w : refused)
+        refusedItems << refusedItem(
+            w, m_ctx.utils, [this](int param, int index) { return listEntryText(param, index); },
+            locale());
+    m_bar2.setValueNow(std::min(140, ProgressBar2->maximum()));
     m_ctx.transport.WaitSeconds(0.7);
+    holdWriteGates();
     m_model.PendingWrites = 0;
-    ProgressBar2->setValue(0);
+    m_bar2.setValueNow(0);
     Frame8->setTitle(QString());
-    setEnabledAll({UpToTxr}, false);
+    // The read gates itself ("Read from Tx" on again at its end); "Change
+    // Pin" comes back as it was, or on when the read filled the tab.
+    UpFromTxr->setEnabled(true);
     UpFromTxr_Click();
+    m_writing = false;
+    PinChange->setEnabled(pinChangeWas || m_readFilled);
+
+    // After the read, so the tab behind the message shows what the
+    // instrument holds: a refused setting is back at its old value.
+    if (!refusedItems.isEmpty())
+        m_ctx.prompts.tell(refusalMessage(refusedItems));
 }
 
 // --- Editing -------------------------------------------------------------------

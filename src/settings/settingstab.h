@@ -3,6 +3,8 @@
 #include "settingsmodel.h"
 #include "settingstransfer.h"
 
+#include "platform/queuedprogress.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -116,9 +118,23 @@ private:
     void setRelayTexts();
     QLocale locale() const;
 
+    // The list entry a refused write showed (writerefusals.h).
+    QString listEntryText(int param, int index) const;
+    // Keeps "Read from Tx" and "Change Pin" off while a write runs (the
+    // lost-instrument reset turns "Read from Tx" on).
+    void holdWriteGates();
+
     AppContext &m_ctx;
     SettingsModel m_model;
     SettingsTransfer m_transfer;
+    // ProgressBar2 and the settings-file frame's ProgressBar4, stepped
+    // between exchanges without a repaint before the next command.
+    QueuedProgress m_bar2;
+    QueuedProgress m_bar4;
+    // A write runs (its closing read included): "Change Pin" stays off.
+    bool m_writing = false;
+    // The last read got as far as filling the controls.
+    bool m_readFilled = false;
     bool m_flowUnitsAdded = false;
     QPointer<PinAdjust> m_pinWindow;
 

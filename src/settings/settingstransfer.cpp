@@ -71,7 +71,8 @@ SettingsTransfer::ReadOutcome SettingsTransfer::readSettings(
 }
 
 bool SettingsTransfer::writeDue(const std::function<void()> &advanced,
-                                const std::function<WriteListIndexes()> &lists)
+                                const std::function<WriteListIndexes()> &lists,
+                                QList<RefusedWrite> *refused)
 {
     for (const WriteRow &row : WriteOrder) {
         // Each row is looked at when its turn comes: the other controls
@@ -81,6 +82,8 @@ bool SettingsTransfer::writeDue(const std::function<void()> &advanced,
         const WriteListIndexes indexes = lists ? lists() : WriteListIndexes{};
         if (!m_transport.SendNRecieve(writeCommand(m_model, row, indexes)))
             return false;
+        if (refused && m_transport.lastReplyRefused())
+            refused->append(RefusedWrite{row, indexes, m_model});
         if (advanced)
             advanced();
         clearWriteRow(m_model, row);

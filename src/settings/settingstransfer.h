@@ -1,6 +1,9 @@
 #pragma once
 
 #include "settingsmodel.h"
+#include "writerefusals.h"
+
+#include <QList>
 
 #include <QString>
 
@@ -57,9 +60,12 @@ public:
     // The writes of the fixed order that are due, each followed by
     // advanced() and the clearing of its condition; lists() gives the list
     // selections at the time of each row. False at the first failed write
-    // (the rest are not sent).
+    // (the rest are not sent). A write the instrument refused ("Error") is
+    // a completed exchange: it is added to refused (when given) with the
+    // values it sent, and the writes go on.
     bool writeDue(const std::function<void()> &advanced,
-                  const std::function<WriteListIndexes()> &lists);
+                  const std::function<WriteListIndexes()> &lists,
+                  QList<RefusedWrite> *refused = nullptr);
 
 private:
     Transport &m_transport;

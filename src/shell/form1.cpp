@@ -18,6 +18,7 @@
 #include "platform/settingsstore.h"
 #include "settings/settingstab.h"
 #include "startup.h"
+#include "storedsettings.h"
 #include "sysinfo.h"
 #include "tests/dlgzeroing.h"
 #include "tests/outputtests.h"
@@ -92,13 +93,7 @@ void resetProgress(QObject *root, const char *name)
         bar->setValue(bar->minimum() > 0 ? bar->minimum() : 0);
 }
 
-// The port number an entry of a port list names; 0 when it names none.
-int portNumberOf(const QString &entry)
-{
-    bool ok = false;
-    const int n = entry.trimmed().toInt(&ok);
-    return ok && n >= 1 && n <= 8 ? n : 0;
-}
+using StoredSettings::portNumberOf;
 
 } // namespace
 
@@ -256,7 +251,8 @@ void Form1::buildTabs()
 void Form1::selectStoredPort(QComboBox *combo, const QString &key, const QString &defaultValue)
 {
     const QString stored = m_ctx.settings.get(kPortApp, kPortSection, key, defaultValue);
-    combo->setCurrentIndex(combo->findText(stored, Qt::MatchExactly)); // -1: left empty
+    // The lists hold the entries "1" to "8" in order; -1 leaves one empty.
+    combo->setCurrentIndex(StoredSettings::portEntryIndex(stored));
 }
 
 void Form1::Form_Load(const QString &launchArguments)
@@ -324,14 +320,10 @@ void Form1::Form_Load(const QString &launchArguments)
     // 13. The preview box of the setup report, when that page has it. A
     // stored value that is no number leaves the box as it is.
     if (auto *preview = findControl<QCheckBox>(this, "chkPreview")) {
-        bool ok = false;
-        const int v = m_ctx.settings
-                          .get(Startup::TokenApplication, Startup::TokenSection,
-                               QStringLiteral("Settings Preview"), QStringLiteral("1"))
-                          .trimmed()
-                          .toInt(&ok);
-        if (ok)
-            preview->setChecked(v != 0);
+        if (const std::optional<bool> checked = StoredSettings::previewChecked(
+                m_ctx.settings.get(Startup::TokenApplication, Startup::TokenSection,
+                                   QStringLiteral("Settings Preview"), QStringLiteral("1"))))
+            preview->setChecked(*checked);
     }
     // 14. Fall back over the list to the first port that opens. When none
     // does, the list goes back to the stored choice.

@@ -531,6 +531,9 @@ QByteArray SimInstrument::replyTo(const QString &line)
             values << *v;
         }
         for (qsizetype i = 0; i < values.size(); ++i)
+            if (writesRefused(*n + static_cast<int>(i)))
+                return Error; // nothing is set
+        for (qsizetype i = 0; i < values.size(); ++i)
             setParam(*n + static_cast<int>(i), values[i]);
         return OK;
     }

@@ -121,6 +121,18 @@ public:
     // Command lines that start with this text are refused: answered "Error"
     // and not carried out (empty: none).
     void refuseCommands(const QString &prefix) { m_refusedPrefix = prefix; }
+    // Answers "Error" to every "!SE" that would set parameter n (alone or
+    // among several) and sets nothing, as the instrument does with a value
+    // it will not take; refused = false takes it back.
+    void refuseWritesTo(int n, bool refused = true)
+    {
+        if (n >= 0 && n < ParamCount)
+            m_writeRefused.at(static_cast<size_t>(n)) = refused;
+    }
+    bool writesRefused(int n) const
+    {
+        return n >= 0 && n < ParamCount && m_writeRefused.at(static_cast<size_t>(n));
+    }
     // The host's port reports that its device can no longer be used.
     void raisePortError();
 
@@ -238,6 +250,7 @@ private:
     Clock::Micros m_replyDelay = 0;
     QByteArray m_noise;
     int m_answersLeft = -1;
+    std::array<bool, ParamCount> m_writeRefused{};
 
     int m_testLevel = 0;
     int m_relayMask = 255;

@@ -25,9 +25,14 @@ void SimPacer::toHost(QObject *context, const QByteArray &data, Clock::Micros de
     Clock::Micros t = std::max(now + delay, m_toHostFree);
     for (char c : data) {
         t += m_charTime;
-        m_clock.callAt(t, context, [this, c, session, deliver] {
-            if (session == m_session)
-                deliver(c);
+        m_clock.callAt(t, context, [this, c, session, deliver, t] {
+            if (session != m_session)
+                return;
+            deliver(c);
+            // The line falls idle after this character: the host waits for
+            // it, so whatever it is late counts against the device.
+            if (t == m_toHostFree)
+                m_sendLateness += std::max<Clock::Micros>(0, m_clock.now() - t);
         });
     }
     m_toHostFree = t;

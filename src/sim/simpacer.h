@@ -35,6 +35,13 @@ public:
     void toHost(QObject *context, const QByteArray &data, Clock::Micros delay,
                 std::function<void(char)> deliver);
 
+    // How much later than due the characters after which the line to the
+    // host fell idle (the ends of the device's answers) left, summed since
+    // the pacer was made: the device's own delay to the host from timer
+    // latency (0 on the virtual clock). A benchmark takes it out of its
+    // figures.
+    Clock::Micros sendLateness() const { return m_sendLateness; }
+
 private:
     Clock &m_clock;
     Clock::Micros m_charTime = 1042;
@@ -42,4 +49,5 @@ private:
     Clock::Micros m_toDeviceFree = 0;           // when the host's transmitter is free again
     Clock::Micros m_toHostFree = 0;             // when the device's transmitter is free again
     std::optional<Clock::Micros> m_deliveredAt; // due time of the character being delivered
+    Clock::Micros m_sendLateness = 0;
 };

@@ -52,6 +52,9 @@ public:
     // Characters moved so far, both directions.
     quint64 charsFromHost() const { return m_fromHost; }
     quint64 charsToHost() const { return m_toHost; }
+    // The pacer's delay beyond the line's pace in the device's sends, in
+    // microseconds so far (SimPacer::sendLateness).
+    Clock::Micros sendLateness() const { return m_pacer.sendLateness(); }
 
     // SimDevicePort
     void deviceSend(const QByteArray &data, Clock::Micros delay = 0) override;

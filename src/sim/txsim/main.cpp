@@ -53,19 +53,23 @@ void complain(const QString &text)
     writeLine(stderr, text);
 }
 
-const char *kControl = "Lines on stdin while running:\n"
-                       "  hangup          close the master side (the client sees a hang-up)\n"
-                       "  reopen          a new pseudo-terminal; prints its device path\n"
-                       "  silent on|off   the instrument stops / starts hearing\n"
-                       "  stop-after N    answer N more commands, then fall silent\n"
-                       "  param N V       set parameter N to V (checksums stay as they are)\n"
-                       "  issue TEXT      load the parameter set of that firmware issue\n"
-                       "  pressure PA     apply a pressure, in pascal\n"
-                       "  noise PA        the live reading's noise, in pascal either way\n"
-                       "  outputs         print the test outputs (level, relays, valve)\n"
-                       "  pot F           the range pot's factor (1 = set right)\n"
-                       "  meter-silent on|off  the multimeter stops / starts answering\n"
-                       "  quit            end the program\n";
+const char *kControl =
+    "Lines on stdin while running:\n"
+    "  hangup          close the master side (the client sees a hang-up)\n"
+    "  reopen          a new pseudo-terminal; prints its device path\n"
+    "  silent on|off   the instrument stops / starts hearing\n"
+    "  stop-after N    answer N more commands, then fall silent\n"
+    "  param N V       set parameter N to V (checksums stay as they are)\n"
+    "  issue TEXT      load the parameter set of that firmware issue\n"
+    "  pressure PA     apply a pressure, in pascal\n"
+    "  noise PA        the live reading's noise, in pascal either way\n"
+    "  outputs         print the test outputs (level, relays, valve)\n"
+    "  pot F           the range pot's factor (1 = set right)\n"
+    "  meter-silent on|off  the multimeter stops / starts answering\n"
+    "  refuse N on|off answer \"Error\" to writes to parameter N (sets nothing)\n"
+    "  lateness        print \"lateness US\": how late (microseconds, so far)\n"
+    "                  the ends of its answers left, beyond the line's pace\n"
+    "  quit            end the program\n";
 
 // One control line from stdin; false when it asks to quit.
 bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port, SimMeter &meter)
@@ -102,6 +106,11 @@ bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port, S
         instrument.setPotFactor(w[1].toDouble());
     } else if (cmd == QLatin1String("meter-silent") && w.size() == 2) {
         meter.setSilent(w[1] == QLatin1String("on"));
+    } else if (cmd == QLatin1String("refuse") && w.size() == 3 && w[1].toInt() >= 0 &&
+               w[1].toInt() < SimInstrument::ParamCount) {
+        instrument.refuseWritesTo(w[1].toInt(), w[2] == QLatin1String("on"));
+    } else if (cmd == QLatin1String("lateness")) {
+        say(QStringLiteral("lateness %1").arg(port.sendLateness()));
     } else {
         complain(QStringLiteral("txsim: unknown control line: %1").arg(line));
     }
