@@ -9,7 +9,9 @@
 // --simulate (anywhere) puts the built-in simulated instrument on the
 // instrument port, in real time at the line's baud rate, and a silent line on
 // the meter port; --sim-issue= picks the simulated instrument's firmware
-// issue text (for example E741S01).
+// issue text (for example E741S01). The re-linearising tool's reference port
+// then has a simulated reference of the kind chosen in the tool, reading the
+// pressure applied to the simulated instrument.
 #include "appinfo.h"
 #include "form1.h"
 #include "startup.h"
@@ -25,10 +27,12 @@
 #include "platform/qtserialline.h"
 #include "platform/qtsettingsstore.h"
 #include "sim/siminstrument.h"
+#include "sim/simreference.h"
 #include "sim/simserialline.h"
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -53,7 +57,9 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<SerialLine> MSComm1;
     std::unique_ptr<SerialLine> MSComm2;
+    std::unique_ptr<SerialLine> MSCommRef;
     std::unique_ptr<SimInstrument> simInstrument;
+    std::unique_ptr<SimReference> simReference;
     if (arguments.contains(QStringLiteral("--simulate"))) {
         auto line1 = std::make_unique<SimSerialLine>(clock);
         simInstrument = std::make_unique<SimInstrument>(clock);
@@ -64,15 +70,30 @@ int main(int argc, char *argv[])
         line1->setDevice(simInstrument.get());
         MSComm1 = std::move(line1);
         MSComm2 = std::make_unique<SimSerialLine>(clock);
+        auto lineRef = std::make_unique<SimSerialLine>(clock);
+        simReference = std::make_unique<SimReference>();
+        simReference->followInstrument(*simInstrument);
+        simReference->setOnOpen([&settings](SimReference &ref) {
+            // The device the tool is set to (manual entry opens no port).
+            const int i = settings
+                              .get(AppInfo::title(), QStringLiteral("Config"),
+                                   QStringLiteral("CalRefSelection"), QStringLiteral("0"))
+                              .toInt();
+            ref.setModel(static_cast<SimReference::Model>(std::clamp(i, 0, 3)));
+        });
+        lineRef->setDevice(simReference.get());
+        MSCommRef = std::move(lineRef);
     } else {
         MSComm1 = std::make_unique<QtSerialLine>(PortMap(&settings));
         MSComm2 = std::make_unique<QtSerialLine>(PortMap(&settings));
+        MSCommRef = std::make_unique<QtSerialLine>(PortMap(&settings));
     }
 
     Transport transport(clock, *MSComm1, prompts, utils);
     Instrument instrument(transport);
-    const AppContext services{clock,    prompts,   settings,   processes, utils,   *MSComm1,
-                              *MSComm2, transport, instrument, nullptr,   nullptr, {}};
+    const AppContext services{clock,    prompts,  settings,       processes,  utils,
+                              *MSComm1, *MSComm2, transport,      instrument, nullptr,
+                              nullptr,  {},       MSCommRef.get()};
 
     Form1 form(services);
     form.setEndProgram([&] {

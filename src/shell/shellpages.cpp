@@ -1,5 +1,6 @@
 #include "shellpages.h"
 
+#include "linearise/finetuningframe.h"
 #include "link/appcontext.h"
 #include "link/utils.h"
 
@@ -41,19 +42,19 @@ CalibrationPage::CalibrationPage(AppContext &context, QWidget *parent)
 FinalSettingsPage::FinalSettingsPage(AppContext &context, QWidget *parent)
     : QWidget(parent), chkAZOption(new QCheckBox(QStringLiteral("Auto Zero Option Fitted"), this)),
       chkDisableZlim(new QCheckBox(QStringLiteral("Disable Zero Limit Check"), this)),
-      btnLinCorrect(new QPushButton(QStringLiteral("Correct Linearity"), this)), m_ctx(context)
+      CalFrame(new FineTuningFrame(context, this)), btnLinCorrect(CalFrame->btnLinCorrect),
+      m_ctx(context)
 {
     setObjectName(QStringLiteral("FinalSettingsPage"));
     chkAZOption->setObjectName(QStringLiteral("chkAZOption"));
     chkDisableZlim->setObjectName(QStringLiteral("chkDisableZlim"));
-    btnLinCorrect->setObjectName(QStringLiteral("btnLinCorrect"));
 
     auto *settings = new QGroupBox(QStringLiteral("Instrument Settings"), this);
     settings->setObjectName(QStringLiteral("fraInstrumentSettings"));
     auto *settingsLayout = new QVBoxLayout(settings);
     settingsLayout->addWidget(chkAZOption);
     settingsLayout->addWidget(chkDisableZlim);
-    settingsLayout->addWidget(btnLinCorrect);
+    settingsLayout->addWidget(CalFrame);
     settingsLayout->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(settings);

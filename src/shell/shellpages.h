@@ -5,6 +5,7 @@
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
+class FineTuningFrame;
 struct AppContext;
 
 // The pages of the tabs 1, 2, 4 and 5 of the main window, holding for now
@@ -64,7 +65,8 @@ public:
 
     QCheckBox *chkAZOption;
     QCheckBox *chkDisableZlim;
-    QPushButton *btnLinCorrect;
+    FineTuningFrame *CalFrame;  // "Fine tuning": gain tweak and "Correct Linearity"
+    QPushButton *btnLinCorrect; // CalFrame's
 
 private:
     AppContext &m_ctx;
