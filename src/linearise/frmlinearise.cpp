@@ -725,11 +725,17 @@ bool frmLinearise::eventFilter(QObject *watched, QEvent *event)
                 }
             }
         }
-    } else if (event->type() == QEvent::FocusOut && isCell) {
+    } else if (event->type() == QEvent::FocusOut && isCell && !m_restoringFocus) {
         auto *cell = static_cast<QLineEdit *>(watched);
         if (!ValidateBreakpointCell(cell)) {
-            // The focus goes back to the cell once the change of focus is over.
-            m_ctx.clock.callAfter(0, cell, [cell] { cell->setFocus(); });
+            // The focus goes back to the cell once the change of focus is
+            // over; the cell it comes from was never really entered, so it
+            // is not judged on the way.
+            m_ctx.clock.callAfter(0, cell, [this, cell] {
+                m_restoringFocus = true;
+                cell->setFocus();
+                m_restoringFocus = false;
+            });
         }
         if (isY)
             UpdateAppliedPressures(polarity);

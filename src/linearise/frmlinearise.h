@@ -143,4 +143,5 @@ private:
     Lin::Table m_lastRead{}; // the table as last read completely
     bool m_busy = false;
     bool m_calibrating = false;
+    bool m_restoringFocus = false;
 };
