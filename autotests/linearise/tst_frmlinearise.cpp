@@ -371,6 +371,10 @@ void TestFrmLinearise::cellValidation()
     other->setFocus();
     r.clock().yieldEvents();
     QCOMPARE(QApplication::focusWidget(), keepsFocus ? edit : other);
+    // "Update Graph" takes over only a grid without a refused cell.
+    const Lin::Table before = r.t().LinTable;
+    r.t().btnValidateBPs->click();
+    QCOMPARE(r.t().LinTable == before, keepsFocus);
     QVERIFY(r.wire().isEmpty());
 }
 

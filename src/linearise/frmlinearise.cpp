@@ -561,6 +561,7 @@ bool frmLinearise::locate(const QObject *cell, int &polarity, bool &isY, int &ro
 void frmLinearise::ShowTableInGrid()
 {
     GridReady = false;
+    m_invalidCell = nullptr;
     for (int r = 0; r < 5; ++r) {
         const auto i = static_cast<size_t>(r);
         txtBPXP[i]->setText(QString::number(LinTable[i]));
@@ -605,6 +606,16 @@ void frmLinearise::DrawBreakpointChart()
     mscLinear->setScale(ChartScale);
     ShowTableInGrid();
     mscLinear->setPoints(ChartPoints);
+}
+
+void frmLinearise::btnValidateBPs_Click()
+{
+    // A button does not take the focus from a cell that is being refused.
+    if (m_invalidCell) {
+        m_invalidCell->setFocus();
+        return;
+    }
+    RefreshFromGrid();
 }
 
 void frmLinearise::RefreshFromGrid()
@@ -729,7 +740,11 @@ bool frmLinearise::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::FocusOut && isCell && !m_restoringFocus) {
         auto *cell = static_cast<QLineEdit *>(watched);
-        if (!ValidateBreakpointCell(cell)) {
+        const bool valid = ValidateBreakpointCell(cell);
+        if (valid && m_invalidCell == cell)
+            m_invalidCell = nullptr;
+        if (!valid) {
+            m_invalidCell = cell;
             // The focus goes back to the cell once the change of focus is
             // over; the cell it comes from was never really entered, so it
             // is not judged on the way.
@@ -757,6 +772,10 @@ void frmLinearise::updateApplyEnabled()
 
 void frmLinearise::btnApply_Click()
 {
+    if (m_invalidCell) {
+        m_invalidCell->setFocus();
+        return;
+    }
     const std::optional<double> P = ValLocal(m_ctx.utils, txtPCP->text());
     const std::optional<double> E = ValLocal(m_ctx.utils, txtPRC->text());
     if (!P || !E)

@@ -3,6 +3,7 @@
 #include "lintable.h"
 #include "referencedevice.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -54,7 +55,7 @@ public:
     // Handlers.
     void btnReadLinTbl_Click();
     void btnWriteLinTbl_Click();
-    void btnValidateBPs_Click() { RefreshFromGrid(); }
+    void btnValidateBPs_Click();
     void btnApply_Click();
     void btnCalPoint_Click();
     void btnLoadKeptTbl_Click();
@@ -144,4 +145,7 @@ private:
     bool m_busy = false;
     bool m_calibrating = false;
     bool m_restoringFocus = false;
+    // A cell the user left with a value the rules refuse: the grid is not
+    // taken over while it stands (its focus is being given back).
+    QPointer<QLineEdit> m_invalidCell;
 };
