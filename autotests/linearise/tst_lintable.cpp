@@ -71,6 +71,8 @@ void TestLinTable::pointCorrection_data()
     QTest::newRow("P 100.5, E 0: no change") << 100.5 << 0.0 << kStraight << kStraight << 3 << 4;
     QTest::newRow("P 55, E -1.5") << 55.0 << -1.5 << kStraight
                                   << Column{5000, 9892, 14761, 20000, 25000} << 1 << 2;
+    QTest::newRow("no magnitude below 0") << 30.0 << -2.0 << Column{1, 29999, 29999, 29999, 29999}
+                                          << Column{0, 29548, 29999, 29999, 29999} << 0 << 1;
     QTest::newRow("cap at 32767") << 100.0 << 2.0 << Column{5000, 10000, 15000, 20000, 32500}
                                   << Column{5000, 10000, 15000, 20000, 32767} << 3 << 4;
 }
