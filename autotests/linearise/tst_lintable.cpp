@@ -6,6 +6,8 @@
 #include "linearise/keptlintables.h"
 #include "linearise/lintable.h"
 #include "linearise/referencedevice.h"
+#include "platform/virtualclock.h"
+#include "sim/simserialline.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -18,6 +20,20 @@ Q_DECLARE_METATYPE(Lin::Column)
 namespace {
 
 const Column kStraight{5000, 10000, 15000, 20000, 25000};
+
+// A reference that sends the given bytes this long after the last byte of
+// a request.
+struct LateDevice : SimDevice
+{
+    QByteArray reply;
+    Clock::Micros delay = 0;
+    int heard = 0;
+    void receiveByte(char) override
+    {
+        if (++heard % 2 == 0 && line())
+            line()->deviceSend(reply, delay);
+    }
+};
 
 } // namespace
 
@@ -47,6 +63,8 @@ private slots:
     void referenceFields_data();
     void referenceFields();
     void keptTables();
+    void referenceQuery_data();
+    void referenceQuery();
 };
 
 void TestLinTable::pointCorrection_data()
@@ -414,6 +432,40 @@ void TestLinTable::keptTables()
     KeptLinTables nowhere(dir.filePath(QStringLiteral("file/sub")));
     QVERIFY(nowhere.keep(QStringLiteral("1"), table).isEmpty());
     QVERIFY(!nowhere.error().isEmpty());
+}
+
+void TestLinTable::referenceQuery_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("tookMs"); // from the request's write
+    // Request 2 characters and the reply at 9600 baud: 1.04 ms a character.
+    QTest::newRow("answer") << QByteArray("1.2345678 X\n") << 0 << "1.2345678 " << 14;
+    QTest::newRow("late but in time") << QByteArray("0.5\n") << 900 << "0.5\n" << 906;
+    QTest::newRow("too late") << QByteArray("0.5\n") << 1000 << "" << 1000;
+    QTest::newRow("no line end") << QByteArray(500, '7') << 0 << "" << 1000;
+    QTest::newRow("silent") << QByteArray() << 0 << "" << 1000;
+}
+
+void TestLinTable::referenceQuery()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, delayMs);
+    QFETCH(QString, result);
+    QFETCH(int, tookMs);
+    VirtualClock clock;
+    SimSerialLine line(clock);
+    LateDevice device;
+    device.reply = reply;
+    device.delay = Clock::ms(delayMs);
+    line.setDevice(&device);
+    line.setLineSettings(QStringLiteral("9600,N,8,1"));
+    QVERIFY(line.open());
+    const Clock::Micros t0 = clock.now();
+    QCOMPARE(Ref::QueryReferenceDevice(line, clock, "\x1bP", 1, 10), result);
+    QCOMPARE((clock.now() - t0) / 1000, tookMs);
+    line.setDevice(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestLinTable)

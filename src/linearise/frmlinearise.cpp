@@ -5,6 +5,7 @@
 #include "lintablelink.h"
 
 #include "link/appcontext.h"
+#include "link/commands.h"
 #include "link/instrument.h"
 #include "link/numbers.h"
 #include "link/transport.h"
@@ -848,7 +849,7 @@ QString frmLinearise::ReadReferenceValue()
 
 QString frmLinearise::ReadInstrumentReading()
 {
-    if (!m_ctx.transport.SendNRecieve(QStringLiteral("!M")))
+    if (!m_ctx.transport.SendNRecieve(QLatin1String(Commands::Measurement)))
         return {};
     return m_ctx.transport.Buffer.mid(14, 6);
 }
