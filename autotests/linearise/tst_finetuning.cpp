@@ -38,6 +38,7 @@ private slots:
     void gainTweakLostInstrument();
     void correctLinearityOpensTheTool();
     void otherCaptionRunsItsAction();
+    void eachOpeningStartsAfresh();
 };
 
 void TestFineTuning::controlsAndNames()
@@ -167,6 +168,28 @@ void TestFineTuning::otherCaptionRunsItsAction()
     QCOMPARE(runs, 1);
     QVERIFY(!r.frame->tool());
     QVERIFY(r.f.form->isEnabled());
+}
+
+void TestFineTuning::eachOpeningStartsAfresh()
+{
+    Frame r;
+    QList<Lin::Table> tablesAtOpen;
+    QList<bool> flags;
+    QObject::connect(r.frame, &FineTuningFrame::toolOpened, r.frame, [&](frmLinearise *tool) {
+        tablesAtOpen << tool->LinTable;
+        flags << tool->flgLinDone;
+        r.f.at(r.f.rig.clock.now() + Clock::ms(100), [&r] {
+            frmLinearise *t = r.frame->tool();
+            t->btnReadLinTbl->click();
+            t->close();
+        });
+    });
+    r.frame->btnLinCorrect->click();
+    r.frame->btnLinCorrect->click();
+    QCOMPARE(tablesAtOpen.size(), 2);
+    QCOMPARE(tablesAtOpen[1], Lin::Table{}); // the table read the first time is gone
+    QCOMPARE(flags, (QList<bool>{false, false}));
+    QCOMPARE(r.wire().count(QStringLiteral("!VE 43")), 2);
 }
 
 QTEST_MAIN(TestFineTuning)

@@ -164,6 +164,12 @@ void TestFrmLinearise::readTable()
     QCOMPARE(t.mscLinear->points()[2], QPointF(10000, 0));
     QCOMPARE(t.mscLinear->scale(), 50);
     QVERIFY(t.lblTableStatus->text().isEmpty());
+
+    // "ZERO Tx" zeroes the instrument.
+    r.instrument().clearReceived();
+    t.btnZeroTx->click();
+    QCOMPARE(r.wire(), QStringList{QStringLiteral("!Z")});
+    QCOMPARE(r.instrument().zeroCount(), 1);
 }
 
 void TestFrmLinearise::readRangeScaling_data()
