@@ -81,6 +81,7 @@ private slots:
     void options();
     void controlLines();
     void endsCleanlyOnSigterm();
+    void servesAReference();
 };
 
 void TestTxsim::servesOnItsDeviceAndLink()
@@ -178,6 +179,40 @@ void TestTxsim::endsCleanlyOnSigterm()
     QCOMPARE(sim.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.process.exitCode(), 0);
     QVERIFY(!QFileInfo(sim.link).isSymLink()); // the link goes with it
+}
+
+void TestTxsim::servesAReference()
+{
+    Txsim sim;
+    const QString refLink = sim.dir.filePath(QStringLiteral("ref"));
+    QVERIFY(sim.start({QStringLiteral("--reference"), QStringLiteral("ktr9"),
+                       QStringLiteral("--reference-link"), refLink, QStringLiteral("--pressure"),
+                       QStringLiteral("1.5")}));
+    QVERIFY(sim.clock.waitFor([&] { return sim.process.canReadLine(); }, Clock::ms(2000)));
+    const QString refDevice = QString::fromLocal8Bit(sim.process.readLine().trimmed());
+    QCOMPARE(QFileInfo(refLink).symLinkTarget(), refDevice);
+
+    qputenv("TXSETUP_PORT2", refLink.toLocal8Bit());
+    QtSerialLine ref{PortMap()};
+    QByteArray got;
+    QObject::connect(&ref, &SerialLine::received, &ref, [&] { got += ref.readAll(); });
+    ref.setPortNumber(2);
+    ref.setLineSettings(QStringLiteral("9600,N,8,1"));
+    QVERIFY(ref.open());
+    const auto ask = [&] {
+        got.clear();
+        ref.write("!T");
+        sim.clock.waitFor([&] { return got.endsWith('\n'); }, Clock::ms(500));
+        return got;
+    };
+    QCOMPARE(ask(), QByteArray("KTR9 READING=1.50000 U\r\n"));
+    // The reading follows the pressure applied to the instrument.
+    sim.control("pressure -2");
+    sim.clock.pause(0.05);
+    QCOMPARE(ask(), QByteArray("KTR9 READING=-2.0000 U\r\n"));
+    QCOMPARE(sim.send("!M").mid(3 + 14, 6), QByteArray("-00100")); // of 500 Pa
+    ref.close();
+    qunsetenv("TXSETUP_PORT2");
 }
 
 QTEST_GUILESS_MAIN(TestTxsim)

@@ -1,6 +1,7 @@
 #include "finalsettingspage.h"
 
 #include "hpconfiglauncher.h"
+#include "linearise/finetuningframe.h"
 #include "link/appcontext.h"
 #include "link/commands.h"
 #include "link/instrument.h"
@@ -145,8 +146,10 @@ void FinalSettingsPage::buildControls()
     chkDisableZlim =
         new QCheckBox(QStringLiteral("Disable Zero Limit Check"), fraInstrumentSettings);
     chkDisableZlim->setObjectName(QStringLiteral("chkDisableZlim"));
-    btnLinCorrect =
-        makeButton(fraInstrumentSettings, "btnLinCorrect", QStringLiteral("Correct Linearity"));
+    // "Fine tuning": the gain tweak and the button to the re-linearising
+    // tool (btnLinCorrect is the frame's).
+    CalFrame = new FineTuningFrame(m_ctx, fraInstrumentSettings);
+    btnLinCorrect = CalFrame->btnLinCorrect;
 
     auto *settings = new QVBoxLayout(fraInstrumentSettings);
     settings->addWidget(InstrSupply);
@@ -157,9 +160,7 @@ void FinalSettingsPage::buildControls()
     settings->addWidget(OutputRange);
     settings->addWidget(chkAZOption);
     settings->addWidget(chkDisableZlim);
-    m_fineTuningSlot = new QVBoxLayout;
-    settings->addLayout(m_fineTuningSlot);
-    settings->addWidget(btnLinCorrect);
+    settings->addWidget(CalFrame);
     settings->addStretch();
 
     // Calibrate Instrument Output.
@@ -224,12 +225,6 @@ void FinalSettingsPage::buildControls()
     connect(SetDacButton, &QPushButton::clicked, this, &FinalSettingsPage::SetDacButton_Click);
     connect(AbortDacSetup, &QPushButton::clicked, this, &FinalSettingsPage::AbortDacSetup_Click);
     connect(SetPotsButton, &QPushButton::clicked, this, &FinalSettingsPage::SetPotsButton_Click);
-}
-
-void FinalSettingsPage::addFineTuning(QWidget *frame)
-{
-    frame->setParent(fraInstrumentSettings);
-    m_fineTuningSlot->addWidget(frame);
 }
 
 void FinalSettingsPage::enableNamed(const char *name, bool on)

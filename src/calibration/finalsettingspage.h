@@ -12,6 +12,7 @@
 class ClockTimer;
 class MeterLink;
 class PotIndicator;
+class FineTuningFrame;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -48,9 +49,6 @@ public:
     FinalSettingsPage(AppContext &context, ClockTimer &timer5, SettingsModel &model,
                       QWidget *parent = nullptr);
     ~FinalSettingsPage() override;
-
-    // The place of the "Fine tuning" frame, above btnLinCorrect.
-    void addFineTuning(QWidget *frame);
 
     // Handlers, named after their control and event.
     void SupplyType_Click();
@@ -94,7 +92,8 @@ public:
     QComboBox *OutputRange;
     QCheckBox *chkAZOption;
     QCheckBox *chkDisableZlim;
-    QPushButton *btnLinCorrect;
+    FineTuningFrame *CalFrame;  // "Fine tuning": gain tweak and "Correct Linearity"
+    QPushButton *btnLinCorrect; // CalFrame's
     // Calibrate Instrument Output.
     QGroupBox *fraCalibrate;
     QPushButton *SetPotsButton;
@@ -152,7 +151,6 @@ private:
     bool m_backupFilled = false;
     bool m_backupOnDisk = false; // this run's backup is the file on disk
     QString m_backupUnitId;
-    QVBoxLayout *m_fineTuningSlot = nullptr;
 
     bool m_potRunning = false;
     bool m_potAbortRequested = false;

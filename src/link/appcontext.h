@@ -32,4 +32,8 @@ struct AppContext
     QWidget *fraPortSelection = nullptr;
     QTabWidget *TabStrip1 = nullptr;
     std::function<void(bool)> DisableOtherTabs;
+
+    // The re-linearising tool's reference-device port; opened by the tool
+    // for one "Calibrate Point" only. nullptr: none (no reference device).
+    SerialLine *MSCommRef = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "frmprogress.h"
 #include "frmsplash.h"
 #include "history/historywindow.h"
+#include "linearise/finetuningframe.h"
 #include "link/instrument.h"
 #include "link/numbers.h"
 #include "link/transport.h"
@@ -222,6 +223,8 @@ void Form1::buildTabs()
     m_loadSaveTab = new LoadSaveTab(m_ctx, TabStrip1);
     m_calibrationPage = new CalibrationPage(m_ctx, TabStrip1);
     m_finalSettingsPage = new FinalSettingsPage(m_ctx, Timer5, m_settingsTab->model(), TabStrip1);
+    // The re-linearising tool's "ZERO Tx" is the main window's zero.
+    m_finalSettingsPage->CalFrame->setZeroAction([this] { m_viewDisplayPage->ZeroTx1_Click(); });
     connect(m_settingsTab, &SettingsTab::closingWindowOpened, this, &Form1::addClosingWindow);
     // The setup report reads both tabs afresh first.
     m_loadSaveTab->setReportReads(

@@ -11,7 +11,9 @@
 // multimeter reading its analogue output on the meter port (calibration
 // mode); --sim-issue= picks the simulated instrument's firmware
 // issue text (for example E741S01); --sim-output= its output stage ("mA",
-// "3:0:10", "4:-5:5", see simOutputFromText).
+// "3:0:10", "4:-5:5", see simOutputFromText). The re-linearising tool's
+// reference port then has a simulated reference of the kind chosen in the
+// tool, reading the pressure applied to the simulated instrument.
 //
 // TXSETUP_QUIT_AFTER_LOAD=<file> in the environment: once the main window has
 // loaded, write LaunchArguments to <file> and end (the test of the hand-off
@@ -34,11 +36,13 @@
 #include "platform/qtsettingsstore.h"
 #include "sim/siminstrument.h"
 #include "sim/simmeter.h"
+#include "sim/simreference.h"
 #include "sim/simserialline.h"
 
 #include <QApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -64,8 +68,10 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<SerialLine> MSComm1;
     std::unique_ptr<SerialLine> MSComm2;
+    std::unique_ptr<SerialLine> MSCommRef;
     std::unique_ptr<SimInstrument> simInstrument;
     std::unique_ptr<SimMeter> simMeter;
+    std::unique_ptr<SimReference> simReference;
     if (arguments.contains(QStringLiteral("--simulate"))) {
         auto line1 = std::make_unique<SimSerialLine>(clock);
         simInstrument = std::make_unique<SimInstrument>(clock);
@@ -99,15 +105,30 @@ int main(int argc, char *argv[])
         simMeter->setSource([sim = simInstrument.get()] { return sim->analogueOutput(); });
         line2->setDevice(simMeter.get());
         MSComm2 = std::move(line2);
+        auto lineRef = std::make_unique<SimSerialLine>(clock);
+        simReference = std::make_unique<SimReference>();
+        simReference->followInstrument(*simInstrument);
+        simReference->setOnOpen([&settings](SimReference &ref) {
+            // The device the tool is set to (manual entry opens no port).
+            const int i = settings
+                              .get(AppInfo::title(), QStringLiteral("Config"),
+                                   QStringLiteral("CalRefSelection"), QStringLiteral("0"))
+                              .toInt();
+            ref.setModel(static_cast<SimReference::Model>(std::clamp(i, 0, 3)));
+        });
+        lineRef->setDevice(simReference.get());
+        MSCommRef = std::move(lineRef);
     } else {
         MSComm1 = std::make_unique<QtSerialLine>(PortMap(&settings));
         MSComm2 = std::make_unique<QtSerialLine>(PortMap(&settings));
+        MSCommRef = std::make_unique<QtSerialLine>(PortMap(&settings));
     }
 
     Transport transport(clock, *MSComm1, prompts, utils);
     Instrument instrument(transport);
-    const AppContext services{clock,    prompts,   settings,   processes, utils,   *MSComm1,
-                              *MSComm2, transport, instrument, nullptr,   nullptr, {}};
+    const AppContext services{clock,    prompts,  settings,       processes,  utils,
+                              *MSComm1, *MSComm2, transport,      instrument, nullptr,
+                              nullptr,  {},       MSCommRef.get()};
 
     // The history of changes (a simulated instrument keeps its own).
     const bool simulated = simInstrument != nullptr;

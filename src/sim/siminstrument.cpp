@@ -270,9 +270,52 @@ int SimInstrument::unitDecimals(int unit) const
     return hexDigit(param(unit < 4 ? 40 : 41), unit % 4);
 }
 
+double SimInstrument::fullScalePascal() const
+{
+    return param(32) / std::pow(10.0, unitDecimals(0)) * pascalPerUnit(0);
+}
+
+double SimInstrument::sensedBits(double pascal) const
+{
+    const double fsPa = fullScalePascal();
+    if (!(fsPa > 0))
+        return 0.0;
+    const double bits = pascal / fsPa * kInternalFullScale;
+    const double u = std::min(std::abs(bits) / kInternalFullScale, 1.0);
+    const double bow = m_sensorBow * 4 * u * (1 - u);
+    return bits < 0 ? bits - bow : bits + bow;
+}
+
+double SimInstrument::linearisedBits(double compensated) const
+{
+    // The breakpoint table bends the compensated value: X are the correction
+    // points, Y what they become; positive and negative halves apart.
+    const bool negative = compensated < 0;
+    const int xBase = negative ? 53 : 43;
+    const int yBase = negative ? 58 : 48;
+    const double x = std::abs(compensated);
+    double x0 = 0, y0 = 0, linear = x;
+    for (int i = 0; i < 5; ++i) {
+        const double x1 = param(xBase + i), y1 = param(yBase + i);
+        if (x1 <= x0)
+            break; // a table not rising ends here
+        linear = y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+        if (x <= x1)
+            break;
+        x0 = x1;
+        y0 = y1;
+    }
+    return negative ? -linear : linear;
+}
+
 double SimInstrument::readingInUnit(int unit) const
 {
-    return (m_pressure - m_zeroOffset) / pascalPerUnit(unit);
+    const double fsPa = fullScalePascal();
+    if (!(fsPa > 0)) // not ranged: no table to go through
+        return (m_pressure - m_zeroOffset) / pascalPerUnit(unit);
+    // What the instrument shows: the compensated reading through its table.
+    const double compensated = sensedBits(m_pressure) - sensedBits(m_zeroOffset);
+    return linearisedBits(compensated) / kInternalFullScale * fsPa / pascalPerUnit(unit);
 }
 
 QString SimInstrument::displayText() const
@@ -300,32 +343,9 @@ std::array<int, 4> SimInstrument::measurement() const
 {
     if (m_fixedMeasurement)
         return *m_fixedMeasurement;
-    const double fsPa = param(32) / std::pow(10.0, unitDecimals(0)) * pascalPerUnit(0);
-    const auto internal = [&](double pascal) {
-        return fsPa > 0 ? pascal / fsPa * kInternalFullScale : 0.0;
-    };
-    const double raw = internal(m_pressure);
-    const double compensated = internal(m_pressure - m_zeroOffset);
-
-    // The breakpoint table bends the compensated value: X are the correction
-    // points, Y what they become; positive and negative halves apart.
-    const bool negative = compensated < 0;
-    const int xBase = negative ? 53 : 43;
-    const int yBase = negative ? 58 : 48;
-    const double x = std::abs(compensated);
-    double x0 = 0, y0 = 0, linear = x;
-    for (int i = 0; i < 5; ++i) {
-        const double x1 = param(xBase + i), y1 = param(yBase + i);
-        if (x1 <= x0)
-            break; // a table not rising ends here
-        linear = y0 + (x - x0) * (y1 - y0) / (x1 - x0);
-        if (x <= x1)
-            break;
-        x0 = x1;
-        y0 = y1;
-    }
-    if (negative)
-        linear = -linear;
+    const double raw = sensedBits(m_pressure);
+    const double compensated = raw - sensedBits(m_zeroOffset);
+    const double linear = linearisedBits(compensated);
     return {m_temperatureBits, static_cast<int>(std::lround(raw)),
             static_cast<int>(std::lround(compensated)), static_cast<int>(std::lround(linear))};
 }

@@ -25,10 +25,12 @@
 //   "!SU", "!SC"     store the user / calibration block: its checksum (25,
 //                    63) becomes -1 minus the 16-bit wrap-around sum; "OK"
 //   "!I"             the firmware issue;  "!U" the unit identity
-//   "!L"             the live reading as the display shows it
+//   "!L"             the live reading as the display shows it (the
+//                    compensated reading through the breakpoint table)
 //   "!M"             34 characters: temperature, raw, compensated and
 //                    linearised bits as signed six-character fields at
-//                    characters 1, 8, 15 and 22, then a status field
+//                    characters 1, 8, 15 and 22, then a status field; the
+//                    linearised bits follow the breakpoint table 43-62
 //   "!T"d, "!R"m     output test level 0-3 / relay test mask 0-255; "OK"
 //   "!Z"             zero at the pressure now applied; echo only
 // Anything else is answered "Error". Commands are case-sensitive.
@@ -178,6 +180,11 @@ public:
     void setMeasurement(const std::array<int, 4> &bits) { m_fixedMeasurement = bits; }
     void clearMeasurement() { m_fixedMeasurement.reset(); }
     void setTemperatureBits(int bits) { m_temperatureBits = bits; }
+    // The sensor's own non-linearity: it reads this many internal bits too
+    // high at half of full scale on either side, nothing at zero and at full
+    // scale (a bow the breakpoint table is there to take out). 0 unless set.
+    void setSensorBow(double bits) { m_sensorBow = bits; }
+    double sensorBow() const { return m_sensorBow; }
     // The "!M" reply line (34 characters, without CR).
     QString measurementText() const;
 
@@ -234,6 +241,11 @@ private:
     QString liveReadingText();
     bool highPressure() const;
     double readingInUnit(int unit) const;
+    // Internal bits of a pressure as the sensor gives them (bow included).
+    double sensedBits(double pascal) const;
+    // Compensated bits through the breakpoint table (X read, Y given).
+    double linearisedBits(double compensated) const;
+    double fullScalePascal() const;
 
     Clock &m_clock;
     QString m_issue;
@@ -258,6 +270,7 @@ private:
     double m_pressure = 0;
     double m_zeroOffset = 0;
     int m_temperatureBits = 3456;
+    double m_sensorBow = 0;
     std::optional<std::array<int, 4>> m_fixedMeasurement;
     bool m_testFunctions = true;
     double m_noisePa = 0;

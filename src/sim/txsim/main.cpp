@@ -11,13 +11,20 @@
 // device is the second line. The program serves until it is killed (SIGTERM, SIGINT, SIGHUP end it
 // cleanly and remove the link); the client may close and reopen the port as
 // often as it likes. Lines on stdin steer it while it runs (see usage()).
+//
+// With --reference MODEL a simulated pressure reference (mrx2, mrx2x10, ktr9,
+// dmx7) that reads the pressure applied to the instrument is served on a
+// second pseudo-terminal at 9600 baud; its device path is the second line on
+// stdout (--reference-link keeps a symbolic link to it).
 #include "platform/qtclock.h"
 #include "sim/siminstrument.h"
 #include "sim/simmeter.h"
 #include "sim/simptyport.h"
+#include "sim/simreference.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QMap>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -69,10 +76,13 @@ const char *kControl =
     "  refuse N on|off answer \"Error\" to writes to parameter N (sets nothing)\n"
     "  lateness        print \"lateness US\": how late (microseconds, so far)\n"
     "                  the ends of its answers left, beyond the line's pace\n"
+    "  bow BITS        the sensor's non-linearity at half scale\n"
+    "  reference-silent on|off  the reference stops / starts answering\n"
     "  quit            end the program\n";
 
 // One control line from stdin; false when it asks to quit.
-bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port, SimMeter &meter)
+bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port, SimMeter &meter,
+             SimReference &reference)
 {
     const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (w.isEmpty())
@@ -111,6 +121,10 @@ bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port, S
         instrument.refuseWritesTo(w[1].toInt(), w[2] == QLatin1String("on"));
     } else if (cmd == QLatin1String("lateness")) {
         say(QStringLiteral("lateness %1").arg(port.sendLateness()));
+    } else if (cmd == QLatin1String("bow") && w.size() == 2) {
+        instrument.setSensorBow(w[1].toDouble());
+    } else if (cmd == QLatin1String("reference-silent") && w.size() == 2) {
+        reference.setSilent(w[1] == QLatin1String("on"));
     } else {
         complain(QStringLiteral("txsim: unknown control line: %1").arg(line));
     }
@@ -178,8 +192,24 @@ int main(int argc, char *argv[])
         QStringLiteral("The analogue output: mA, 3:LO:HI or 4:LO:HI volts, optionally :POT "
                        "(the range pot's factor). Default mA."),
         QStringLiteral("stage"), QStringLiteral("mA"));
-    parser.addOptions({issue, unconfigured, silent, stopAfter, echoOnly, garble, replyDelay, unitId,
-                       param, link, baud, verbose, noise, meterOption, meterLink, output});
+    const QCommandLineOption referenceModel(
+        QStringLiteral("reference"),
+        QStringLiteral("Also serve a pressure reference: mrx2, mrx2x10, ktr9 or dmx7."),
+        QStringLiteral("model"));
+    const QCommandLineOption referenceLink(
+        QStringLiteral("reference-link"),
+        QStringLiteral("Keep a symbolic link PATH to the reference's device."),
+        QStringLiteral("path"));
+    const QCommandLineOption pressure(QStringLiteral("pressure"),
+                                      QStringLiteral("Apply this pressure at start, in pascal."),
+                                      QStringLiteral("PA"));
+    const QCommandLineOption bow(QStringLiteral("bow"),
+                                 QStringLiteral("Sensor non-linearity at half scale, in bits."),
+                                 QStringLiteral("bits"));
+    parser.addOptions({issue,  unconfigured,   silent,        stopAfter,   echoOnly,
+                       garble, replyDelay,     unitId,        param,       link,
+                       baud,   verbose,        noise,         meterOption, meterLink,
+                       output, referenceModel, referenceLink, pressure,    bow});
     parser.process(app);
 
     QtClock clock;
@@ -219,6 +249,25 @@ int main(int argc, char *argv[])
     }
     instrument.setOutputStage(stage->stage);
     instrument.setPotFactor(stage->potFactor);
+    if (parser.isSet(pressure))
+        instrument.setPressure(parser.value(pressure).toDouble());
+    if (parser.isSet(bow))
+        instrument.setSensorBow(parser.value(bow).toDouble());
+
+    SimReference reference;
+    reference.followInstrument(instrument);
+    const QMap<QString, SimReference::Model> models{
+        {QStringLiteral("mrx2"), SimReference::Model::Mrx2x1},
+        {QStringLiteral("mrx2x10"), SimReference::Model::Mrx2x10},
+        {QStringLiteral("ktr9"), SimReference::Model::Ktr9},
+        {QStringLiteral("dmx7"), SimReference::Model::Dmx7}};
+    if (parser.isSet(referenceModel)) {
+        if (!models.contains(parser.value(referenceModel))) {
+            complain(QStringLiteral("txsim: --reference wants mrx2, mrx2x10, ktr9 or dmx7"));
+            return 2;
+        }
+        reference.setModel(models.value(parser.value(referenceModel)));
+    }
 
     // The record of heard lines would grow without end in a long run; the
     // log takes each line as it comes instead.
@@ -255,6 +304,17 @@ int main(int argc, char *argv[])
     }
     // The record of requests would grow without end in a long run.
     QObject::connect(&meter, &SimMeter::requested, &meter, [&] { meter.clearRequests(); });
+    SimPtyPort referencePort(clock);
+    if (parser.isSet(referenceModel)) {
+        referencePort.setBaudRate(9600);
+        referencePort.setLinkPath(parser.value(referenceLink));
+        referencePort.setDevice(&reference);
+        if (!referencePort.open()) {
+            complain(QStringLiteral("txsim: reference: %1").arg(referencePort.errorString()));
+            return 1;
+        }
+        say(referencePort.devicePath());
+    }
 
     // Signals end the event loop from the loop itself (self-pipe), so the
     // link is removed on the way out.
@@ -289,7 +349,7 @@ int main(int argc, char *argv[])
         while ((nl = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromLocal8Bit(pending.left(nl)).trimmed();
             pending.remove(0, nl + 1);
-            if (!control(line, instrument, port, meter))
+            if (!control(line, instrument, port, meter, reference))
                 QCoreApplication::quit();
         }
         if (pending.size() > 4096)

@@ -1,0 +1,196 @@
+// The "Fine tuning" frame of the "Final Settings" tab on the real main
+// window: the gain tweak on the wire, its refusals, and "Correct Linearity"
+// opening the re-linearising tool with the main window disabled until the
+// tool is closed.
+#include "formrig.h"
+
+#include "linearise/finetuningframe.h"
+#include "linearise/frmlinearise.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+struct Frame
+{
+    FormRig f{FormRigOptions::calibration()};
+    FineTuningFrame *frame = findControl<FineTuningFrame>(f.form.get(), "CalFrame");
+
+    Frame()
+    {
+        f.clickTab(5);
+        f.rig.instrument.clearReceived();
+        f.rig.prompts.clear();
+    }
+    QStringList wire() const { return f.rig.wire(); }
+};
+
+} // namespace
+
+class TestFineTuning : public QObject
+{
+    Q_OBJECT
+private slots:
+    void controlsAndNames();
+    void gainTweak_data();
+    void gainTweak();
+    void gainTweakLostInstrument();
+    void correctLinearityOpensTheTool();
+    void otherCaptionRunsItsAction();
+    void eachOpeningStartsAfresh();
+};
+
+void TestFineTuning::controlsAndNames()
+{
+    Frame r;
+    QVERIFY(r.frame);
+    QCOMPARE(r.frame->title(), QStringLiteral("Fine tuning"));
+    for (const char *name : {"CalFrame", "btnTweak", "PosGainAdj", "NegGainAdj", "btnLinCorrect"})
+        QCOMPARE(r.f.form->findChildren<QWidget *>(QLatin1String(name)).size(), 1);
+    QCOMPARE(r.frame->btnTweak->text(), QStringLiteral("TWEAK GAIN"));
+    QCOMPARE(r.frame->btnLinCorrect->text(), QStringLiteral("Correct Linearity"));
+    QVERIFY(r.frame->btnLinCorrect->font().bold());
+    // The page's button is the frame's.
+    QCOMPARE(r.f.form->findChild<QPushButton *>(QStringLiteral("btnLinCorrect")),
+             r.frame->btnLinCorrect);
+    // What the frame looks up in the main window when it opens the tool.
+    QVERIFY(r.f.form->findChild<QWidget *>(QStringLiteral("frmProgress")));
+}
+
+void TestFineTuning::gainTweak_data()
+{
+    QTest::addColumn<QString>("pos");
+    QTest::addColumn<QString>("neg");
+    QTest::addColumn<QStringList>("wire");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("gain");
+    const QString ok = QStringLiteral("OK, Gain setting now adjusted");
+    const QString badPos =
+        QStringLiteral("You must enter a Positive adjust value between -5 and +5");
+    const QString badNeg =
+        QStringLiteral("You must enter a Negative adjust value between -5 and +5");
+    const QString view = QStringLiteral("!VE 30");
+    const QString store = QStringLiteral("!SC");
+    QTest::newRow("+0.4, +0.2") << "0.4"
+                                << "0.2"
+                                << QStringList{view, QStringLiteral("!SE 30  9970 "), store} << ok
+                                << 9970;
+    QTest::newRow("4.99 and -4.99")
+        << "4.99"
+        << "-4.99" << QStringList{view, QStringLiteral("!SE 30  10000 "), store} << ok << 10000;
+    QTest::newRow("0.3% reads 0.3")
+        << "0.3%"
+        << "0.1" << QStringList{view, QStringLiteral("!SE 30  9980 "), store} << ok << 9980;
+    QTest::newRow("+5 refused") << "5"
+                                << "0" << QStringList{} << badPos << 10000;
+    QTest::newRow("-5 refused") << "0"
+                                << "-5" << QStringList{} << badNeg << 10000;
+    QTest::newRow("empty positive") << ""
+                                    << "0" << QStringList{} << badPos << 10000;
+    QTest::newRow("empty negative") << "1"
+                                    << "" << QStringList{} << badNeg << 10000;
+}
+
+void TestFineTuning::gainTweak()
+{
+    QFETCH(QString, pos);
+    QFETCH(QString, neg);
+    QFETCH(QStringList, wire);
+    QFETCH(QString, message);
+    QFETCH(int, gain);
+    Frame r;
+    r.frame->PosGainAdj->setText(pos);
+    r.frame->NegGainAdj->setText(neg);
+    r.frame->btnTweak->click();
+    QCOMPARE(r.wire(), wire);
+    QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{message});
+    QCOMPARE(r.f.rig.instrument.param(30), gain);
+    QVERIFY(r.f.rig.instrument.calibrationChecksumValid());
+}
+
+void TestFineTuning::gainTweakLostInstrument()
+{
+    Frame r;
+    r.frame->PosGainAdj->setText(QStringLiteral("0.4"));
+    r.frame->NegGainAdj->setText(QStringLiteral("0.2"));
+    r.f.rig.instrument.stopAfter(0);
+    r.frame->btnTweak->click();
+    QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{kLost});
+    QCOMPARE(r.f.rig.instrument.param(30), 10000);
+}
+
+void TestFineTuning::correctLinearityOpensTheTool()
+{
+    Frame r;
+    struct Seen
+    {
+        bool mainEnabled = true;
+        bool toolShown = false;
+        QString title;
+        bool flag = true;
+    } seen;
+    frmLinearise *opened = nullptr;
+    QObject::connect(r.frame, &FineTuningFrame::toolOpened, r.frame,
+                     [&](frmLinearise *tool) { opened = tool; });
+    r.f.at(r.f.rig.clock.now() + Clock::ms(1000), [&] {
+        frmLinearise *tool = r.frame->tool();
+        seen.mainEnabled = r.f.form->isEnabled();
+        seen.toolShown = tool && tool->isVisible();
+        seen.title = tool ? tool->windowTitle() : QString();
+        seen.flag = tool && tool->flgLinDone;
+        // Clicks on the main window do nothing meanwhile.
+        r.f.form->Command2->click();
+        if (tool)
+            tool->close();
+    });
+    r.frame->btnLinCorrect->click();
+    QVERIFY(opened);
+    QVERIFY(!seen.mainEnabled);
+    QVERIFY(seen.toolShown);
+    QVERIFY(!seen.flag);
+    QCOMPARE(seen.title, QStringLiteral("740 Series Re-Linearising Tool"));
+    QVERIFY(!r.f.form->about()->isVisible());
+    // Closing the tool gave control back.
+    QVERIFY(r.f.form->isEnabled());
+    QVERIFY(r.f.form->isVisible());
+    QVERIFY(!r.frame->tool());
+    QVERIFY(r.wire().isEmpty());
+}
+
+void TestFineTuning::otherCaptionRunsItsAction()
+{
+    Frame r;
+    int runs = 0;
+    r.frame->setOtherCaptionAction([&] { ++runs; });
+    r.frame->btnLinCorrect->setText(QStringLiteral("Config.H.P.Ranging"));
+    r.frame->btnLinCorrect->click();
+    QCOMPARE(runs, 1);
+    QVERIFY(!r.frame->tool());
+    QVERIFY(r.f.form->isEnabled());
+}
+
+void TestFineTuning::eachOpeningStartsAfresh()
+{
+    Frame r;
+    QList<Lin::Table> tablesAtOpen;
+    QList<bool> flags;
+    QObject::connect(r.frame, &FineTuningFrame::toolOpened, r.frame, [&](frmLinearise *tool) {
+        tablesAtOpen << tool->LinTable;
+        flags << tool->flgLinDone;
+        r.f.at(r.f.rig.clock.now() + Clock::ms(100), [&r] {
+            frmLinearise *t = r.frame->tool();
+            t->btnReadLinTbl->click();
+            t->close();
+        });
+    });
+    r.frame->btnLinCorrect->click();
+    r.frame->btnLinCorrect->click();
+    QCOMPARE(tablesAtOpen.size(), 2);
+    QCOMPARE(tablesAtOpen[1], Lin::Table{}); // the table read the first time is gone
+    QCOMPARE(flags, (QList<bool>{false, false}));
+    QCOMPARE(r.wire().count(QStringLiteral("!VE 43")), 2);
+}
+
+QTEST_MAIN(TestFineTuning)
+#include "tst_finetuning.moc"

@@ -1,0 +1,848 @@
+// The re-linearising tool's window on the virtual clock against the
+// simulated instrument and references: the table read and write with their
+// progress, failures and kept tables; the grid, its validation and the
+// chart; row and point selection; the point correction; and the reference
+// calibration with every device, manual entry, a silent reference and
+// cancelling.
+#include "linrig.h"
+
+#include "scripteddevice.h"
+
+#include "linearise/keptlintables.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+
+namespace {
+
+const QString kReadFailed = QStringLiteral("Unable to Get Linear values from instrument!");
+const QString kWriteFailed = QStringLiteral("Unable to Write Linear values to D.P. instrument!");
+const QString kNotResponding = QStringLiteral("Reference device not responding.");
+const QString kFixComms = QStringLiteral("Please fix your communications, and try again.");
+const QString kOutOfRange = QStringLiteral(
+    "Sorry, your applied pressure is out of the required range to calibrate this break point.");
+const QString kSelectPoint =
+    QStringLiteral("Please click on the break point you wish to calibrate");
+
+QStringList keptFiles(const LinRig &r)
+{
+    return QDir(r.keptDir.path()).entryList({QStringLiteral("*.lin")}, QDir::Files, QDir::Name);
+}
+
+QStringList writeCommands(const Lin::Table &table)
+{
+    QStringList out;
+    for (int k = 0; k < 20; ++k)
+        out << QStringLiteral("!SE %1 %2").arg(43 + k).arg(table[static_cast<size_t>(k)]);
+    return out;
+}
+
+Lin::Table straightTable()
+{
+    Lin::Table t{};
+    for (int k = 0; k < 20; ++k)
+        t[static_cast<size_t>(k)] = 5000 * (k % 5 + 1);
+    return t;
+}
+
+} // namespace
+
+class TestFrmLinearise : public QObject
+{
+    Q_OBJECT
+private slots:
+    void namesTheToolLooksUpExist();
+    void loadsEmpty();
+    void readTable();
+    void readRangeScaling_data();
+    void readRangeScaling();
+    void readFailingAtParameter50_data();
+    void readFailingAtParameter50();
+    void writeTable();
+    void writeStops_data();
+    void writeStops();
+    void keptTableLoadsIntoGrid();
+    void cellValidation_data();
+    void cellValidation();
+    void editThenSwitchSideLosesEdit();
+    void chartScaleFollowsCorrections();
+    void rowAndPointSelection();
+    void pointCorrection_data();
+    void pointCorrection();
+    void pointCorrectionRefusesTableNotRising();
+    void calibrationWritesOnePointAndReadsBack();
+    void calibrationDevices_data();
+    void calibrationDevices();
+    void calibrationManual_data();
+    void calibrationManual();
+    void calibrationSilentReference();
+    void calibrationCancel_data();
+    void calibrationCancel();
+    void calibrationWriteRefused();
+    void calibrationNeedsABreakpoint();
+    void storedChoices();
+    void closeDuringCalibrationCancels();
+};
+
+void TestFrmLinearise::namesTheToolLooksUpExist()
+{
+    LinRig r;
+    for (const char *name : {"UnitsCombo", "UnitID", "frmProgress"})
+        QVERIFY2(findControl<QWidget>(r.f.form.get(), name), name);
+    QVERIFY(findControl<QProgressBar>(r.f.form->progress(), "pbaProgress"));
+    QStringList names{
+        "fraBPtbl",      "fraChart",      "fraBPrelin",     "fraRefSel",         "mscLinear",
+        "optPOLARITY_0", "optPOLARITY_1", "btnValidateBPs", "btnApply",          "txtPCP",
+        "txtPRC",        "lblUnits",      "lblRange",       "btnReadLinTbl",     "btnWriteLinTbl",
+        "btnZeroTx",     "cboCalAvg",     "btnCalPoint",    "lblCalInstruction", "lblRefRdg",
+        "lblTstRdg",     "btnCalOK",      "btnCalCancel",   "cboRefPort"};
+    for (int i = 0; i < 5; ++i) {
+        for (const char *col : {"lblYPP", "txtBPYP", "txtBPXP", "lblYPN", "txtBPYN", "txtBPXN"})
+            names << QStringLiteral("%1_%2").arg(QLatin1String(col)).arg(i);
+        names << QStringLiteral("optCalRef_%1").arg(i);
+    }
+    for (const QString &n : names)
+        QCOMPARE(r.tool->findChildren<QWidget *>(n).size(), 1);
+    QCOMPARE(r.tool->windowTitle(), QStringLiteral("740 Series Re-Linearising Tool"));
+}
+
+void TestFrmLinearise::loadsEmpty()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    QVERIFY(!t.flgLinDone);
+    QVERIFY(!t.fraBPtbl->isEnabled() && !t.fraBPrelin->isEnabled() && !t.fraRefSel->isEnabled());
+    QVERIFY(!t.btnWriteLinTbl->isEnabled());
+    QVERIFY(t.btnReadLinTbl->isEnabled());
+    QVERIFY(t.optPOLARITY[1]->isChecked());
+    QCOMPARE(t.Polarity, 1);
+    QCOMPARE(t.SelectedPoint, 0);
+    QCOMPARE(r.cell("txtBPXP_0")->text(), QString());
+    // "Update Graph" before any read does nothing.
+    t.btnValidateBPs_Click();
+    QCOMPARE(t.LinTable, Lin::Table{});
+    QCOMPARE(r.cell("txtBPXP_0")->text(), QString());
+    QVERIFY(r.wire().isEmpty());
+    // The instruction line's light orange.
+    QCOMPARE(t.lblCalInstruction->palette().color(QPalette::Window), QColor(255, 224, 192));
+}
+
+void TestFrmLinearise::readTable()
+{
+    LinRig r;
+    r.instrument().clearReceived();
+    frmLinearise &t = r.t();
+    bool progressShown = false, toolDisabled = false;
+    r.f.at(r.clock().now() + Clock::ms(300), [&] {
+        progressShown = r.f.form->progress()->isVisible();
+        toolDisabled = !t.isEnabled();
+        r.f.form->progress()->close(); // refused while the transfer runs
+    });
+    r.read();
+    QVERIFY(progressShown);
+    QVERIFY(toolDisabled);
+    QCOMPARE(r.wire(), tableReadCommands());
+    auto *bar = findControl<QProgressBar>(r.f.form->progress(), "pbaProgress");
+    QCOMPARE(bar->maximum(), 22);
+    QCOMPARE(bar->value(), 22);
+    QVERIFY(!r.f.form->progress()->isVisible());
+    QVERIFY(t.isEnabled());
+    QVERIFY(r.messages().isEmpty());
+
+    QCOMPARE(t.LinTable, straightTable());
+    QCOMPARE(t.InstrumentRange, 2.5);
+    QCOMPARE(t.lblRange->text(), QStringLiteral("2.5 Pa"));
+    QCOMPARE(t.lblUnits->text(), QStringLiteral("Pa"));
+    QVERIFY(t.fraBPtbl->isEnabled() && t.fraBPrelin->isEnabled() && t.fraRefSel->isEnabled());
+    QVERIFY(t.btnWriteLinTbl->isEnabled());
+    QCOMPARE(r.cell("txtBPXP_2")->text(), QStringLiteral("15000"));
+    QCOMPARE(r.cell("txtBPYN_4")->text(), QStringLiteral("25000"));
+    QCOMPARE(r.label("lblYPP_0")->text(), QStringLiteral("0.500"));
+    QCOMPARE(r.label("lblYPN_3")->text(), QStringLiteral("-2.000"));
+    QCOMPARE(t.mscLinear->points()[2], QPointF(10000, 0));
+    QCOMPARE(t.mscLinear->scale(), 50);
+    QVERIFY(t.lblTableStatus->text().isEmpty());
+
+    // "ZERO Tx" zeroes the instrument.
+    r.instrument().clearReceived();
+    t.btnZeroTx->click();
+    QCOMPARE(r.wire(), QStringList{QStringLiteral("!Z")});
+    QCOMPARE(r.instrument().zeroCount(), 1);
+}
+
+void TestFrmLinearise::readRangeScaling_data()
+{
+    QTest::addColumn<int>("p32");
+    QTest::addColumn<int>("p40");
+    QTest::addColumn<QString>("range");
+    QTest::newRow("low bits 3") << 2500 << 4115 << "2.5 Pa";
+    QTest::newRow("low bits 0") << 2500 << 4112 << "2500 Pa";
+    QTest::newRow("low bits 1") << 5000 << 0x1231 << "500 Pa";
+}
+
+void TestFrmLinearise::readRangeScaling()
+{
+    QFETCH(int, p32);
+    QFETCH(int, p40);
+    QFETCH(QString, range);
+    LinRig r;
+    r.setRange(p32, p40);
+    r.read();
+    QCOMPARE(r.t().lblRange->text(), range);
+}
+
+void TestFrmLinearise::readFailingAtParameter50_data()
+{
+    QTest::addColumn<bool>("readBefore");
+    QTest::newRow("first read") << false;
+    QTest::newRow("after a complete read") << true;
+}
+
+void TestFrmLinearise::readFailingAtParameter50()
+{
+    QFETCH(bool, readBefore);
+    LinRig r;
+    frmLinearise &t = r.t();
+    if (readBefore)
+        r.readClean();
+    const Lin::Table before = t.LinTable;
+    for (int p = 43; p <= 62; ++p)
+        r.instrument().setParam(p, r.instrument().param(p) + 7);
+    r.instrument().stopAfter(7); // answers 43 to 49, then falls silent
+    r.read();
+
+    QCOMPARE(r.messages(), (QStringList{kLost, kReadFailed}));
+    QCOMPARE(r.prompts().shown().back().message.icon, Prompts::Icon::Warning);
+    for (int k = 0; k < 20; ++k) {
+        const auto i = static_cast<size_t>(k);
+        QCOMPARE(t.LinTable[i], k < 7 ? r.instrument().param(43 + k) : before[i]);
+    }
+    // The grid shows the mixture and says so; it cannot be written.
+    QCOMPARE(r.cell("txtBPXP_0")->text(), QString::number(r.instrument().param(43)));
+    QCOMPARE(r.cell("txtBPYP_2")->text(), QString::number(before[7]));
+    QVERIFY(t.lblTableStatus->text().contains(QLatin1String("incomplete")));
+    QVERIFY(t.lblTableStatus->text().contains(QLatin1String("50")));
+    QVERIFY(!t.btnWriteLinTbl->isEnabled());
+    QVERIFY(!t.tableComplete());
+    QCOMPARE(t.fraBPtbl->isEnabled(), readBefore);
+    QCOMPARE(t.fraBPrelin->isEnabled(), readBefore);
+
+    // A complete read makes the table writable again.
+    r.instrument().stopAfter(-1);
+    r.readClean();
+    QVERIFY(t.btnWriteLinTbl->isEnabled());
+    QVERIFY(t.lblTableStatus->text().isEmpty());
+}
+
+void TestFrmLinearise::writeTable()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    findControl<QLabel>(r.f.form.get(), "UnitID")->setText(QStringLiteral("0001ABCD"));
+    r.readClean();
+    const Lin::Table asRead = t.LinTable;
+    r.cell("txtBPXP_1")->setText(QStringLiteral("10040"));
+    t.btnValidateBPs->click();
+    r.cell("txtBPXP_2")->setText(QStringLiteral("15555")); // not taken over: not written
+    QVERIFY(keptFiles(r).isEmpty());
+    t.btnWriteLinTbl->click();
+
+    Lin::Table expected = asRead;
+    expected[1] = 10040;
+    QCOMPARE(r.wire(), writeCommands(expected) << QStringLiteral("!SC"));
+    QCOMPARE(findControl<QProgressBar>(r.f.form->progress(), "pbaProgress")->value(), 22);
+    QVERIFY(r.messages().isEmpty());
+    QCOMPARE(r.instrument().param(44), 10040);
+    QVERIFY(r.instrument().calibrationChecksumValid());
+    // The table as read was kept first, under the unit's identity.
+    const QStringList files = keptFiles(r);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files[0].startsWith(QLatin1String("0001ABCD_")));
+    QFile file(QDir(r.keptDir.path()).filePath(files[0]));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(KeptLinTables::parse(file.readAll())->table, asRead);
+}
+
+void TestFrmLinearise::writeStops_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("lastHeard");
+    QTest::newRow("Error at 47") << true << QStringList{kWriteFailed}
+                                 << QStringLiteral("!SE 47 70000");
+    // The instrument hears nothing from 47 on.
+    QTest::newRow("instrument lost at 47")
+        << false << QStringList{kLost, kWriteFailed} << QStringLiteral("!SE 46 20000");
+}
+
+void TestFrmLinearise::writeStops()
+{
+    QFETCH(bool, refused);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, lastHeard);
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.readClean();
+    if (refused) {
+        // A value the instrument cannot hold: it answers "Error".
+        r.cell("txtBPXP_4")->setText(QStringLiteral("70000"));
+        t.btnValidateBPs->click();
+    } else {
+        r.instrument().stopAfter(4);
+    }
+    t.btnWriteLinTbl->click();
+
+    QCOMPARE(r.messages(), messages);
+    QCOMPARE(r.prompts().shown().back().message.icon, Prompts::Icon::Warning);
+    const QStringList sent = r.wire();
+    QCOMPARE(sent.back(), lastHeard);
+    QVERIFY(!sent.contains(QStringLiteral("!SC")));
+    QVERIFY(r.linesStartingWith(QStringLiteral("!SE 48")).isEmpty());
+    QVERIFY(t.isEnabled());
+}
+
+void TestFrmLinearise::keptTableLoadsIntoGrid()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    findControl<QLabel>(r.f.form.get(), "UnitID")->setText(QStringLiteral("0001ABCD"));
+    r.readClean();
+    const Lin::Table original = t.LinTable;
+
+    // Nothing kept yet.
+    t.btnLoadKeptTbl->click();
+    QCOMPARE(r.messages().size(), 1);
+    QVERIFY(r.messages()[0].startsWith(QLatin1String("No kept table")));
+    r.prompts().clear();
+
+    r.cell("txtBPXP_0")->setText(QStringLiteral("5100"));
+    t.btnValidateBPs->click();
+    t.btnWriteLinTbl->click();
+    r.readClean();
+    QCOMPARE(t.LinTable[0], 5100);
+
+    t.btnLoadKeptTbl->click();
+    QVERIFY(r.wire().isEmpty()); // only the grid changes
+    QCOMPARE(t.LinTable, original);
+    QCOMPARE(r.cell("txtBPXP_0")->text(), QStringLiteral("5000"));
+    QCOMPARE(r.instrument().param(43), 5100);
+    QCOMPARE(r.messages().size(), 1);
+    QVERIFY(r.messages()[0].contains(QLatin1String("Write Linear table to Txr")));
+}
+
+void TestFrmLinearise::cellValidation_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("keepsFocus");
+    QTest::newRow("0") << "txtBPXP_2"
+                       << "0" << true;
+    QTest::newRow("30000 in row 4") << "txtBPXP_4"
+                                    << "30000" << true;
+    QTest::newRow("29999 in row 4") << "txtBPXP_4"
+                                    << "29999" << false;
+    QTest::newRow("between its neighbours") << "txtBPXP_2"
+                                            << "12000" << false;
+    QTest::newRow("not above the row before") << "txtBPYP_2"
+                                              << "10000" << true;
+    QTest::newRow("not below the row after") << "txtBPXN_2"
+                                             << "20000" << true;
+    QTest::newRow("row 0 below row 1") << "txtBPYN_0"
+                                       << "9999" << false;
+    QTest::newRow("row 0 against row 1") << "txtBPXP_0"
+                                         << "10000" << true;
+    QTest::newRow("row 4 against row 3") << "txtBPYN_4"
+                                         << "20000" << true;
+    QTest::newRow("no number") << "txtBPXP_1"
+                               << "abc" << true;
+}
+
+void TestFrmLinearise::cellValidation()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, value);
+    QFETCH(bool, keepsFocus);
+    LinRig r;
+    r.readClean();
+    QLineEdit *edit = r.cell(cell.toLatin1().constData());
+    QLineEdit *other = r.cell(cell == QLatin1String("txtBPXP_1") ? "txtBPXP_3" : "txtBPXP_1");
+    r.tool->activateWindow();
+    r.clock().yieldEvents();
+    edit->setFocus();
+    r.clock().yieldEvents();
+    QCOMPARE(QApplication::focusWidget(), edit);
+    edit->setText(value);
+    other->setFocus();
+    r.clock().yieldEvents();
+    QCOMPARE(QApplication::focusWidget(), keepsFocus ? edit : other);
+    // "Update Graph" takes over only a grid without a refused cell.
+    const Lin::Table before = r.t().LinTable;
+    r.t().btnValidateBPs->click();
+    QCOMPARE(r.t().LinTable == before, keepsFocus);
+    QVERIFY(r.wire().isEmpty());
+}
+
+void TestFrmLinearise::editThenSwitchSideLosesEdit()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.readClean();
+    r.cell("txtBPXP_0")->setText(QStringLiteral("5100"));
+    r.cell("txtBPYP_1")->setText(QStringLiteral("11000"));
+    QTest::mouseClick(t.optPOLARITY[0], Qt::LeftButton);
+    QCOMPARE(t.Polarity, -1);
+    QCOMPARE(t.PolarityBase, 53);
+    QCOMPARE(r.cell("txtBPXP_0")->text(), QStringLiteral("5000"));
+    QCOMPARE(r.cell("txtBPYP_1")->text(), QStringLiteral("10000"));
+    QCOMPARE(t.LinTable, straightTable());
+}
+
+void TestFrmLinearise::chartScaleFollowsCorrections()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.instrument().setParam(45, 15040); // +40 at row 2
+    r.readClean();
+    QCOMPARE(t.mscLinear->scale(), 50);
+    QCOMPARE(t.mscLinear->points()[3], QPointF(15000, 40));
+    r.cell("txtBPXP_3")->setText(QStringLiteral("17000")); // -3000 at row 3
+    t.btnValidateBPs->click();
+    QCOMPARE(t.ChartScale, 5000);
+    QCOMPARE(t.mscLinear->scale(), 5000);
+    QCOMPARE(t.mscLinear->points()[4], QPointF(20000, -3000));
+}
+
+void TestFrmLinearise::rowAndPointSelection()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.readClean();
+
+    // A negative cell while the positive side is shown switches the side.
+    LinRig::press(r.cell("txtBPXN_2"));
+    QCOMPARE(t.Polarity, -1);
+    QVERIFY(t.optPOLARITY[0]->isChecked());
+    QCOMPARE(t.SelectedPoint, 3);
+    QCOMPARE(t.mscLinear->selectedPoint(), 4);
+    for (const char *name : {"txtBPXN_2", "txtBPYN_2", "lblYPN_2"})
+        QVERIFY2(r.highlighted(findControl<QWidget>(r.tool.get(), name)), name);
+    for (const char *name : {"txtBPXN_1", "txtBPXP_2", "lblYPP_2"})
+        QVERIFY2(!r.highlighted(findControl<QWidget>(r.tool.get(), name)), name);
+
+    // A pressure label of the other side.
+    LinRig::press(r.label("lblYPP_1"));
+    QCOMPARE(t.Polarity, 1);
+    QCOMPARE(t.SelectedPoint, 2);
+    QVERIFY(r.highlighted(r.label("lblYPP_1")));
+    QVERIFY(!r.highlighted(r.cell("txtBPXN_2")));
+
+    // A point of the chart.
+    r.clickChartPoint(5);
+    QCOMPARE(t.SelectedPoint, 4);
+    QCOMPARE(t.mscLinear->selectedPoint(), 5);
+    QVERIFY(r.highlighted(r.cell("txtBPXP_3")));
+    QVERIFY(!r.highlighted(r.label("lblYPP_1")));
+
+    // The origin selects no breakpoint.
+    r.clickChartPoint(1);
+    QCOMPARE(t.SelectedPoint, 0);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(!r.highlighted(t.txtBPXP[static_cast<size_t>(i)]));
+    QVERIFY(r.wire().isEmpty());
+}
+
+void TestFrmLinearise::pointCorrection_data()
+{
+    QTest::addColumn<int>("polarity");
+    QTest::addColumn<QString>("P");
+    QTest::addColumn<QString>("E");
+    QTest::addColumn<QList<int>>("x");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("P 30, E 1") << 1 << "30"
+                               << "1" << QList<int>{5062, 10088, 15000, 20000, 25000}
+                               << QList<int>{0, 1};
+    QTest::newRow("P 100.5, E 1") << 1 << "100.5"
+                                  << "1" << QList<int>{5000, 10000, 15000, 20000, 25245}
+                                  << QList<int>{3, 4};
+    QTest::newRow("negative side, P -10")
+        << -1 << "-10"
+        << "1" << QList<int>{5050, 10000, 15000, 20000, 25000} << QList<int>{0};
+    QTest::newRow("comma entry") << 1 << "40"
+                                 << "0,5" << QList<int>{5000, 10050, 15000, 20000, 25000}
+                                 << QList<int>{0, 1};
+}
+
+void TestFrmLinearise::pointCorrection()
+{
+    QFETCH(int, polarity);
+    QFETCH(QString, P);
+    QFETCH(QString, E);
+    QFETCH(QList<int>, x);
+    QFETCH(QList<int>, rows);
+    LinRig r(false);
+    r.setRange(1000, 0x1231); // 100 Pa
+    frmLinearise &t = r.t();
+    r.readClean();
+    if (polarity == -1)
+        QTest::mouseClick(t.optPOLARITY[0], Qt::LeftButton);
+    QVERIFY(!t.btnApply->isEnabled());
+    t.txtPCP->setText(P);
+    QVERIFY(!t.btnApply->isEnabled());
+    t.txtPRC->setText(QStringLiteral("2.5"));
+    QVERIFY(!t.btnApply->isEnabled());
+    t.txtPRC->setText(E);
+    QVERIFY(t.btnApply->isEnabled());
+    t.btnApply->click();
+
+    const auto &cells = polarity == 1 ? t.txtBPXP : t.txtBPXN;
+    const int base = polarity == 1 ? 0 : 10;
+    for (int i = 0; i < 5; ++i) {
+        const auto k = static_cast<size_t>(i);
+        QCOMPARE(cells[k]->text(), QString::number(x[i]));
+        QCOMPARE(t.LinTable[static_cast<size_t>(base + i)], x[i]);
+        QCOMPARE(r.highlighted(cells[k]), rows.contains(i));
+    }
+    // The other side and the applied bits stay; nothing goes to the instrument.
+    for (int k = 5; k < 10; ++k)
+        QCOMPARE(t.LinTable[static_cast<size_t>(base + k)],
+                 straightTable()[static_cast<size_t>(k)]);
+    QCOMPARE(t.LinTable[static_cast<size_t>(10 - base)], 5000);
+    QVERIFY(r.wire().isEmpty());
+    QVERIFY(r.messages().isEmpty());
+}
+
+void TestFrmLinearise::pointCorrectionRefusesTableNotRising()
+{
+    LinRig r(false);
+    r.setRange(1000, 0x1231);
+    r.instrument().setParam(49, 5000); // applied bits of rows 0 and 1 equal
+    frmLinearise &t = r.t();
+    r.readClean();
+    const Lin::Table before = t.LinTable;
+    t.txtPCP->setText(QStringLiteral("30"));
+    t.txtPRC->setText(QStringLiteral("1"));
+    t.btnApply->click();
+    QCOMPARE(r.messages().size(), 1);
+    QVERIFY(r.messages()[0].contains(QLatin1String("do not rise")));
+    QCOMPARE(t.LinTable, before);
+    QCOMPARE(r.cell("txtBPXP_0")->text(), QStringLiteral("5000"));
+}
+
+void TestFrmLinearise::calibrationWritesOnePointAndReadsBack()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.instrument().setSensorBow(200); // reads 192 bits high at 1 Pa
+    r.applyPressure(1.0);
+    r.readClean();
+    QCOMPARE(r.instrument().measurement()[3], 10192);
+    r.reference.setModel(SimReference::Model::Ktr9);
+    t.optCalRef[2]->click();
+
+    struct Seen
+    {
+        QString instruction;
+        bool okEnabled = false, calPointEnabled = true, tableEnabled = true, portOpen = false;
+        QString reference, instrument;
+    } seen;
+    r.f.at(r.clock().now() + Clock::ms(500), [&] {
+        seen.instruction = t.lblCalInstruction->text();
+        seen.okEnabled = t.btnCalOK->isEnabled();
+        seen.calPointEnabled = t.btnCalPoint->isEnabled();
+        seen.tableEnabled = t.fraBPtbl->isEnabled();
+        seen.portOpen = r.MSCommRef.isOpen();
+    });
+    r.f.at(r.clock().now() + Clock::ms(2500), [&] {
+        seen.reference = t.lblRefRdg->text();
+        seen.instrument = t.lblTstRdg->text();
+    });
+    r.calibrate(1, 1);
+
+    QCOMPARE(seen.instruction,
+             QStringLiteral("Apply 0.95 to 1.05 Pa\r\nThe press OK button to calibrate point."));
+    QVERIFY(seen.okEnabled);
+    QVERIFY(!seen.calPointEnabled);
+    QVERIFY(!seen.tableEnabled);
+    QVERIFY(seen.portOpen);
+    QCOMPARE(seen.reference, QStringLiteral("Ref = 1.0000"));
+    QCOMPARE(seen.instrument, QStringLiteral("740s = 1.0192"));
+    QVERIFY(r.messages().isEmpty());
+
+    QStringList expected;
+    for (int i = 0; i < 20; ++i)
+        expected << QStringLiteral("!M");
+    expected << QStringLiteral("!SE 44 10192") << QStringLiteral("!SE 49 10000")
+             << QStringLiteral("!SC") << tableReadCommands();
+    QCOMPARE(r.wire(), expected);
+    QCOMPARE(r.reference.requests().size(), 20);
+    QCOMPARE(r.MSCommRef.portNumber(), 3);
+    QCOMPARE(r.MSCommRef.lineSettings(), QStringLiteral("9600,N,8,1"));
+    QVERIFY(!r.MSCommRef.isOpen());
+
+    // The table read back; the instrument now reads true at that point.
+    QCOMPARE(t.LinTable[1], 10192);
+    QCOMPARE(t.LinTable[6], 10000);
+    QCOMPARE(r.cell("txtBPXP_1")->text(), QStringLiteral("10192"));
+    QCOMPARE(r.instrument().measurement()[3], 10000);
+    QCOMPARE(r.instrument().displayText(), QStringLiteral("1.000"));
+    QVERIFY(r.instrument().calibrationChecksumValid());
+    QCOMPARE(keptFiles(r).size(), 1);
+    // Back to rest.
+    QVERIFY(t.lblCalInstruction->text().isEmpty() && t.lblRefRdg->text().isEmpty());
+    QVERIFY(!t.btnCalOK->isEnabled() && !t.btnCalCancel->isEnabled());
+    QVERIFY(t.btnCalPoint->isEnabled() && t.fraBPtbl->isEnabled() && t.btnWriteLinTbl->isEnabled());
+}
+
+void TestFrmLinearise::calibrationDevices_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("polarity");
+    QTest::addColumn<double>("pressure");
+    QTest::addColumn<double>("fixedReading"); // NaN: follows the pressure
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<bool>("accepted");
+    const double follow = qQNaN();
+    QTest::newRow("MRX-2 x1") << 0 << 1 << 1.0 << follow << 0.0 << true;
+    QTest::newRow("MRX-2 x1 reads 0.99 on the negative side")
+        << 0 << -1 << -0.99 << 0.99 << 0.0 << true;
+    QTest::newRow("MRX-2 x10: 0.1 counts as 1") << 1 << 1 << 1.0 << follow << 0.0 << true;
+    QTest::newRow("KTR-9 negative") << 2 << -1 << -1.0 << follow << 0.0 << true;
+    QTest::newRow("DMX-7") << 3 << 1 << 1.0 << follow << 0.0 << true;
+    QTest::newRow("DMX-7 at 1.06: refused") << 3 << 1 << 1.0 << follow << 0.06 << false;
+    QTest::newRow("MRX-2 at 0.94: refused") << 0 << 1 << 0.94 << follow << 0.0 << false;
+    QTest::newRow("KTR-9 positive reading on the negative side")
+        << 2 << -1 << -1.0 << 1.0 << 0.0 << false;
+}
+
+void TestFrmLinearise::calibrationDevices()
+{
+    QFETCH(int, device);
+    QFETCH(int, polarity);
+    QFETCH(double, pressure);
+    QFETCH(double, fixedReading);
+    QFETCH(double, offset);
+    QFETCH(bool, accepted);
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.applyPressure(pressure);
+    if (!qIsNaN(fixedReading))
+        r.reference.setSource([fixedReading] { return fixedReading; });
+    r.reference.setOffset(offset);
+    r.reference.setModel(static_cast<SimReference::Model>(device));
+    r.readClean();
+    t.optCalRef[static_cast<size_t>(device)]->click();
+    t.cboCalAvg->setCurrentIndex(4); // 5 readings
+    r.calibrate(polarity, 1);
+
+    QCOMPARE(r.linesStartingWith(QStringLiteral("!M")).size(), 5);
+    QCOMPARE(r.reference.requests().size(), 5);
+    const QStringList writes = r.linesStartingWith(QStringLiteral("!SE"));
+    if (!accepted) {
+        QCOMPARE(r.messages(), QStringList{kOutOfRange});
+        QVERIFY(writes.isEmpty());
+        QVERIFY(!r.wire().contains(QStringLiteral("!SC")));
+        return;
+    }
+    QVERIFY(r.messages().isEmpty());
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(r.linesStartingWith(QStringLiteral("!SC")).size(), 1);
+    const int base = polarity == 1 ? 43 : 53;
+    QVERIFY(writes[0].startsWith(QStringLiteral("!SE %1 ").arg(base + 1)));
+    QVERIFY(writes[1].startsWith(QStringLiteral("!SE %1 ").arg(base + 6)));
+    // Magnitudes within a bit of the pressure's 25000ths of the range.
+    const int expected = qRound(std::fabs(pressure) / 2.5 * 25000);
+    for (const QString &w : writes) {
+        const int v = w.section(QLatin1Char(' '), 2).toInt();
+        QVERIFY2(v > 0 && std::abs(v - expected) <= 1, qPrintable(w));
+    }
+}
+
+void TestFrmLinearise::calibrationManual_data()
+{
+    QTest::addColumn<std::optional<QString>>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("1.0 typed") << std::optional<QString>(QStringLiteral("1.0")) << true;
+    QTest::newRow("1,02 typed") << std::optional<QString>(QStringLiteral("1,02")) << true;
+    QTest::newRow("out of range") << std::optional<QString>(QStringLiteral("1.2")) << false;
+    QTest::newRow("no number") << std::optional<QString>(QStringLiteral("abc")) << false;
+    QTest::newRow("cancelled") << std::optional<QString>() << false;
+}
+
+void TestFrmLinearise::calibrationManual()
+{
+    QFETCH(std::optional<QString>, typed);
+    QFETCH(bool, accepted);
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.applyPressure(1.0);
+    r.readClean();
+    t.optCalRef[4]->click();
+    t.cboCalAvg->setCurrentIndex(2);
+    r.prompts().answerInputs({typed});
+    QString during;
+    r.f.at(r.clock().now() + Clock::ms(1300), [&] { during = t.lblRefRdg->text(); });
+    r.calibrate(1, 1);
+
+    QCOMPARE(during, QStringLiteral("Manual"));
+    QVERIFY(r.reference.requests().isEmpty());
+    QVERIFY(!r.MSCommRef.isOpen());
+    const auto &shown = r.prompts().shown();
+    QCOMPARE(shown[0].kind, ScriptedPrompts::Shown::Kind::Input);
+    QCOMPARE(shown[0].message.text, QStringLiteral("Please enter your reference reading."));
+    QCOMPARE(shown[0].message.title, QStringLiteral("Manual Input"));
+    QCOMPARE(r.linesStartingWith(QStringLiteral("!M")).size(), 3);
+    if (accepted) {
+        QVERIFY(r.messages().isEmpty());
+        QCOMPARE(r.linesStartingWith(QStringLiteral("!SE")).size(), 2);
+    } else {
+        QCOMPARE(r.messages(), QStringList{kOutOfRange});
+        QVERIFY(r.linesStartingWith(QStringLiteral("!SE")).isEmpty());
+    }
+}
+
+void TestFrmLinearise::calibrationSilentReference()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.applyPressure(1.0);
+    r.readClean();
+    r.reference.setSilent(true);
+    r.calibrate(1, 1);
+
+    QCOMPARE(r.messages(), (QStringList{kNotResponding, kFixComms}));
+    QCOMPARE(r.wire(), QStringList{QStringLiteral("!M")});
+    QVERIFY(t.lblCalInstruction->text().isEmpty());
+    QVERIFY(!r.MSCommRef.isOpen());
+    QVERIFY(t.btnCalPoint->isEnabled() && !t.btnCalOK->isEnabled());
+
+    // A reference port that cannot be opened looks the same.
+    r.reference.setSilent(false);
+    r.MSCommRef.setAvailablePorts({1});
+    r.prompts().clear();
+    r.calibrate(1, 1);
+    QCOMPARE(r.messages(), (QStringList{kNotResponding, kFixComms}));
+}
+
+void TestFrmLinearise::calibrationCancel_data()
+{
+    QTest::addColumn<double>("cancelAt");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("instead of OK") << 0.5 << QStringList{};
+    QTest::newRow("during the readings")
+        << 2.0 << QStringList{QStringLiteral("Calibration Cancelled by user!")};
+}
+
+void TestFrmLinearise::calibrationCancel()
+{
+    QFETCH(double, cancelAt);
+    QFETCH(QStringList, messages);
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.applyPressure(1.0);
+    r.readClean();
+    r.clickAfter(t.btnCalCancel, cancelAt);
+    r.calibrate(1, 1);
+    QCOMPARE(r.messages(), messages);
+    QVERIFY(r.linesStartingWith(QStringLiteral("!SE")).isEmpty());
+    QCOMPARE(r.linesStartingWith(QStringLiteral("!M")).isEmpty(), cancelAt < 1.0);
+    QVERIFY(t.lblCalInstruction->text().isEmpty() && t.lblRefRdg->text().isEmpty());
+    QVERIFY(t.btnCalPoint->isEnabled());
+}
+
+void TestFrmLinearise::calibrationWriteRefused()
+{
+    // An instrument that answers "Error" to the breakpoint's correction
+    // bits: the applied bits and "!SC" are not sent; the table is read back.
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.applyPressure(1.0);
+    r.readClean();
+    ScriptedDevice refusing;
+    refusing.answer = [&](const QByteArray &line) -> ScriptedDevice::Answer {
+        if (line.startsWith("!SE"))
+            return echoThen(line, "Error\r");
+        if (line == "!M")
+            return echoThen(line, r.instrument().measurementText().toLatin1() + '\r');
+        if (line.startsWith("!VE "))
+            return echoThen(line, " 05000\r");
+        return echoThen(line, "OK\r");
+    };
+    r.f.rig.MSComm1.setDevice(&refusing);
+    t.cboCalAvg->setCurrentIndex(0);
+    LinRig::press(r.cell("txtBPYP_1"));
+    r.clickAfter(t.btnCalOK, 1.0);
+    t.btnCalPoint->click();
+    r.f.rig.MSComm1.setDevice(&r.instrument());
+
+    QStringList sent;
+    for (const QByteArray &l : refusing.lines)
+        sent << QString::fromLatin1(l);
+    QCOMPARE(sent.mid(0, 2), (QStringList{QStringLiteral("!M"), QStringLiteral("!SE 44 10000")}));
+    QCOMPARE(sent.mid(2), tableReadCommands());
+    QCOMPARE(r.messages(), QStringList{QStringLiteral(
+                               "Unable to write the calibrated point to D.P. instrument!")});
+}
+
+void TestFrmLinearise::calibrationNeedsABreakpoint()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.readClean();
+    t.btnCalPoint->click();
+    QCOMPARE(r.messages(), QStringList{kSelectPoint});
+    QVERIFY(r.wire().isEmpty());
+    QVERIFY(r.reference.requests().isEmpty());
+    QVERIFY(!r.MSCommRef.isOpen());
+    QVERIFY(t.btnCalPoint->isEnabled() && !t.btnCalOK->isEnabled());
+}
+
+void TestFrmLinearise::storedChoices()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    // Defaults on a fresh installation.
+    QVERIFY(t.optCalRef[0]->isChecked());
+    QCOMPARE(t.cboRefPort->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(t.cboCalAvg->currentText(), QStringLiteral("20"));
+    r.readClean();
+    t.optCalRef[2]->click();
+    FormRig::choose(t.cboRefPort, QStringLiteral("COM5"));
+    FormRig::choose(t.cboCalAvg, QStringLiteral("7"));
+    const auto stored = [&](const char *key) {
+        return r.f.rig.settings.get(QStringLiteral("txsetup"), QStringLiteral("Config"),
+                                    QLatin1String(key), QString());
+    };
+    QCOMPARE(stored("CalRefSelection"), QStringLiteral("2"));
+    QCOMPARE(stored("RefPortSelection"), QStringLiteral("4"));
+    QCOMPARE(stored("CalAverages"), QStringLiteral("6"));
+
+    frmLinearise again(r.f.form->context(), r.f.form.get(), r.f.form->progress());
+    again.Form_Load();
+    QVERIFY(again.optCalRef[2]->isChecked());
+    QCOMPARE(again.cboRefPort->currentText(), QStringLiteral("COM5"));
+    QCOMPARE(again.cboCalAvg->currentText(), QStringLiteral("7"));
+}
+
+void TestFrmLinearise::closeDuringCalibrationCancels()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.applyPressure(1.0);
+    r.readClean();
+    bool stayed = false;
+    r.f.at(r.clock().now() + Clock::ms(500), [&] {
+        t.close();
+        stayed = t.isVisible() && !t.flgLinDone;
+    });
+    LinRig::press(r.cell("txtBPYP_1"));
+    t.btnCalPoint->click();
+    QVERIFY(stayed);
+    QVERIFY(r.linesStartingWith(QStringLiteral("!M")).isEmpty());
+    t.close();
+    QVERIFY(t.flgLinDone);
+}
+
+QTEST_MAIN(TestFrmLinearise)
+#include "tst_frmlinearise.moc"

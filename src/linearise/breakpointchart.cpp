@@ -1,0 +1,91 @@
+#include "breakpointchart.h"
+
+#include <QChart>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kHitPixels = 8;
+
+} // namespace
+
+BreakpointChart::BreakpointChart(QWidget *parent)
+    : QChartView(parent), m_series(new QLineSeries), m_axisX(new QValueAxis),
+      m_axisY(new QValueAxis)
+{
+    auto *c = new QChart;
+    c->legend()->hide();
+    c->addSeries(m_series);
+    c->addAxis(m_axisX, Qt::AlignBottom);
+    c->addAxis(m_axisY, Qt::AlignLeft);
+    m_series->attachAxis(m_axisX);
+    m_series->attachAxis(m_axisY);
+    m_series->setPointsVisible(true);
+    m_series->setMarkerSize(9);
+    m_series->setSelectedColor(QColor(255, 0, 0));
+    m_axisX->setTitleText(QStringLiteral("Applied bits"));
+    m_axisY->setTitleText(QStringLiteral("Correction bits"));
+    m_axisX->setLabelFormat(QStringLiteral("%d"));
+    m_axisY->setLabelFormat(QStringLiteral("%d"));
+    setChart(c);
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumSize(420, 280);
+    setPoints(m_points);
+    setScale(m_scale);
+}
+
+void BreakpointChart::setPoints(const std::array<QPointF, 6> &points)
+{
+    m_points = points;
+    m_series->replace(QList<QPointF>(points.begin(), points.end()));
+    double right = 0;
+    for (const QPointF &p : points)
+        right = std::max(right, p.x());
+    m_axisX->setRange(0, right > 0 ? right * 1.05 : 25000);
+    selectPoint(m_selected);
+}
+
+void BreakpointChart::setScale(int halfHeight)
+{
+    m_scale = halfHeight;
+    m_axisY->setRange(-halfHeight, halfHeight);
+}
+
+void BreakpointChart::selectPoint(int n)
+{
+    m_series->deselectAllPoints();
+    m_selected = n >= 1 && n <= 6 ? n : 0;
+    if (m_selected > 0)
+        m_series->selectPoint(m_selected - 1);
+}
+
+QPoint BreakpointChart::positionOf(int n) const
+{
+    if (n < 1 || n > 6)
+        return {};
+    const QPointF scene = chart()->mapToPosition(m_points[static_cast<size_t>(n - 1)], m_series);
+    return mapFromScene(chart()->mapToScene(scene));
+}
+
+void BreakpointChart::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    int best = 0;
+    int bestDistance = kHitPixels + 1;
+    for (int n = 1; n <= 6; ++n) {
+        const QPoint d = positionOf(n) - at;
+        const int distance = std::max(std::abs(d.x()), std::abs(d.y()));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = n;
+        }
+    }
+    event->accept();
+    if (best > 0) // a click beside the points selects nothing
+        emit pointClicked(1, best);
+}

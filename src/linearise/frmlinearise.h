@@ -1,0 +1,151 @@
+#pragma once
+
+#include "lintable.h"
+#include "referencedevice.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class BreakpointChart;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+struct AppContext;
+
+// The re-linearising tool, "740 Series Re-Linearising Tool": the
+// instrument's breakpoint table as a grid of both sides and a chart of the
+// shown side, its read and write, the point correction from a calibration
+// certificate and the calibration of one breakpoint against a pressure
+// reference on the reference port (AppContext::MSCommRef).
+//
+// The window talks to the instrument only through the main window's
+// transport, reads the main window's unit list ("UnitsCombo", entry 0: the
+// base unit) and unit identity ("UnitID"), and shows the main window's
+// progress window ("Data  Transfer") over itself while it transfers.
+//
+// Beyond the classic tool: a table read that failed part-way leaves "Write
+// Linear table to Txr" disabled and says so under the grid; the table as
+// last read completely is kept on disk (KeptLinTables) before a write or a
+// calibration changes the instrument, and "Load Kept Table" puts the newest
+// kept table of the unit back into the grid; an "Error" reply to a table or
+// breakpoint write stops the write without "!SC".
+class frmLinearise : public QWidget
+{
+    Q_OBJECT
+public:
+    // mainWindow: where the unit list and the unit identity are found;
+    // progressWindow: the "Data  Transfer" window (holding "pbaProgress").
+    frmLinearise(AppContext &context, QWidget *mainWindow, QWidget *progressWindow,
+                 QWidget *parent = nullptr);
+    ~frmLinearise() override;
+
+    // The window's load: flags, chart, side, stored choices, placement.
+    void Form_Load();
+    // What "ZERO Tx" runs (the main window's zero action); the instrument's
+    // "!Z" unless set.
+    void setZeroAction(std::function<void()> zero) { m_zeroAction = std::move(zero); }
+
+    // Handlers.
+    void btnReadLinTbl_Click();
+    void btnWriteLinTbl_Click();
+    void btnValidateBPs_Click();
+    void btnApply_Click();
+    void btnCalPoint_Click();
+    void btnLoadKeptTbl_Click();
+    void optPOLARITY_Click(int index);
+    void mscLinear_PointSelected(int series, int n);
+    // Validation of a cell left by the user; false keeps the focus in it.
+    bool ValidateBreakpointCell(QLineEdit *cell);
+
+    // Shared procedures.
+    bool ReadLinearTable();
+    void WriteLinVals();
+    void ShowTableInGrid();
+    void TakeGridIntoTable();
+    void DrawBreakpointChart();
+    void RefreshFromGrid();
+    void UpdateAppliedPressures(int polarity);
+    void SelectRow(int polarity, int row);
+    void WriteCalibratedPoint(int x, int y);
+    void SetCalControlsEnabled(bool on);
+    void OpenReferencePort();
+    void CloseReferencePort();
+    QString ReadReferenceValue();
+    QString ReadInstrumentReading();
+
+    // State.
+    Lin::Table LinTable{};
+    double InstrumentRange = 0;
+    int Polarity = 1;
+    int PolarityBase = 43;
+    int ChartScale = 50;
+    bool GridReady = false;
+    int SelectedPoint = 0;
+    bool SelectingPoint = false;
+    bool flgLinDone = false;
+    bool CalOkPressed = false;
+    bool CalCancelPressed = false;
+    std::array<QPointF, 6> ChartPoints{};
+    // The last read got all 22 values.
+    bool tableComplete() const { return m_tableComplete; }
+    Ref::Device selectedReference() const;
+
+    // Controls.
+    QGroupBox *fraBPtbl, *fraChart, *fraBPrelin, *fraRefSel;
+    std::array<QLabel *, 5> lblYPP{}, lblYPN{};
+    std::array<QLineEdit *, 5> txtBPYP{}, txtBPXP{}, txtBPYN{}, txtBPXN{};
+    QPushButton *btnValidateBPs, *btnApply, *btnReadLinTbl, *btnWriteLinTbl, *btnLoadKeptTbl;
+    QLineEdit *txtPCP, *txtPRC;
+    QLabel *lblUnits, *lblRange, *lblTableStatus;
+    BreakpointChart *mscLinear;
+    std::array<QRadioButton *, 2> optPOLARITY{};
+    QPushButton *btnZeroTx, *btnCalPoint, *btnCalOK, *btnCalCancel;
+    QComboBox *cboCalAvg, *cboRefPort;
+    QLabel *lblCalInstruction, *lblRefRdg, *lblTstRdg;
+    std::array<QRadioButton *, 5> optCalRef{};
+
+    static const QColor LightCyan;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildTable();
+    void buildChart();
+    void buildCalibration();
+    void updateApplyEnabled();
+    void clearHighlights();
+    void highlight(QWidget *w, bool on);
+    void setTableComplete(bool complete);
+    void beginTransfer();
+    void endTransfer();
+    void step(int n);
+    bool keepTable();
+    QString baseUnitText() const;
+    QString unitId() const;
+    // Where a cell sits: its side, column (0 X, 1 Y) and row; false if none.
+    bool locate(const QObject *cell, int &polarity, bool &isY, int &row) const;
+    std::array<QLineEdit *, 5> &column(int polarity, bool isY);
+
+    AppContext &m_ctx;
+    QWidget *m_main;
+    QWidget *m_progressWindow;
+    QProgressBar *m_progressBar = nullptr;
+    std::function<void()> m_zeroAction;
+    bool m_tableComplete = false;
+    Lin::Table m_lastRead{}; // the table as last read completely
+    bool m_busy = false;
+    bool m_calibrating = false;
+    bool m_restoringFocus = false;
+    // A cell the user left with a value the rules refuse: the grid is not
+    // taken over while it stands (its focus is being given back).
+    QPointer<QLineEdit> m_invalidCell;
+};
