@@ -67,6 +67,8 @@ private slots:
     void unpluggedWhileRunning();
     void unpluggedWithAZeroPending();
     void trendPlot();
+    void trendTimeTicks_data();
+    void trendTimeTicks();
     void leavingTheTabStopsTheLoop_data();
     void leavingTheTabStopsTheLoop();
 };
@@ -281,6 +283,23 @@ void TestViewDisplay::trendPlot()
     t.runUntil(t.now() + Clock::ms(50));
     QCOMPARE(s.count(), 1);
     t.f.rig.MSComm1.setDevice(&t.f.rig.instrument);
+}
+
+void TestViewDisplay::trendTimeTicks_data()
+{
+    QTest::addColumn<double>("span");
+    QTest::addColumn<double>("step");
+    QTest::newRow("nothing yet") << 0.0 << 1.0;
+    QTest::newRow("first 10 s") << 10.0 << 2.0;
+    QTest::newRow("one minute") << 60.0 << 10.0;
+    QTest::newRow("the whole 5 minutes") << 300.0 << 50.0;
+}
+
+void TestViewDisplay::trendTimeTicks()
+{
+    QFETCH(double, span);
+    QFETCH(double, step);
+    QCOMPARE(TrendChart::timeTickStep(span), step);
 }
 
 void TestViewDisplay::leavingTheTabStopsTheLoop_data()

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QValueAxis>
 
+#include <cmath>
+
 TrendChart::TrendChart(QWidget *parent)
     : QWidget(parent), m_chart(new QChart), m_line(new QLineSeries), m_timeAxis(new QValueAxis),
       m_valueAxis(new QValueAxis), m_stats(new QLabel(this))
@@ -18,6 +20,9 @@ TrendChart::TrendChart(QWidget *parent)
     m_chart->addSeries(m_line);
     m_timeAxis->setTitleText(QStringLiteral("s"));
     m_timeAxis->setLabelFormat(QStringLiteral("%.0f"));
+    // Whole-second ticks at a round step (1, 2, 5, 10, 20, ... s).
+    m_timeAxis->setTickType(QValueAxis::TicksDynamic);
+    m_timeAxis->setTickAnchor(0);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
     m_line->attachAxis(m_timeAxis);
@@ -56,7 +61,19 @@ QString TrendChart::statsText(const TrendSeries &s)
         return QStringLiteral("Min\nMax\nMean");
     return QStringLiteral("Min %1\nMax %2\nMean %3")
         .arg(QString::number(s.minimum(), 'g', 6), QString::number(s.maximum(), 'g', 6),
-             QString::number(s.mean(), 'g', 6));
+             QString::number(std::round(s.mean() * 1000) / 1000, 'g', 6));
+}
+
+double TrendChart::timeTickStep(double span)
+{
+    double step = 1;
+    for (double decade = 1; decade < 1e6; decade *= 10)
+        for (const double m : {1.0, 2.0, 5.0}) {
+            step = m * decade;
+            if (span / step <= 6)
+                return step;
+        }
+    return step;
 }
 
 void TrendChart::refreshAt(double seconds)
@@ -77,6 +94,7 @@ void TrendChart::refresh()
     m_line->replace(QList<QPointF>(p.begin(), p.end()));
     const TrendSeries::Range t = m_series.timeRange();
     m_timeAxis->setRange(t.low, t.high);
+    m_timeAxis->setTickInterval(timeTickStep(t.high - t.low));
     const TrendSeries::Range v = m_series.valueRange();
     m_valueAxis->setRange(v.low, v.high);
     m_stats->setText(statsText(m_series));

@@ -36,6 +36,9 @@ public:
     QLabel *statsLabel() const { return m_stats; }
     QLineSeries *line() const { return m_line; }
     // The text of the figures for a run.
+    // The time axis's tick step for a span of seconds: 1, 2 or 5 times a
+    // power of ten, at most six steps.
+    static double timeTickStep(double span);
     static QString statsText(const TrendSeries &series);
 
 private:
