@@ -44,9 +44,10 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
 
     txtUnitFilter = named(new QLineEdit(this), "txtUnitFilter");
     txtUnitFilter->setPlaceholderText(QStringLiteral("all units"));
-    const QDate today = QDate::currentDate();
-    dtFrom = named(new QDateEdit(today.addYears(-1), this), "dtFrom");
-    dtTo = named(new QDateEdit(today, this), "dtTo");
+    // All of the log by default: from its first possible day to today.
+    m_defaultTo = QDate::currentDate();
+    dtFrom = named(new QDateEdit(QDate(2000, 1, 1), this), "dtFrom");
+    dtTo = named(new QDateEdit(m_defaultTo, this), "dtTo");
     for (QDateEdit *d : {dtFrom, dtTo}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -101,6 +102,12 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
 void HistoryWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // A window left open over midnight still reaches today, unless the
+    // user chose another end.
+    if (dtTo->date() == m_defaultTo) {
+        m_defaultTo = QDate::currentDate();
+        dtTo->setDate(m_defaultTo);
+    }
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QWidget>
 
 class ChangeLog;
@@ -50,4 +51,5 @@ private:
     ChangeLog &m_log;
     Prompts &m_prompts;
     HistoryModel *m_model;
+    QDate m_defaultTo;
 };
