@@ -437,6 +437,27 @@ void TestCliPty::twoBenchesAtOnce()
     // Each instrument heard only its own process.
     QCOMPARE(a.commandsHeard().count(QStringLiteral("!I")), 1);
     QCOMPARE(b.commandsHeard().count(QStringLiteral("!I")), 1);
+
+    // Both record into the one history database at once.
+    const QString history = useHistory(QStringLiteral("benches.sqlite"));
+    Run za;
+    Run zb;
+    za.start({QStringLiteral("--port"), a.link, QStringLiteral("zero")});
+    zb.start({QStringLiteral("--port"), b.link, QStringLiteral("zero")});
+    QVERIFY(za.finish());
+    QVERIFY(zb.finish());
+    QCOMPARE(za.exitCode, 0);
+    QCOMPARE(zb.exitCode, 0);
+    QVERIFY2(za.err.isEmpty() && zb.err.isEmpty(), qPrintable(za.err + zb.err));
+    QStringList ports;
+    for (const ChangeEntry &e : historyEntries(history)) {
+        QCOMPARE(e.command, QStringLiteral("!Z"));
+        ports << e.port;
+    }
+    ports.sort();
+    QStringList expected{a.link, b.link};
+    expected.sort();
+    QCOMPARE(ports, expected);
 }
 
 QTEST_MAIN(TestCliPty)
