@@ -5,6 +5,8 @@
 #include "formrig.h"
 #include "messages.h"
 
+#include "files/setupreport.h"
+#include "history/historystore.h"
 #include "platform/qtclock.h"
 
 #include <QFile>
@@ -107,25 +109,58 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The change-log entries of a history database, oldest first.
+QList<ChangeEntry> historyEntries(const QString &path)
+{
+    HistoryStore store(path);
+    if (!QFile::exists(path) || !store.open())
+        return {};
+    QList<ChangeEntry> entries = store.entries();
+    std::reverse(entries.begin(), entries.end());
+    return entries;
+}
+
 } // namespace
 
 class TestCliPty : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void identify();
     void saveThenLoad();
+    void compare();
+    void report();
     void silentInstrument();
     void corruptFile();
     void usageErrors_data();
     void usageErrors();
     void twoBenchesAtOnce();
+
+private:
+    // The history database the runs record to (never the user's own).
+    QString useHistory(const QString &name);
+    QTemporaryDir m_history;
 };
+
+void TestCliPty::initTestCase()
+{
+    QVERIFY(m_history.isValid());
+    useHistory(QStringLiteral("history.sqlite"));
+}
+
+QString TestCliPty::useHistory(const QString &name)
+{
+    const QString path = m_history.filePath(name);
+    qputenv("TXSETUP_HISTORY", path.toUtf8()); // the programs started from now on
+    return path;
+}
 
 void TestCliPty::identify()
 {
     Txsim sim;
     QVERIFY(sim.up());
+    const QString history = useHistory(QStringLiteral("identify.sqlite"));
     const Result text = Run::done({QStringLiteral("--port"), sim.link, QStringLiteral("identify")});
     QCOMPARE(text.exitCode, 0);
     QVERIFY2(text.out.contains(QLatin1String("Firmware issue:    E740A03\n")),
@@ -150,6 +185,8 @@ void TestCliPty::identify()
     QCOMPARE(traffic.size(), 6); // "!I" and "!U": each sent, echoed, answered
     QCOMPARE(traffic.at(2).toObject().value(QLatin1String("text")).toString(),
              QStringLiteral("E740A03\u23CE"));
+    // Nothing was changed: nothing recorded.
+    QVERIFY(historyEntries(history).isEmpty());
 }
 
 // The file saved by the CLI is the main window's file to the byte; loaded
@@ -183,15 +220,116 @@ void TestCliPty::saveThenLoad()
 
     Txsim second;
     QVERIFY(second.up());
+    const QString history = useHistory(QStringLiteral("load.sqlite"));
     const Result load =
         Run::done({QStringLiteral("--port"), second.link, QStringLiteral("load"), saved});
     QCOMPARE(load.exitCode, 0);
     QVERIFY(load.out.contains(QLatin1String(": user data written")));
     QVERIFY(load.err.contains(QLatin1String("Upload of User Data Complete.")));
+    // The load's writes are in the history as txsetup keeps it: every
+    // "!SE" of the user block and the "!SU", with the port as given.
+    const QList<ChangeEntry> entries = historyEntries(history);
+    QStringList commands;
+    for (const ChangeEntry &e : entries) {
+        commands << e.command;
+        QCOMPARE(e.port, second.link);
+        QCOMPARE(e.unitId, QStringLiteral("00012345"));
+        QVERIFY(e.ok);
+    }
+    QCOMPARE(commands.filter(QRegularExpression(QStringLiteral("^!SE "))).size(), 17);
+    QCOMPARE(commands.last(), QStringLiteral("!SU"));
+    QVERIFY(commands.contains(QStringLiteral("!SE 5 01234")));
     const Result again = Run::done({QStringLiteral("--port"), second.link, QStringLiteral("save"),
                                     dir.filePath(QStringLiteral("second.txt"))});
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(fileBytes(dir.filePath(QStringLiteral("second.txt"))), cliFile);
+}
+
+// "compare": the saved file against its own instrument and against another
+// one; nothing is written to either.
+void TestCliPty::compare()
+{
+    Txsim first({QStringLiteral("--param"), QStringLiteral("5=1234"), QStringLiteral("--param"),
+                 QStringLiteral("11=900")});
+    Txsim second;
+    QVERIFY(first.up() && second.up());
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("first.txt"));
+    QCOMPARE(
+        Run::done({QStringLiteral("--port"), first.link, QStringLiteral("save"), saved}).exitCode,
+        0);
+
+    const Result same =
+        Run::done({QStringLiteral("--port"), first.link, QStringLiteral("compare"), saved});
+    QCOMPARE(same.exitCode, 0);
+    QCOMPARE(same.out, QStringLiteral("The instrument matches the file.\n"));
+
+    const Result other = Run::done({QStringLiteral("--json"), QStringLiteral("--port"), second.link,
+                                    QStringLiteral("compare"), saved});
+    QCOMPARE(other.exitCode, 0);
+    const QJsonObject o = QJsonDocument::fromJson(other.out.toUtf8()).object();
+    QCOMPARE(o.value(QLatin1String("matches")).toBool(), false);
+    QCOMPARE(o.value(QLatin1String("highestCompared")).toInt(), 63);
+    QStringList rows;
+    for (const QJsonValue &v : o.value(QLatin1String("differences")).toArray()) {
+        const QJsonObject d = v.toObject();
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(d.value(QLatin1String("parameter")).toInt())
+                    .arg(d.value(QLatin1String("instrument")).toString(),
+                         d.value(QLatin1String("file")).toString());
+    }
+    QVERIFY2(rows.contains(QStringLiteral("5 5000 1234")), qPrintable(rows.join(',')));
+    QVERIFY2(rows.contains(QStringLiteral("11 4000 900")), qPrintable(rows.join(',')));
+
+    realClock().pause(0.05); // txsim's log of what it heard
+    for (Txsim *sim : {&first, &second}) {
+        QVERIFY(sim->commandsHeard().contains(QStringLiteral("!VE 63")));
+        for (const QString &line : sim->commandsHeard())
+            QVERIFY2(!line.startsWith(QLatin1String("!S")), qPrintable(line));
+    }
+}
+
+// "report": the main window's "Write Settings" of the same instrument, to
+// the byte (both of today).
+void TestCliPty::report()
+{
+    Txsim sim({QStringLiteral("--param"), QStringLiteral("5=1234"), QStringLiteral("--param"),
+               QStringLiteral("11=900"), QStringLiteral("--param"), QStringLiteral("30=9950")});
+    QVERIFY(sim.up());
+    QTemporaryDir dir;
+    const QString cliFile = dir.filePath(QStringLiteral("cli.txt"));
+    const QDate today = QDate::currentDate();
+    Run cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_GB.UTF-8"));
+    cli.process.setProcessEnvironment(env);
+    cli.start({QStringLiteral("--port"), sim.link, QStringLiteral("report"), cliFile});
+    QVERIFY(cli.finish());
+    QCOMPARE(cli.exitCode, 0);
+    QVERIFY2(cli.out.startsWith(QLatin1String("wrote the setup report ")), qPrintable(cli.out));
+
+    QByteArray gui;
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        FormRig f;
+        f.rig.instrument.setParam(5, 1234);
+        f.rig.instrument.setParam(11, 900);
+        f.rig.instrument.setParam(30, 9950);
+        QVERIFY(f.clickTab(3));
+        const QString guiFile = dir.filePath(QStringLiteral("gui.txt"));
+        f.rig.prompts.answerFiles({guiFile});
+        QTest::mouseClick(f.window().loadSaveTab()->btnSaveSettings, Qt::LeftButton);
+        gui = fileBytes(guiFile);
+        QLocale::setDefault(saved);
+    }
+    if (QDate::currentDate() != today)
+        QSKIP("the date changed between the two reports");
+    const QByteArray bytes = fileBytes(cliFile);
+    QCOMPARE(bytes, gui);
+    QVERIFY(bytes.contains("Gain = 99.5\r\n"));
+    QVERIFY(bytes.contains("Diff. Press. Hi = 123.4\r\n"));
 }
 
 void TestCliPty::silentInstrument()
@@ -256,10 +394,10 @@ void TestCliPty::usageErrors_data()
         << QStringList{"frobnicate"} << "txsetup-cli: unknown command frobnicate";
     QTest::newRow("missing file") << QStringList{"--simulate", "save"}
                                   << "txsetup-cli: save needs one FILE";
-    QTest::newRow("report") << QStringList{"--simulate", "report", "r.txt"}
-                            << "txsetup-cli: report is not available in this build";
-    QTest::newRow("compare") << QStringList{"--simulate", "compare", "c.txt"}
-                             << "txsetup-cli: compare is not available in this build";
+    QTest::newRow("report without a file")
+        << QStringList{"--simulate", "report"} << "txsetup-cli: report needs one FILE";
+    QTest::newRow("compare with two files")
+        << QStringList{"--simulate", "compare", "a", "b"} << "txsetup-cli: compare needs one FILE";
 }
 
 void TestCliPty::usageErrors()
@@ -299,6 +437,27 @@ void TestCliPty::twoBenchesAtOnce()
     // Each instrument heard only its own process.
     QCOMPARE(a.commandsHeard().count(QStringLiteral("!I")), 1);
     QCOMPARE(b.commandsHeard().count(QStringLiteral("!I")), 1);
+
+    // Both record into the one history database at once.
+    const QString history = useHistory(QStringLiteral("benches.sqlite"));
+    Run za;
+    Run zb;
+    za.start({QStringLiteral("--port"), a.link, QStringLiteral("zero")});
+    zb.start({QStringLiteral("--port"), b.link, QStringLiteral("zero")});
+    QVERIFY(za.finish());
+    QVERIFY(zb.finish());
+    QCOMPARE(za.exitCode, 0);
+    QCOMPARE(zb.exitCode, 0);
+    QVERIFY2(za.err.isEmpty() && zb.err.isEmpty(), qPrintable(za.err + zb.err));
+    QStringList ports;
+    for (const ChangeEntry &e : historyEntries(history)) {
+        QCOMPARE(e.command, QStringLiteral("!Z"));
+        ports << e.port;
+    }
+    ports.sort();
+    QStringList expected{a.link, b.link};
+    expected.sort();
+    QCOMPARE(ports, expected);
 }
 
 QTEST_MAIN(TestCliPty)

@@ -4,11 +4,15 @@
 #include "testrig.h"
 
 #include "cli/clirunner.h"
+#include "files/datafileexchange.h"
+#include "history/historystore.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -45,7 +49,7 @@ class TestCliRunner : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void initTestCase();
     void readShowsTheFirstTab_data();
     void readShowsTheFirstTab();
     void readAsJson();
@@ -55,7 +59,25 @@ private slots:
     void calibrationQuestion_data();
     void calibrationQuestion();
     void portThatWillNotOpen();
+    void compare_data();
+    void compare();
+    void compareWithAnUnusableFile_data();
+    void compareWithAnUnusableFile();
+    void compareLosesTheInstrument();
+    void historyThatCannotBeWritten();
+
+private:
+    QTemporaryDir m_dir;
 };
+
+void TestCliRunner::initTestCase()
+{
+    QLocale::setDefault(QLocale::c());
+    // The change log never reaches the user's own history.
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    qputenv("TXSETUP_HISTORY", m_dir.filePath(QStringLiteral("history.sqlite")).toUtf8());
+}
 
 void TestCliRunner::readShowsTheFirstTab_data()
 {
@@ -180,6 +202,145 @@ void TestCliRunner::portThatWillNotOpen()
     QCOMPARE(run.json().value(QLatin1String("error")).toString(),
              QStringLiteral("cannot open port 1: no such port"));
     QVERIFY(run.r.wire().isEmpty());
+}
+
+void TestCliRunner::compare_data()
+{
+    // The file: saved from the instrument as it was made, whole or cut to
+    // its first 26 lines (a short-form file).
+    QTest::addColumn<bool>("shortForm");
+    QTest::addColumn<std::function<void(TestRig &)>>("change");
+    QTest::addColumn<QList<int>>("differing");
+    QTest::addColumn<int>("highest");
+    const auto none = std::function<void(TestRig &)>();
+    const auto changed = std::function<void(TestRig &)>([](TestRig &r) {
+        r.instrument.setParam(5, 1234);
+        r.instrument.setParam(11, 900);
+    });
+    QTest::newRow("matches") << false << none << QList<int>() << DataFile::LastParameter;
+    QTest::newRow("two settings changed since the save")
+        << false << changed << QList<int>{5, 11} << DataFile::LastParameter;
+    QTest::newRow("short-form file: the user blocks only")
+        << true << changed << QList<int>{5, 11} << DataFile::LastUserParameter;
+    QTest::newRow("short-form file that matches")
+        << true << none << QList<int>() << DataFile::LastUserParameter;
+}
+
+void TestCliRunner::compare()
+{
+    QFETCH(bool, shortForm);
+    QFETCH(std::function<void(TestRig &)>, change);
+    QFETCH(QList<int>, differing);
+    QFETCH(int, highest);
+    const QString file = m_dir.filePath(QStringLiteral("saved.txt"));
+    QCOMPARE(CliRun({QStringLiteral("save"), file}).code, 0);
+    if (shortForm) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray lines = f.readAll();
+        f.close();
+        qsizetype end = 0;
+        for (int i = 0; i <= DataFile::LastUserParameter; ++i)
+            end = lines.indexOf("\r\n", end) + 2;
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.left(end));
+    }
+    CliRun text({QStringLiteral("compare"), file}, change);
+    CliRun json({QStringLiteral("--json"), QStringLiteral("compare"), file}, change);
+    QCOMPARE(text.code, 0); // compared: a difference is no failure
+    QCOMPARE(json.code, 0);
+    QVERIFY2(text.err.isEmpty(), qPrintable(text.err.join('\n')));
+
+    const QJsonObject o = json.json();
+    QCOMPARE(o.value(QLatin1String("matches")).toBool(), differing.isEmpty());
+    QCOMPARE(o.value(QLatin1String("highestCompared")).toInt(), highest);
+    QList<int> numbers;
+    for (const QJsonValue &v : o.value(QLatin1String("differences")).toArray())
+        numbers << v.toObject().value(QLatin1String("parameter")).toInt();
+    QCOMPARE(numbers, differing);
+
+    if (differing.isEmpty()) {
+        QCOMPARE(text.out.front(), QStringLiteral("The instrument matches the file."));
+    } else {
+        QCOMPARE(text.out.front(), QStringLiteral("%1 parameter(s) differ from %2")
+                                       .arg(differing.size())
+                                       .arg(QDir::toNativeSeparators(file)));
+        QVERIFY(text.out.at(1).startsWith(QLatin1String("Parameter  Meaning")));
+        QCOMPARE(text.out.size(),
+                 2 + differing.size() + (highest < DataFile::LastParameter ? 1 : 0));
+    }
+    if (highest < DataFile::LastParameter)
+        QCOMPARE(text.out.last(),
+                 QStringLiteral("Only the user settings (parameters 0 to 25) were compared."));
+    if (differing.contains(5)) {
+        const QJsonObject d = o.value(QLatin1String("differences")).toArray().at(0).toObject();
+        QCOMPARE(d.value(QLatin1String("meaning")).toString().isEmpty(), false);
+        QCOMPARE(d.value(QLatin1String("instrument")).toString(), QStringLiteral("1234"));
+        QVERIFY(text.out.at(2).startsWith(QLatin1String("05 ")));
+        QVERIFY2(text.out.at(2).contains(QRegularExpression(QStringLiteral(" 1234 +\\d+$"))),
+                 qPrintable(text.out.at(2)));
+    }
+    // Reads only.
+    for (const QString &line : text.r.wire())
+        QVERIFY2(!line.startsWith(QLatin1String("!S")), qPrintable(line));
+}
+
+void TestCliRunner::compareWithAnUnusableFile_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // empty: no such file
+    QTest::newRow("no such file") << QByteArray();
+    QTest::newRow("between the two forms") << QByteArray(" 00100\r\n").repeated(30);
+    QTest::newRow("no number") << QByteArray("hello\r\n").repeated(26);
+}
+
+void TestCliRunner::compareWithAnUnusableFile()
+{
+    QFETCH(QByteArray, contents);
+    const QString file = m_dir.filePath(QStringLiteral("unusable.txt"));
+    QFile::remove(file);
+    if (!contents.isEmpty()) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+    }
+    CliRun run({QStringLiteral("--json"), QStringLiteral("compare"), file});
+    QCOMPARE(run.code, 3);
+    QCOMPARE(run.err, QStringList{CliPrompts::plainText(DataFileTexts::fileCorrupt())});
+    QCOMPARE(run.json().value(QLatin1String("ok")).toBool(), false);
+    QVERIFY(!run.json().contains(QLatin1String("matches")));
+    QVERIFY(run.r.wire().isEmpty()); // the file is checked first
+}
+
+void TestCliRunner::compareLosesTheInstrument()
+{
+    const QString file = QStringLiteral(TX_FILES_FIXTURES "/longform.txt");
+    CliRun run({QStringLiteral("compare"), file}, [](TestRig &r) { r.instrument.stopAfter(10); });
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.err, QStringList{kLost});
+    QVERIFY(run.out.isEmpty());
+}
+
+void TestCliRunner::historyThatCannotBeWritten()
+{
+    // A history file inside a file: the changes are made and the user is
+    // told they were not recorded.
+    const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
+    {
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QByteArray saved = qgetenv("TXSETUP_HISTORY");
+    qputenv("TXSETUP_HISTORY", (blocker + QStringLiteral("/history.sqlite")).toUtf8());
+    CliRun run({QStringLiteral("--json"), QStringLiteral("zero")});
+    qputenv("TXSETUP_HISTORY", saved);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.r.instrument.zeroCount(), 1);
+    QCOMPARE(run.err.size(), 1);
+    QVERIFY2(run.err.front().startsWith(
+                 QStringLiteral("txsetup-cli: the history of changes could not be written to ")),
+             qPrintable(run.err.front()));
+    QVERIFY(run.err.front().endsWith(QLatin1String("(1 change(s) not recorded)")));
+    QVERIFY(run.json().value(QLatin1String("historyError")).toString().contains(blocker));
 }
 
 QTEST_GUILESS_MAIN(TestCliRunner)

@@ -154,8 +154,8 @@ QString usageText()
         "  save FILE         save the instrument's parameters to a data file\n"
         "  load FILE         write a data file's user settings into the instrument\n"
         "  zero              zero the instrument at the pressure now applied\n"
-        "  report FILE       the setup report (not available in this build)\n"
-        "  compare FILE      compare with a data file (not available in this build)\n"
+        "  report FILE       write the setup report (the 30 lines of \"Write Settings\")\n"
+        "  compare FILE      compare the instrument with a data file (reads only)\n"
         "  monitor COMMAND   run COMMAND and print its line traffic\n"
         "\n"
         "Options:\n"
@@ -173,7 +173,12 @@ QString usageText()
         "  -v, --version     the version\n"
         "\n"
         "Exit codes: 0 done, 1 the instrument failed or refused, 2 usage,\n"
-        "3 a file could not be read, was corrupt or could not be written.\n");
+        "3 a file could not be read, was corrupt or could not be written.\n"
+        "compare exits 0 whether or not the instrument matches: scripts look at\n"
+        "\"matches\" in the --json result, or at the rows printed.\n"
+        "\n"
+        "Every command that changes the instrument is recorded in txsetup's\n"
+        "history of changes (TXSETUP_HISTORY names another database file).\n");
 }
 
 QString versionText()

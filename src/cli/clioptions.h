@@ -21,7 +21,7 @@ namespace Cli {
 enum Exit : int {
     Done = 0,
     InstrumentFailed = 1, // the instrument failed or refused, or the port cannot be used
-    Usage = 2,            // the command line is wrong, or the command is not in this build
+    Usage = 2,            // the command line is wrong
     FileProblem = 3,      // a file could not be read, was corrupt, or could not be written
 };
 

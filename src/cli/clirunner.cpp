@@ -1,8 +1,11 @@
 #include "clirunner.h"
 
-#include "clisettings.h"
-
+#include "calibration/gainlevels.h"
+#include "files/datafilecompare.h"
 #include "files/datafileexchange.h"
+#include "files/setupreport.h"
+#include "history/changelog.h"
+#include "history/historystore.h"
 #include "monitor/linerecorder.h"
 #include "monitor/monitorlog.h"
 #include "platform/clock.h"
@@ -13,6 +16,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -41,6 +47,20 @@ QString withoutCr(QString text)
     if (text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     return text;
+}
+
+// The "Calibration" tab's box that shows a level.
+const char *controlOf(GainLevels::Field field)
+{
+    switch (field) {
+    case GainLevels::Field::Gain:
+        return "Gain";
+    case GainLevels::Field::OpMin:
+        return "OpMin";
+    case GainLevels::Field::OpMax:
+        return "OpMax";
+    }
+    return "";
 }
 
 QString yesNo(bool on)
@@ -82,49 +102,58 @@ int CliRunner::run()
     QJsonObject result;
     result.insert(QStringLiteral("command"), Cli::commandName(m_options.command));
     int code = Cli::Done;
-    if (m_options.command == Cli::Command::Report || m_options.command == Cli::Command::Compare) {
-        const QString text = QStringLiteral("%1 is not available in this build")
-                                 .arg(Cli::commandName(m_options.command));
+    m_port.setPortNumber(m_port.portNumber() > 0 ? m_port.portNumber() : 1);
+    m_port.setLineSettings(kLineSettings);
+    if (!m_port.open()) {
+        const QString text =
+            QStringLiteral("cannot open %1: %2").arg(m_portName, m_port.errorString());
         m_output.err(QStringLiteral("txsetup-cli: ") + text);
         result.insert(QStringLiteral("error"), text);
-        code = Cli::Usage;
+        code = Cli::InstrumentFailed;
     } else {
-        m_port.setPortNumber(m_port.portNumber() > 0 ? m_port.portNumber() : 1);
-        m_port.setLineSettings(kLineSettings);
-        if (!m_port.open()) {
+        // The change log of txsetup: every command that changes the
+        // instrument, with the value before where a read has shown it.
+        HistoryStore history(HistoryStore::defaultPath(m_options.simulate));
+        ChangeLog changeLog(m_clock, m_transport, m_prompts, m_utils, history);
+        changeLog.setPortName([name = historyPortName()] { return name; });
+
+        MonitorLog log;
+        LineRecorder recorder(m_clock, log);
+        if (m_options.monitor) {
+            recorder.watch(m_port, LineRecorder::Source::Instrument);
+            recorder.watch(m_transport);
+            QObject::connect(&recorder, &LineRecorder::entryAdded, &recorder,
+                             [this](const MonitorEntry &e) {
+                                 if (m_options.json) {
+                                     m_traffic.append(QJsonObject{
+                                         {QStringLiteral("ms"), double(e.at) / 1000.0},
+                                         {QStringLiteral("port"), e.port},
+                                         {QStringLiteral("direction"), directionText(e.kind)},
+                                         {QStringLiteral("text"), entryText(e)},
+                                         {QStringLiteral("highlighted"), e.highlighted()},
+                                     });
+                                 } else if (m_output.out) {
+                                     m_output.out(exportLine(e));
+                                 }
+                             });
+        }
+        code = runCommand(result);
+        recorder.unwatchAll();
+        m_port.close();
+        if (code != Cli::Done && !result.contains(QStringLiteral("error")))
+            result.insert(QStringLiteral("error"), lastMessage());
+        if (m_options.monitor && m_options.json)
+            result.insert(QStringLiteral("traffic"), m_traffic);
+        // What is still pending goes now; what cannot be written is told
+        // (the instrument has been changed all the same).
+        if (!changeLog.flush()) {
             const QString text =
-                QStringLiteral("cannot open %1: %2").arg(m_portName, m_port.errorString());
+                QStringLiteral("the history of changes could not be written to %1: %2 "
+                               "(%3 change(s) not recorded)")
+                    .arg(QDir::toNativeSeparators(history.path()), history.lastError())
+                    .arg(changeLog.pending().size());
             m_output.err(QStringLiteral("txsetup-cli: ") + text);
-            result.insert(QStringLiteral("error"), text);
-            code = Cli::InstrumentFailed;
-        } else {
-            MonitorLog log;
-            LineRecorder recorder(m_clock, log);
-            if (m_options.monitor) {
-                recorder.watch(m_port, LineRecorder::Source::Instrument);
-                recorder.watch(m_transport);
-                QObject::connect(&recorder, &LineRecorder::entryAdded, &recorder,
-                                 [this](const MonitorEntry &e) {
-                                     if (m_options.json) {
-                                         m_traffic.append(QJsonObject{
-                                             {QStringLiteral("ms"), double(e.at) / 1000.0},
-                                             {QStringLiteral("port"), e.port},
-                                             {QStringLiteral("direction"), directionText(e.kind)},
-                                             {QStringLiteral("text"), entryText(e)},
-                                             {QStringLiteral("highlighted"), e.highlighted()},
-                                         });
-                                     } else if (m_output.out) {
-                                         m_output.out(exportLine(e));
-                                     }
-                                 });
-            }
-            code = runCommand(result);
-            recorder.unwatchAll();
-            m_port.close();
-            if (code != Cli::Done && !result.contains(QStringLiteral("error")))
-                result.insert(QStringLiteral("error"), lastMessage());
-            if (m_options.monitor && m_options.json)
-                result.insert(QStringLiteral("traffic"), m_traffic);
+            result.insert(QStringLiteral("historyError"), text);
         }
     }
     if (m_options.json && m_output.out) {
@@ -150,8 +179,9 @@ int CliRunner::runCommand(QJsonObject &result)
     case Cli::Command::Zero:
         return zero(result);
     case Cli::Command::Report:
+        return report(result);
     case Cli::Command::Compare:
-        break;
+        return compare(result);
     }
     return Cli::Usage;
 }
@@ -182,7 +212,16 @@ int CliRunner::identify(QJsonObject &result)
     return Cli::Done;
 }
 
-int CliRunner::read(QJsonObject &result)
+QString CliRunner::historyPortName() const
+{
+    if (m_options.simulate)
+        return QStringLiteral("simulated");
+    if (!m_options.portDevice.isEmpty())
+        return m_options.portDevice;
+    return QString::number(m_port.portNumber());
+}
+
+std::optional<CliRunner::SettingsRead> CliRunner::readSettingItems(const QLocale &locale)
 {
     SettingsModel model;
     SettingsTransfer transfer(m_transport, m_instrument, m_utils, model);
@@ -196,7 +235,7 @@ int CliRunner::read(QJsonObject &result)
     const bool good = !m_transport.fFailRx && m_utils.OperationRunning;
     m_utils.OperationRunning = false;
     if (!good)
-        return Cli::InstrumentFailed;
+        return std::nullopt;
 
     // As the window fills its controls: the firmware's unit names, then the
     // decimal places of the units.
@@ -205,12 +244,21 @@ int CliRunner::read(QJsonObject &result)
     if (outcome.haveHexReplies)
         SplitHexDigits(replyDigits(model.Param40Reply), replyDigits(model.Param41Reply),
                        m_utils.UnitDecimals);
-    if (outcome.end == SettingsTransfer::ReadEnd::Tsq)
+    return SettingsRead{settingItems(model, m_utils, id, unitId, locale),
+                        outcome.end == SettingsTransfer::ReadEnd::Tsq};
+}
+
+int CliRunner::read(QJsonObject &result)
+{
+    const std::optional<SettingsRead> read =
+        readSettingItems(m_options.json ? QLocale::c() : QLocale());
+    if (!read)
+        return Cli::InstrumentFailed;
+    if (read->partial)
         result.insert(QStringLiteral("partial"), true);
 
-    const QLocale locale = m_options.json ? QLocale::c() : QLocale();
     QJsonArray settings;
-    for (const SettingItem &item : settingItems(model, m_utils, id, unitId, locale)) {
+    for (const SettingItem &item : read->items) {
         QJsonObject o{{QStringLiteral("key"), item.key},
                       {QStringLiteral("label"), item.label},
                       {QStringLiteral("shown"), item.shown},
@@ -231,7 +279,7 @@ int CliRunner::read(QJsonObject &result)
         print(line.trimmed());
     }
     result.insert(QStringLiteral("settings"), settings);
-    if (outcome.end == SettingsTransfer::ReadEnd::Tsq)
+    if (read->partial)
         print(
             QStringLiteral("(the instrument answered TSQ at parameter 33: the rest was not read)"));
     return Cli::Done;
@@ -303,5 +351,111 @@ int CliRunner::zero(QJsonObject &result)
         return Cli::InstrumentFailed;
     result.insert(QStringLiteral("zeroed"), true);
     print(QStringLiteral("zeroed"));
+    return Cli::Done;
+}
+
+int CliRunner::report(QJsonObject &result)
+{
+    // As "Write Settings": both reads first, the first tab's and the
+    // "Calibration" tab's; the report needs both. The file is the window's,
+    // in the user's locale also with --json.
+    const QLocale locale;
+    const std::optional<SettingsRead> settings = readSettingItems(locale);
+    GainLevels::Values levels;
+    GainLevels::Exchange exchange(m_transport, m_instrument, m_prompts);
+    int step = 0;
+    const bool levelsRead = exchange.read(levels, [&] {
+        progress(QStringLiteral("reading the calibration %1/%2")
+                     .arg(++step)
+                     .arg(std::size(GainLevels::ReadOrder)));
+    });
+    progress(QString());
+    const QString path = QDir::toNativeSeparators(QFileInfo(m_options.file).absoluteFilePath());
+    result.insert(QStringLiteral("file"), path);
+    if (!settings || !levelsRead)
+        return Cli::InstrumentFailed; // a report of blanks would look valid
+
+    const auto textOf = [&](const char *control) {
+        for (const GainLevels::Field field : GainLevels::ReadOrder)
+            if (QByteArrayView(control) == QByteArrayView(controlOf(field)))
+                return GainLevels::shownText(field, levels.of(field), locale);
+        return reportTextOf(settings->items, control);
+    };
+    const QByteArray bytes = SetupReport::reportText(textOf, m_today(), locale);
+    if (const std::optional<QString> error = SetupReport::writeReportAt(m_options.file, bytes)) {
+        m_prompts.tell(DataFileTexts::fileNotWritten(path, *error), Prompts::Icon::Warning);
+        return Cli::FileProblem;
+    }
+    const QString unitId = reportTextOf(settings->items, "UnitID");
+    result.insert(QStringLiteral("lines"), SetupReport::LineCount);
+    result.insert(QStringLiteral("unitId"), unitId);
+    print(QStringLiteral("wrote the setup report %1 (%2 lines, unit ID %3)")
+              .arg(path)
+              .arg(SetupReport::LineCount)
+              .arg(unitId));
+    return Cli::Done;
+}
+
+int CliRunner::compare(QJsonObject &result)
+{
+    DataFileControls controls;
+    int maximum = 0;
+    controls.setDownloadMaximum = [&](int m) { maximum = m; };
+    controls.setDownloadValue = [&](int v) {
+        if (v > 0)
+            progress(QStringLiteral("reading parameter %1/%2").arg(v).arg(maximum));
+    };
+    m_prompts.setFile(m_options.file);
+    const CompareOutcome outcome =
+        compareWithFile(m_transport, m_instrument, m_prompts, m_utils, std::move(controls));
+    progress(QString());
+    const QString path = QDir::toNativeSeparators(QFileInfo(m_options.file).absoluteFilePath());
+    result.insert(QStringLiteral("file"), path);
+    switch (outcome.kind) {
+    case CompareOutcome::Kind::Cancelled:
+    case CompareOutcome::Kind::FileUnusable:
+        return Cli::FileProblem;
+    case CompareOutcome::Kind::InstrumentLost:
+        return Cli::InstrumentFailed;
+    case CompareOutcome::Kind::Compared:
+        break;
+    }
+
+    const bool userBlockOnly = outcome.highestCompared < DataFile::LastParameter;
+    QJsonArray differences;
+    qsizetype meaningWidth = 0;
+    for (const ParameterDifference &d : outcome.differences) {
+        differences.append(QJsonObject{{QStringLiteral("parameter"), d.parameter},
+                                       {QStringLiteral("meaning"), d.meaning},
+                                       {QStringLiteral("instrument"), d.instrument},
+                                       {QStringLiteral("file"), d.file}});
+        meaningWidth = std::max(meaningWidth, d.meaning.size());
+    }
+    result.insert(QStringLiteral("matches"), outcome.differences.isEmpty());
+    result.insert(QStringLiteral("differences"), differences);
+    result.insert(QStringLiteral("highestCompared"), outcome.highestCompared);
+
+    if (outcome.differences.isEmpty()) {
+        print(DataFileTexts::instrumentMatches());
+    } else {
+        print(QStringLiteral("%1 parameter(s) differ from %2")
+                  .arg(outcome.differences.size())
+                  .arg(path));
+        const auto row = [&](const QString &n, const QString &meaning, const QString &instrument,
+                             const QString &file) {
+            print(QStringLiteral("%1  %2  %3  %4")
+                      .arg(n.leftJustified(9), meaning.leftJustified(meaningWidth),
+                           instrument.leftJustified(10), file)
+                      .trimmed());
+        };
+        meaningWidth = std::max<qsizetype>(meaningWidth, 7);
+        row(QStringLiteral("Parameter"), QStringLiteral("Meaning"), QStringLiteral("Instrument"),
+            QStringLiteral("File"));
+        for (const ParameterDifference &d : outcome.differences)
+            row(QString::number(d.parameter).rightJustified(2, QLatin1Char('0')), d.meaning,
+                d.instrument, d.file);
+    }
+    if (userBlockOnly)
+        print(DataFileTexts::userBlockOnly());
     return Cli::Done;
 }

@@ -7,18 +7,25 @@
 #include "link/transport.h"
 #include "link/utils.h"
 
+#include "clisettings.h"
+
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
 
 class Clock;
 class SerialLine;
 
 // One run of txsetup-cli: opens the instrument port, runs the command with
 // the program's own transport, identification, settings read and data file
-// code, and prints the result. Nothing is shared with another run but the
-// files it is told to use, so several benches run one process per port.
+// code, and prints the result. Every command that changes the instrument is
+// recorded in the history database txsetup keeps (HistoryStore::
+// defaultPath, TXSETUP_HISTORY when set). Nothing else is shared with
+// another run but the files it is told to use, so several benches run one
+// process per port.
 class CliRunner
 {
 public:
@@ -36,16 +43,31 @@ public:
     CliRunner(Clock &clock, SerialLine &port, const QString &portName, const Cli::Options &options,
               Output output);
 
+    // The date the setup report carries (default: today's).
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+
     // Runs the command; returns the exit code.
     int run();
 
 private:
+    // The first tab's settings read ("Read from Tx") with the texts the
+    // window shows, in locale; empty when the instrument was lost.
+    struct SettingsRead
+    {
+        QList<SettingItem> items;
+        bool partial = false; // the instrument answered TSQ at parameter 33
+    };
+    std::optional<SettingsRead> readSettingItems(const QLocale &locale);
+    // How the change log names the port (as txsetup names it).
+    QString historyPortName() const;
     int runCommand(QJsonObject &result);
     int identify(QJsonObject &result);
     int read(QJsonObject &result);
     int save(QJsonObject &result);
     int load(QJsonObject &result);
     int zero(QJsonObject &result);
+    int report(QJsonObject &result);
+    int compare(QJsonObject &result);
     void print(const QString &line) const;
     void progress(const QString &text) const;
     QString lastMessage() const;
@@ -60,4 +82,5 @@ private:
     Transport m_transport;
     Instrument m_instrument;
     QJsonArray m_traffic;
+    std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };

@@ -4,6 +4,11 @@
 #include "link/utils.h"
 #include "settings/settingslists.h"
 
+#include <QByteArrayView>
+
+#include <array>
+#include <utility>
+
 namespace {
 
 QString entryOf(const QStringList &list, double index)
@@ -98,4 +103,43 @@ QList<SettingItem> settingItems(const SettingsModel &model, const Utils &utils,
          alarms ? entryOf(SettingsLists::displayAlarms(), model.Relay2AlarmValue) : QString(),
          alarms},
     };
+}
+
+QString reportTextOf(const QList<SettingItem> &items, const char *control)
+{
+    static const std::array<std::pair<const char *, const char *>, 23> keys{{
+        {"UnitID", "unitId"},          {"IssueNo", "firmware"},
+        {"RangeText", "range"},        {"PinValue", "pin"},
+        {"Filter", "filter"},          {"FailCombo", "faultLevel"},
+        {"cboAZero", "autoZero"},      {"DisplayCombo", "display"},
+        {"UnitsCombo", "units"},       {"CustCombo", "customUnits"},
+        {"DecCombo", "decimalPoint"},  {"dplo", "pressureLow"},
+        {"dphi", "pressureHigh"},      {"dslo", "displayLow"},
+        {"dshi", "displayHigh"},       {"Relay1Set", "relay1On"},
+        {"Relay1Reset", "relay1Off"},  {"Relay1Delay", "relay1Delay"},
+        {"Relay1Cond", "relay1Alarm"}, {"Relay2Set", "relay2On"},
+        {"Relay2Reset", "relay2Off"},  {"Relay2Delay", "relay2Delay"},
+        {"Relay2Cond", "relay2Alarm"},
+    }};
+    const auto itemOf = [&](QLatin1String key) -> const SettingItem * {
+        for (const SettingItem &item : items)
+            if (item.key == key)
+                return &item;
+        return nullptr;
+    };
+    for (const auto &[name, key] : keys) {
+        if (QByteArrayView(name) != QByteArrayView(control))
+            continue;
+        const SettingItem *item = itemOf(QLatin1String(key));
+        if (!item)
+            return QString();
+        // The window empties its display-alarm lists only for an instrument
+        // with relays; without them the lists keep their first entry.
+        const bool alarmList = item->key.endsWith(QLatin1String("Alarm"));
+        const SettingItem *relays = itemOf(QLatin1String("relay1On"));
+        if (alarmList && relays && !relays->available)
+            return SettingsLists::displayAlarms().value(0);
+        return item->shown;
+    }
+    return QString();
 }

@@ -31,3 +31,11 @@ struct SettingItem
 QList<SettingItem> settingItems(const SettingsModel &model, const Utils &utils,
                                 const InstrumentId &id, const std::optional<QString> &unitId,
                                 const QLocale &locale);
+
+// The text the window's control shows after a first "Read from Tx" in a
+// window just opened, for the setup report: the item behind the control
+// (UnitID: "unitId", dplo: "pressureLow", ...). Where a fresh window shows
+// something other than the item (the display-alarm lists of an instrument
+// without relays keep their first entry), that text. Empty for a name that
+// is no control of the first tab.
+QString reportTextOf(const QList<SettingItem> &items, const char *control);
