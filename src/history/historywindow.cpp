@@ -5,6 +5,7 @@
 #include "historymodel.h"
 #include "historystore.h"
 #include "platform/prompts.h"
+#include "platform/savefile.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -31,6 +32,15 @@ template <class T> T *named(T *widget, const char *name)
 qint64 startOfDayUtcMs(const QDate &date)
 {
     return QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+}
+
+// Says so when an export could not be written; error is empty when it was.
+void tellIfNotWritten(Prompts &prompts, const QString &path, const std::optional<QString> &error)
+{
+    if (error)
+        prompts.tell(QStringLiteral("The file could not be written: ") +
+                         QDir::toNativeSeparators(path) + QStringLiteral("\r\n") + *error,
+                     Prompts::Icon::Warning);
 }
 
 } // namespace
@@ -146,10 +156,7 @@ void HistoryWindow::btnExportCsv_Click()
     const QList<ChangeEntry> entries =
         m_store.entries(txtUnitFilter->text().trimmed(), startOfDayUtcMs(dtFrom->date()),
                         startOfDayUtcMs(dtTo->date().addDays(1)) - 1);
-    if (const auto error = HistoryExport::writeFile(*path, HistoryExport::entriesCsv(entries)))
-        m_prompts.tell(QStringLiteral("The file could not be written: ") +
-                           QDir::toNativeSeparators(*path) + QStringLiteral("\r\n") + *error,
-                       Prompts::Icon::Warning);
+    tellIfNotWritten(m_prompts, *path, saveFileAt(*path, HistoryExport::entriesCsv(entries)));
 }
 
 void HistoryWindow::btnExportRecordCsv_Click()
@@ -164,10 +171,7 @@ void HistoryWindow::btnExportRecordCsv_Click()
         QStringLiteral("CSV (*.csv)|*.csv")});
     if (!path || path->isEmpty())
         return;
-    if (const auto error = HistoryExport::writeFile(*path, HistoryExport::recordCsv(*record)))
-        m_prompts.tell(QStringLiteral("The file could not be written: ") +
-                           QDir::toNativeSeparators(*path) + QStringLiteral("\r\n") + *error,
-                       Prompts::Icon::Warning);
+    tellIfNotWritten(m_prompts, *path, saveFileAt(*path, HistoryExport::recordCsv(*record)));
 }
 
 void HistoryWindow::btnExportRecordPdf_Click()
@@ -182,8 +186,5 @@ void HistoryWindow::btnExportRecordPdf_Click()
         QStringLiteral("PDF (*.pdf)|*.pdf")});
     if (!path || path->isEmpty())
         return;
-    if (const auto error = HistoryExport::writeRecordPdf(*record, *path))
-        m_prompts.tell(QStringLiteral("The file could not be written: ") +
-                           QDir::toNativeSeparators(*path) + QStringLiteral("\r\n") + *error,
-                       Prompts::Icon::Warning);
+    tellIfNotWritten(m_prompts, *path, HistoryExport::writeRecordPdf(*record, *path));
 }
