@@ -34,6 +34,20 @@ qint64 startOfDayUtcMs(const QDate &date)
     return QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
 }
 
+// The change-log filter the controls set: the unit ID, and whole UTC days
+// from the start of the first date to the end of the last.
+struct ChangeFilter
+{
+    QString unitId;
+    qint64 fromMs;
+    qint64 toMs;
+};
+ChangeFilter filterOf(const QLineEdit &unit, const QDateEdit &from, const QDateEdit &to)
+{
+    return {unit.text().trimmed(), startOfDayUtcMs(from.date()),
+            startOfDayUtcMs(to.date().addDays(1)) - 1};
+}
+
 // Says so when an export could not be written; error is empty when it was.
 void tellIfNotWritten(Prompts &prompts, const QString &path, const std::optional<QString> &error)
 {
@@ -123,8 +137,8 @@ void HistoryWindow::refresh()
         lstRecords->clear();
         return;
     }
-    m_model->select(m_store.connectionName(), txtUnitFilter->text().trimmed(),
-                    startOfDayUtcMs(dtFrom->date()), startOfDayUtcMs(dtTo->date().addDays(1)) - 1);
+    const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
+    m_model->select(m_store.connectionName(), f.unitId, f.fromMs, f.toMs);
     fillRecords();
 }
 
@@ -153,9 +167,8 @@ void HistoryWindow::btnExportCsv_Click()
                              QStringLiteral("CSV (*.csv)|*.csv")});
     if (!path || path->isEmpty())
         return;
-    const QList<ChangeEntry> entries =
-        m_store.entries(txtUnitFilter->text().trimmed(), startOfDayUtcMs(dtFrom->date()),
-                        startOfDayUtcMs(dtTo->date().addDays(1)) - 1);
+    const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
+    const QList<ChangeEntry> entries = m_store.entries(f.unitId, f.fromMs, f.toMs);
     tellIfNotWritten(m_prompts, *path, saveFileAt(*path, HistoryExport::entriesCsv(entries)));
 }
 
