@@ -35,16 +35,13 @@
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A reference calibration against txsim."));
     parser.addHelpOption();
-    const QCommandLineOption txsimOption(QStringLiteral("txsim"),
-                                         QStringLiteral("The txsim program."),
-                                         QStringLiteral("path"), QStringLiteral(TXSIM_PATH));
+    const QCommandLineOption txsimOption = bench::txsimOption();
     const QCommandLineOption runsOption(QStringLiteral("runs"),
                                         QStringLiteral("Calibrations to make."),
                                         QStringLiteral("n"), QStringLiteral("2"));
@@ -62,8 +59,7 @@ int main(int argc, char *argv[])
          QStringLiteral("ktr9")});
     if (device.isEmpty())
         return 1;
-    clock.waitFor([&] { return txsim.canReadLine(); }, Clock::ms(5000));
-    const QByteArray refDevice = txsim.readLine().trimmed();
+    const QByteArray refDevice = bench::nextTxsimDevice(txsim, clock);
     qputenv("TXSETUP_PORT1", device);
     qputenv("TXSETUP_PORT3", refDevice);
 

@@ -52,37 +52,19 @@ namespace {
 
 // Records the lines written to the instrument (to count the pauses that
 // follow them) and passes everything on.
-class LoggingLine final : public SerialLine
+class LoggingLine final : public bench::ForwardingLine
 {
 public:
-    explicit LoggingLine(SerialLine &inner) : m_inner(inner)
-    {
-        connect(&inner, &SerialLine::received, this, &SerialLine::received);
-        connect(&inner, &SerialLine::portEvent, this, &SerialLine::portEvent);
-    }
-    void setPortNumber(int number) override { m_inner.setPortNumber(number); }
-    int portNumber() const override { return m_inner.portNumber(); }
-    void setLineSettings(const QString &s) override { m_inner.setLineSettings(s); }
-    bool open() override { return m_inner.open(); }
-    void close() override { m_inner.close(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
-    QString errorString() const override { return m_inner.errorString(); }
-    int bytesWaiting() const override { return m_inner.bytesWaiting(); }
-    void setRts(bool on) override { m_inner.setRts(on); }
+    using ForwardingLine::ForwardingLine;
 
     QStringList written;
 
 protected:
-    QByteArray readData(int maxBytes) override { return m_inner.read(maxBytes); }
     bool writeData(const QByteArray &data) override
     {
         written << QString::fromLatin1(data).trimmed();
-        return m_inner.write(data);
+        return ForwardingLine::writeData(data);
     }
-    void discardData() override { m_inner.discardInput(); }
-
-private:
-    SerialLine &m_inner;
 };
 
 // The page on its own with the seams around it.
@@ -133,15 +115,12 @@ double realSeconds(std::chrono::steady_clock::time_point since)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The automatic output calibration."));
     parser.addHelpOption();
-    const QCommandLineOption txsimOption(QStringLiteral("txsim"),
-                                         QStringLiteral("The txsim program."),
-                                         QStringLiteral("path"), QStringLiteral(TXSIM_PATH));
+    const QCommandLineOption txsimOption = bench::txsimOption();
     parser.addOption(txsimOption);
     parser.process(app);
     bool good = true;
@@ -195,8 +174,7 @@ int main(int argc, char *argv[])
         QProcess txsim;
         const QByteArray device =
             bench::startTxsim(txsim, clock, parser.value(txsimOption), {QStringLiteral("--meter")});
-        clock.waitFor([&] { return txsim.canReadLine(); }, Clock::ms(5000));
-        const QByteArray meterDevice = txsim.readLine().trimmed();
+        const QByteArray meterDevice = bench::nextTxsimDevice(txsim, clock);
         if (device.isEmpty() || meterDevice.isEmpty())
             return 1;
         qputenv("TXSETUP_PORT1", device);

@@ -67,13 +67,11 @@ bool fillDatabase(HistoryStore &store, int entries)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption txsimOption(QStringLiteral("txsim"), QStringLiteral("txsim."),
-                                         QStringLiteral("path"), QStringLiteral(TXSIM_PATH));
+    const QCommandLineOption txsimOption = bench::txsimOption();
     const QCommandLineOption pairsOption(QStringLiteral("pairs"),
                                          QStringLiteral("Read/write pairs per batch."),
                                          QStringLiteral("n"), QStringLiteral("20"));

@@ -47,14 +47,12 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("The live display's loop and trend plot against txsim at 2400 baud."));
     parser.addHelpOption();
-    const QCommandLineOption txsimOption(QStringLiteral("txsim"),
-                                         QStringLiteral("The txsim program."),
-                                         QStringLiteral("path"), QStringLiteral(TXSIM_PATH));
+    const QCommandLineOption txsimOption = bench::txsimOption();
     const QCommandLineOption secondsOption(QStringLiteral("seconds"),
                                            QStringLiteral("How long the loop runs."),
                                            QStringLiteral("s"), QStringLiteral("20"));
-    const QCommandLineOption noPlotOption(
-        QStringLiteral("no-plot"), QStringLiteral("Hide the trend plot (for comparison)."));
+    const QCommandLineOption noPlotOption(QStringLiteral("no-plot"),
+                                          QStringLiteral("Hide the trend plot (for comparison)."));
     parser.addOptions({txsimOption, secondsOption, noPlotOption});
     parser.process(app);
     const double seconds = std::max(1.0, parser.value(secondsOption).toDouble());

@@ -146,16 +146,13 @@ double maxMs(const std::vector<Clock::Micros> &v)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A full \"Read from Tx\" against txsim."));
     parser.addHelpOption();
-    const QCommandLineOption txsimOption(QStringLiteral("txsim"),
-                                         QStringLiteral("The txsim program."),
-                                         QStringLiteral("path"), QStringLiteral(TXSIM_PATH));
+    const QCommandLineOption txsimOption = bench::txsimOption();
     const QCommandLineOption issueOption(QStringLiteral("issue"),
                                          QStringLiteral("Firmware issue of the instrument."),
                                          QStringLiteral("text"), QStringLiteral("E740A03"));

@@ -43,9 +43,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("The command transport against txsim at 2400 baud."));
     parser.addHelpOption();
-    const QCommandLineOption txsimOption(QStringLiteral("txsim"),
-                                         QStringLiteral("The txsim program."),
-                                         QStringLiteral("path"), QStringLiteral(TXSIM_PATH));
+    const QCommandLineOption txsimOption = bench::txsimOption();
     const QCommandLineOption countOption(QStringLiteral("count"),
                                          QStringLiteral("Exchanges in the batch."),
                                          QStringLiteral("n"), QStringLiteral("50"));

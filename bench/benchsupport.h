@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/serialline.h"
 
+#include <QCommandLineOption>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -47,11 +48,12 @@ inline double wireSeconds(qint64 chars, int baud)
     return static_cast<double>(chars) * 10.0 / baud;
 }
 
-// A serial line that counts the characters crossing it, both ways.
-class CountingLine : public SerialLine
+// A serial line that passes everything on to another; the lines that watch
+// the traffic build on it.
+class ForwardingLine : public SerialLine
 {
 public:
-    explicit CountingLine(SerialLine &inner) : m_inner(inner)
+    explicit ForwardingLine(SerialLine &inner) : m_inner(inner)
     {
         connect(&inner, &SerialLine::received, this, &SerialLine::received);
         connect(&inner, &SerialLine::portEvent, this, &SerialLine::portEvent);
@@ -66,29 +68,59 @@ public:
     int bytesWaiting() const override { return m_inner.bytesWaiting(); }
     void setRts(bool on) override { m_inner.setRts(on); }
 
+protected:
+    QByteArray readData(int maxBytes) override { return m_inner.read(maxBytes); }
+    bool writeData(const QByteArray &data) override { return m_inner.write(data); }
+    void discardData() override { m_inner.discardInput(); }
+    SerialLine &inner() const { return m_inner; }
+
+private:
+    SerialLine &m_inner;
+};
+
+// A serial line that counts the characters crossing it, both ways.
+class CountingLine : public ForwardingLine
+{
+public:
+    using ForwardingLine::ForwardingLine;
+
     qint64 chars = 0;
 
 protected:
     QByteArray readData(int maxBytes) override
     {
-        const QByteArray data = m_inner.read(maxBytes);
+        const QByteArray data = ForwardingLine::readData(maxBytes);
         chars += data.size();
         return data;
     }
     bool writeData(const QByteArray &data) override
     {
         chars += data.size();
-        return m_inner.write(data);
+        return ForwardingLine::writeData(data);
     }
     void discardData() override
     {
-        chars += m_inner.bytesWaiting();
-        m_inner.discardInput();
+        chars += inner().bytesWaiting();
+        ForwardingLine::discardData();
     }
-
-private:
-    SerialLine &m_inner;
 };
+
+// The benchmarks run without a screen unless a platform is chosen.
+inline void offscreenUnlessChosen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+#ifdef TXSIM_PATH
+// --txsim PATH: the txsim program, by default the one built alongside
+// (TXSIM_PATH, which bench/CMakeLists.txt sets for every benchmark).
+inline QCommandLineOption txsimOption()
+{
+    return QCommandLineOption(QStringLiteral("txsim"), QStringLiteral("The txsim program."),
+                              QStringLiteral("path"), QStringLiteral(TXSIM_PATH));
+}
+#endif
 
 // Starts txsim with the arguments and returns the device path it prints, or
 // an empty text (with a message on stderr) when it does not come up.
@@ -103,6 +135,14 @@ inline QByteArray startTxsim(QProcess &txsim, Clock &clock, const QString &progr
         std::fprintf(stderr, "txsim did not start (%s)\n", qPrintable(txsim.errorString()));
         return {};
     }
+    return txsim.readLine().trimmed();
+}
+
+// The next device path txsim prints (its second pseudo-terminal, for the
+// meter or the reference); empty when none comes within 5 s.
+inline QByteArray nextTxsimDevice(QProcess &txsim, Clock &clock)
+{
+    clock.waitFor([&] { return txsim.canReadLine(); }, Clock::ms(5000));
     return txsim.readLine().trimmed();
 }
 

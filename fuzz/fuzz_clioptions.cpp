@@ -5,28 +5,17 @@
 // with load.
 #include "cli/clioptions.h"
 
+#include "fuzzsupport.h"
+
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    QStringList words;
-    for (const QByteArray &w : bytes.split('\0'))
-        words << QString::fromUtf8(w);
+    QStringList words = inputWords(data, size);
     if (size == 0)
         words.clear();
     const Cli::Parsed p = Cli::parse(words);

@@ -8,6 +8,8 @@
 // Input: the arguments after the program's name, separated by NUL bytes.
 #include "shell/startup.h"
 
+#include "fuzzsupport.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -15,22 +17,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    QStringList arguments{QStringLiteral("/opt/tx setup/txsetup")};
-    for (const QByteArray &a : bytes.split('\0'))
-        arguments << QString::fromUtf8(a);
+    const QStringList arguments =
+        QStringList{QStringLiteral("/opt/tx setup/txsetup")} + inputWords(data, size);
     const QString line = Startup::receivedCommandLine(arguments);
     check(line == arguments.mid(1).join(QLatin1Char(' ')));
 

@@ -5,6 +5,8 @@
 #include "files/datafile.h"
 #include "link/commands.h"
 
+#include "fuzzsupport.h"
+
 #include <QByteArrayView>
 #include <QStringList>
 
@@ -13,19 +15,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArrayView bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QByteArrayView bytes = inputView(data, size);
     ParamTextTable whole;
     const DataFileRead read = readDataFile(bytes, whole);
     check(read.F >= 0 && read.F <= DataFile::LongFormFields);

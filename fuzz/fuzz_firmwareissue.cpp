@@ -3,6 +3,8 @@
 // the entries the identification asks for.
 #include "link/instrument.h"
 
+#include "fuzzsupport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString issue =
-        QString::fromLatin1(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString issue = inputLatin1(data, size);
     const InstrumentId id = InstrumentId::fromFirmwareIssue(issue);
     id.modelNumber();
     const QStringList extras = customUnitExtras(id);

@@ -3,6 +3,8 @@
 // without a number reads 0).
 #include "link/numbers.h"
 
+#include "fuzzsupport.h"
+
 #include <QString>
 
 #include <cmath>
@@ -12,8 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString text =
-        QString::fromLatin1(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString text = inputLatin1(data, size);
     const std::optional<double> any = leadingNumberIfAny(text);
     const double v = LeadingNumber(text);
     if (std::isnan(v) || (!any && v != 0.0) || (any && *any != v))

@@ -8,6 +8,8 @@
 #include "linearise/lintable.h"
 #include "link/numbers.h"
 
+#include "fuzzsupport.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -18,7 +20,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QByteArray input = inputBytes(data, size);
     QList<QByteArray> lines = input.split('\r');
     while (lines.size() < 22)
         lines << QByteArray();

@@ -2,6 +2,8 @@
 // and the plotted value keep their promises.
 #include "tests/livereading.h"
 
+#include "fuzzsupport.h"
+
 #include <QString>
 
 #include <cmath>
@@ -11,8 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString buffer =
-        QString::fromLatin1(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString buffer = inputLatin1(data, size);
     const QString kept = withReadingBlank(buffer);
     // Nothing lost: the reply stands whole behind at most one added blank.
     if (buffer.isEmpty() ? !kept.isEmpty() : !kept.endsWith(buffer))

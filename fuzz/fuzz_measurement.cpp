@@ -3,6 +3,8 @@
 // each verdict is PASS exactly when the field is a number inside its limits.
 #include "tests/measurement.h"
 
+#include "fuzzsupport.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -11,8 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString reply =
-        QString::fromLatin1(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString reply = inputLatin1(data, size);
     const auto rows = Measurement::roundResult(reply, reply);
     if (rows.has_value() != (reply.size() == Measurement::ReplyLength))
         std::abort();

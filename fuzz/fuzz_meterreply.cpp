@@ -6,6 +6,8 @@
 #include "calibration/meterreply.h"
 #include "link/utils.h"
 
+#include "fuzzsupport.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -16,8 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString text =
-        QString::fromLatin1(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString text = inputLatin1(data, size);
     Utils utils;
     const QLocale c(QLocale::C);
     const bool complete = MeterReply::lineComplete(text);

@@ -9,6 +9,8 @@
 #include "link/instrument.h"
 #include "link/numbers.h"
 
+#include "fuzzsupport.h"
+
 #include <QRegularExpression>
 #include <QString>
 
@@ -16,24 +18,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)
         return 0;
     const int bit = (data[0] & 0x7F) % 18;
     const bool set = (data[0] & 0x80) != 0;
-    const QString reply = QString::fromLatin1(reinterpret_cast<const char *>(data + 1),
-                                              static_cast<qsizetype>(size - 1));
+    const QString reply = inputLatin1(data + 1, size - 1);
 
     const std::optional<int> word = flagWordOfReply(reply);
     check(word.has_value() == leadingNumberIfAny(QStringView(reply).left(6)).has_value());

@@ -8,6 +8,8 @@
 
 #include "../autotests/support/tinype.h"
 
+#include "fuzzsupport.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -36,7 +38,7 @@ void checkShape(const std::optional<QString> &version)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QByteArray input = inputBytes(data, size);
     checkShape(peFileVersion(input));
 
     TinyPe::Options o;

@@ -4,6 +4,8 @@
 // zero and its x10 display reads ten times its x1 display.
 #include "linearise/referencedevice.h"
 
+#include "fuzzsupport.h"
+
 #include <QByteArray>
 
 #include <cmath>
@@ -13,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray reply(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QByteArray reply = inputBytes(data, size);
     for (int i = 0; i < Ref::DeviceCount; ++i) {
         const Ref::Device d = Ref::deviceFor(i);
         const QString field = Ref::field(d, reply);

@@ -3,6 +3,8 @@
 // the chosen folder, and the report keeps its 30 lines whatever the texts.
 #include "files/setupreport.h"
 
+#include "fuzzsupport.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -13,8 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString text =
-        QString::fromLatin1(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString text = inputLatin1(data, size);
 
     const QString name = SetupReport::defaultFileName(text, QDate(2020, 12, 25));
     if (name.size() != text.size() + 19 || !name.endsWith(QLatin1String("_25122020_Setup.txt")))

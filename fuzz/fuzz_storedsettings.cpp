@@ -15,27 +15,17 @@
 #include "shell/startup.h"
 #include "shell/storedsettings.h"
 
+#include "fuzzsupport.h"
+
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QStringList f =
-        QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size))
-            .split(QLatin1Char('\n'));
+    const QStringList f = QString::fromUtf8(inputView(data, size)).split(QLatin1Char('\n'));
     const auto field = [&f](int i) { return f.value(i); };
 
     // Port choices.

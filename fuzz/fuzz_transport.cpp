@@ -20,6 +20,8 @@
 #include "sim/simdevice.h"
 #include "sim/simserialline.h"
 
+#include "fuzzsupport.h"
+
 #include <QCoreApplication>
 
 #include <cstddef>
@@ -28,12 +30,6 @@
 #include <deque>
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // Answers every line with the next piece; nothing when none is left.
 class PieceDevice final : public SimDevice

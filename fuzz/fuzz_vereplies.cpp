@@ -14,6 +14,8 @@
 #include "link/utils.h"
 #include "settings/settingsmodel.h"
 
+#include "fuzzsupport.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -24,12 +26,6 @@
 #include <cstdlib>
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // A number as the window shows it: digits, at most one point, a sign.
 void checkShownNumber(const QString &text)
@@ -48,8 +44,7 @@ bool inLayout(const QString &reply)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString input =
-        QString::fromLatin1(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString input = inputLatin1(data, size);
     const bool highPressure = size > 0 && (data[0] & 1);
     const QString issue = highPressure ? QStringLiteral("E740B05") : QStringLiteral("E740A03");
     QStringList replies = input.split(QLatin1Char('\r'));

@@ -3,6 +3,7 @@
 // the exact bytes of the file and the exact commands on the wire.
 #include "fixture.h"
 #include "formrig.h"
+#include "testfiles.h"
 
 #include "files/datafile.h"
 #include "files/datafileexchange.h"
@@ -76,18 +77,6 @@ QStringList setCommands(const QByteArray &file, int first, int last)
     for (int n = first; n <= last; ++n)
         out << QStringLiteral("!SE %1 %2").arg(n).arg(QString::fromLatin1(lines.at(n).trimmed()));
     return out;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 QString native(const QString &path)

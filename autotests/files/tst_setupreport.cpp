@@ -2,7 +2,10 @@
 // "Write Settings" on the real main window against the simulated instrument
 // on the virtual clock (the two reads, the dialog, the overwrite question,
 // the stored keys and the preview through the processes seam).
+#include "fixture.h"
 #include "formrig.h"
+#include "localescope.h"
+#include "testfiles.h"
 
 #include "calibration/calibrationpage.h"
 #include "files/datafileexchange.h"
@@ -24,36 +27,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray fixture(const char *name)
-{
-    return readFile(QStringLiteral(TX_FILES_FIXTURES "/") + QLatin1String(name));
-}
-
-// Sets the default locale for the life of a test.
-struct LocaleScope
-{
-    QLocale saved;
-    explicit LocaleScope(const QString &name) : saved(QLocale())
-    {
-        QLocale::setDefault(QLocale(name));
-    }
-    ~LocaleScope() { QLocale::setDefault(saved); }
-    LocaleScope(const LocaleScope &) = delete;
-    LocaleScope &operator=(const LocaleScope &) = delete;
-};
 
 QString today()
 {

@@ -3,6 +3,7 @@
 // shown values, in a comma locale and a point locale.
 #include "link/numbers.h"
 #include "link/utils.h"
+#include "localescope.h"
 
 #include <QTest>
 
@@ -79,10 +80,8 @@ private slots:
 
     void leadingNumberIgnoresTheLocale()
     {
-        const QLocale before;
-        QLocale::setDefault(kComma);
+        const LocaleScope scope(kComma);
         QCOMPARE(LeadingNumber(u"2.5"), 2.5);
-        QLocale::setDefault(before);
     }
 
     void leadingNumberOfHugeDigitStrings()

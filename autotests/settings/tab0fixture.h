@@ -4,6 +4,7 @@
 // instrument, and the user's gestures on its controls: typing into a box,
 // leaving it, clicking a spinner arrow, choosing a list entry.
 #include "formrig.h"
+#include "localescope.h" // Form1 takes its decimal comma from the locale at load
 
 #include "link/utils.h"
 #include "platform/controls.h"
@@ -33,20 +34,6 @@ inline QStringList fullReadWire()
     wire << QStringLiteral("!I") << QStringLiteral("!U") << QStringLiteral("!I");
     return wire;
 }
-
-// Sets the default locale for the life of a test; Form1 decides its
-// decimal comma from it at load.
-struct LocaleScope
-{
-    QLocale saved;
-    explicit LocaleScope(const QString &name) : saved(QLocale())
-    {
-        QLocale::setDefault(QLocale(name));
-    }
-    ~LocaleScope() { QLocale::setDefault(saved); }
-    LocaleScope(const LocaleScope &) = delete;
-    LocaleScope &operator=(const LocaleScope &) = delete;
-};
 
 // A number written with "." shown as the default locale writes it.
 inline QString localised(QString text)

@@ -1,6 +1,7 @@
 // The settings model without a window: the unpacking of the unit decimal
 // places, the reading of replies into the field types, the write order with
 // its value texts, the progress step and the count of pending writes.
+#include "localescope.h"
 #include "settings/settingsmodel.h"
 
 #include "link/utils.h"
@@ -222,12 +223,10 @@ void TestSettingsModel::writeCommandTexts()
     m.PinNumber = 7;
     m.Relay2SetCounts = -1999;
     const WriteListIndexes lists{12, 1, 2};
-    const QLocale before;
-    QLocale::setDefault(QLocale(locale));
+    const LocaleScope scope(locale);
     for (const WriteRow &row : WriteOrder)
         if (row.param == param)
             QCOMPARE(writeCommand(m, row, lists), command);
-    QLocale::setDefault(before);
 }
 
 void TestSettingsModel::writeOrderIsFixed()

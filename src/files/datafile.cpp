@@ -1,8 +1,9 @@
 #include "datafile.h"
 
+#include "platform/savefile.h"
+
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -218,15 +219,5 @@ DataFileRead readDataFileAt(const QString &path, ParamTextTable &ParamText)
 
 std::optional<QString> writeDataFileAt(const QString &path, const QByteArray &contents)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(contents) != contents.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return saveFileAt(path, contents);
 }

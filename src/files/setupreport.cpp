@@ -3,13 +3,13 @@
 #include "datafileexchange.h"
 #include "platform/processes.h"
 #include "platform/prompts.h"
+#include "platform/savefile.h"
 #include "platform/settingsstore.h"
 #include "platform/texteditor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace SetupReport {
 
@@ -133,21 +133,6 @@ bool FileAlreadyExists(const QString &path)
     return true;
 }
 
-std::optional<QString> writeReportAt(const QString &path, const QByteArray &contents)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(contents) != contents.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
-
 QString overwriteQuestion()
 {
     return QStringLiteral("This setup file already exists, do you want to overwrite it (Y/N)");
@@ -208,7 +193,7 @@ std::optional<QString> Writer::WriteSettings(const QDate &today)
             return std::nullopt;
     }
     // 8.
-    if (const std::optional<QString> error = writeReportAt(*path, reportText(textOf, today))) {
+    if (const std::optional<QString> error = saveFileAt(*path, reportText(textOf, today))) {
         m_prompts.tell(DataFileTexts::fileNotWritten(fullPath, *error), Prompts::Icon::Warning);
         return std::nullopt;
     }

@@ -57,10 +57,6 @@ QString defaultFileName(const QString &unitId, const QDate &date);
 // The file can be opened for reading (it is closed again at once).
 bool FileAlreadyExists(const QString &path);
 
-// Writes the bytes through QSaveFile: an existing file stays whole until
-// the new one is complete. The reason when it could not be written.
-std::optional<QString> writeReportAt(const QString &path, const QByteArray &contents);
-
 // The messages.
 QString overwriteQuestion();
 QString editorNotStarted(const QString &path);

@@ -13,17 +13,24 @@ bool digit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// The whole number after a two-letter command ("!T3" -> 3); empty when the
-// rest is not a plain number.
-std::optional<int> levelOf(const QString &command)
+// A whole number of one to four digits, blanks around it allowed; empty
+// for anything else.
+std::optional<int> plainNumber(const QString &text)
 {
-    const QString rest = command.mid(2).trimmed();
+    const QString rest = text.trimmed();
     if (rest.isEmpty() || rest.size() > 4)
         return std::nullopt;
     for (const QChar c : rest)
         if (!digit(c))
             return std::nullopt;
     return rest.toInt();
+}
+
+// The whole number after a two-letter command ("!T3" -> 3); empty when the
+// rest is not a plain number.
+std::optional<int> levelOf(const QString &command)
+{
+    return plainNumber(command.mid(2));
 }
 
 // "00555" -> "555", "-0250" -> "-250", "-000" -> "0": the form a read
@@ -87,13 +94,7 @@ std::optional<int> parseView(const QString &command)
 {
     if (!command.startsWith(QLatin1String("!VE ")))
         return std::nullopt;
-    const QString rest = command.mid(4).trimmed();
-    if (rest.isEmpty() || rest.size() > 4)
-        return std::nullopt;
-    for (const QChar c : rest)
-        if (!digit(c))
-            return std::nullopt;
-    return rest.toInt();
+    return plainNumber(command.mid(4));
 }
 
 std::optional<QString> valueOfReply(const QString &reply)

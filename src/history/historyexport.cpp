@@ -163,19 +163,4 @@ std::optional<QString> writeRecordPdf(const CalibrationRecord &record, const QSt
     return std::nullopt;
 }
 
-std::optional<QString> writeFile(const QString &path, const QByteArray &contents)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(contents) != contents.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
-
 } // namespace HistoryExport

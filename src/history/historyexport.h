@@ -32,9 +32,6 @@ QString recordHtml(const CalibrationRecord &record);
 // Writes the sheet as a PDF; empty on success, else the reason.
 std::optional<QString> writeRecordPdf(const CalibrationRecord &record, const QString &path);
 
-// Writes bytes through QSaveFile; empty on success, else the reason.
-std::optional<QString> writeFile(const QString &path, const QByteArray &contents);
-
 // The parameter's meaning for a "!SE" command; empty for other commands.
 QString meaningOfCommand(const QString &command);
 // A time in milliseconds since 1970 UTC as "yyyy-MM-dd HH:mm:ss.zzz" UTC.

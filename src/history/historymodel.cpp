@@ -1,6 +1,7 @@
 #include "historymodel.h"
 
 #include "historyexport.h"
+#include "historystore.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -13,23 +14,10 @@ void HistoryModel::select(const QString &connection, const QString &unitId, qint
     QSqlDatabase db = QSqlDatabase::database(connection, false);
     QSqlQuery q(db);
     // The meaning column is filled in data(); the query gives it a place.
-    QString sql = QStringLiteral(
-        "SELECT utc_ms, user, port, unit_id, firmware, command, '' AS meaning, reply,"
-        " ok, before FROM changes WHERE 1=1");
-    if (!unitId.isEmpty())
-        sql += QStringLiteral(" AND unit_id = :unit");
-    if (fromMs > 0)
-        sql += QStringLiteral(" AND utc_ms >= :from");
-    if (toMs > 0)
-        sql += QStringLiteral(" AND utc_ms <= :to");
-    sql += QStringLiteral(" ORDER BY id DESC");
-    q.prepare(sql);
-    if (!unitId.isEmpty())
-        q.bindValue(QStringLiteral(":unit"), unitId);
-    if (fromMs > 0)
-        q.bindValue(QStringLiteral(":from"), fromMs);
-    if (toMs > 0)
-        q.bindValue(QStringLiteral(":to"), toMs);
+    prepareChangeQuery(q,
+                       QStringLiteral("utc_ms, user, port, unit_id, firmware, command,"
+                                      " '' AS meaning, reply, ok, before"),
+                       unitId, fromMs, toMs);
     q.setForwardOnly(false);
     q.exec();
     setQuery(std::move(q));

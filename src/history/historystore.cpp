@@ -51,7 +51,35 @@ ChangeEntry entryFrom(const QSqlQuery &q)
     return e;
 }
 
+// Binds the values in order to the prepared query and runs it.
+bool execWith(QSqlQuery &q, std::initializer_list<QVariant> values)
+{
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
 } // namespace
+
+void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &unitId, qint64 fromMs,
+                        qint64 toMs)
+{
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM changes WHERE 1=1");
+    if (!unitId.isEmpty())
+        sql += QStringLiteral(" AND unit_id = :unit");
+    if (fromMs > 0)
+        sql += QStringLiteral(" AND utc_ms >= :from");
+    if (toMs > 0)
+        sql += QStringLiteral(" AND utc_ms <= :to");
+    sql += QStringLiteral(" ORDER BY id DESC");
+    q.prepare(sql);
+    if (!unitId.isEmpty())
+        q.bindValue(QStringLiteral(":unit"), unitId);
+    if (fromMs > 0)
+        q.bindValue(QStringLiteral(":from"), fromMs);
+    if (toMs > 0)
+        q.bindValue(QStringLiteral(":to"), toMs);
+}
 
 HistoryStore::HistoryStore(QString path)
     : m_path(std::move(path)),
@@ -161,16 +189,9 @@ bool HistoryStore::append(const ChangeEntry &e)
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO changes (utc_ms, user, port, unit_id, firmware, command,"
                              " reply, ok, before) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(e.utcMs);
-    q.addBindValue(e.user);
-    q.addBindValue(e.port);
-    q.addBindValue(e.unitId);
-    q.addBindValue(e.firmware);
-    q.addBindValue(e.command);
-    q.addBindValue(e.reply);
-    q.addBindValue(e.ok ? 1 : 0);
-    q.addBindValue(e.before);
-    if (!q.exec() || !db.commit()) {
+    if (!execWith(q, {e.utcMs, e.user, e.port, e.unitId, e.firmware, e.command, e.reply,
+                      e.ok ? 1 : 0, e.before}) ||
+        !db.commit()) {
         const QString why = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
         db.rollback();
         closeDatabase(); // opened afresh on the next try
@@ -195,35 +216,20 @@ bool HistoryStore::append(CalibrationRecord &r)
     };
     q.prepare(QStringLiteral("INSERT INTO records (started_ms, ended_ms, unit_id, firmware, user,"
                              " operation, outcome) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    for (const QVariant &v :
-         {QVariant(r.startedMs), QVariant(r.endedMs), QVariant(r.unitId), QVariant(r.firmware),
-          QVariant(r.user), QVariant(r.operation), QVariant(r.outcome)})
-        q.addBindValue(v);
-    if (!q.exec())
+    if (!execWith(q,
+                  {r.startedMs, r.endedMs, r.unitId, r.firmware, r.user, r.operation, r.outcome}))
         return abort();
     const qint64 id = q.lastInsertId().toLongLong();
     q.prepare(QStringLiteral("INSERT INTO record_values (record_id, parameter, as_found, as_left)"
                              " VALUES (?, ?, ?, ?)"));
-    for (const CalibrationRecord::Value &v : std::as_const(r.values)) {
-        q.addBindValue(id);
-        q.addBindValue(v.parameter);
-        q.addBindValue(v.asFound);
-        q.addBindValue(v.asLeft);
-        if (!q.exec())
+    for (const CalibrationRecord::Value &v : std::as_const(r.values))
+        if (!execWith(q, {id, v.parameter, v.asFound, v.asLeft}))
             return abort();
-    }
     q.prepare(QStringLiteral("INSERT INTO record_readings (record_id, utc_ms, source, text, target,"
                              " tolerance) VALUES (?, ?, ?, ?, ?, ?)"));
-    for (const CalibrationRecord::Reading &g : std::as_const(r.readings)) {
-        q.addBindValue(id);
-        q.addBindValue(g.utcMs);
-        q.addBindValue(g.source);
-        q.addBindValue(g.text);
-        q.addBindValue(g.target);
-        q.addBindValue(g.tolerance);
-        if (!q.exec())
+    for (const CalibrationRecord::Reading &g : std::as_const(r.readings))
+        if (!execWith(q, {id, g.utcMs, g.source, g.text, g.target, g.tolerance}))
             return abort();
-    }
     if (!db.commit())
         return abort();
     r.id = id;
@@ -236,22 +242,10 @@ QList<ChangeEntry> HistoryStore::entries(const QString &unitId, qint64 fromMs, q
     if (!m_open)
         return out;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    QString sql = QStringLiteral("SELECT utc_ms, user, port, unit_id, firmware, command, reply, ok,"
-                                 " before FROM changes WHERE 1=1");
-    if (!unitId.isEmpty())
-        sql += QStringLiteral(" AND unit_id = :unit");
-    if (fromMs > 0)
-        sql += QStringLiteral(" AND utc_ms >= :from");
-    if (toMs > 0)
-        sql += QStringLiteral(" AND utc_ms <= :to");
-    sql += QStringLiteral(" ORDER BY id DESC");
-    q.prepare(sql);
-    if (!unitId.isEmpty())
-        q.bindValue(QStringLiteral(":unit"), unitId);
-    if (fromMs > 0)
-        q.bindValue(QStringLiteral(":from"), fromMs);
-    if (toMs > 0)
-        q.bindValue(QStringLiteral(":to"), toMs);
+    prepareChangeQuery(q,
+                       QStringLiteral("utc_ms, user, port, unit_id, firmware, command, reply, ok,"
+                                      " before"),
+                       unitId, fromMs, toMs);
     if (q.exec())
         while (q.next())
             out << entryFrom(q);
@@ -288,8 +282,7 @@ std::optional<CalibrationRecord> HistoryStore::record(qint64 id) const
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT started_ms, ended_ms, unit_id, firmware, user, operation,"
                              " outcome FROM records WHERE id = ?"));
-    q.addBindValue(id);
-    if (!q.exec() || !q.next())
+    if (!execWith(q, {id}) || !q.next())
         return std::nullopt;
     CalibrationRecord r;
     r.id = id;
@@ -302,15 +295,13 @@ std::optional<CalibrationRecord> HistoryStore::record(qint64 id) const
     r.outcome = q.value(6).toString();
     q.prepare(QStringLiteral("SELECT parameter, as_found, as_left FROM record_values"
                              " WHERE record_id = ? ORDER BY parameter"));
-    q.addBindValue(id);
-    if (q.exec())
+    if (execWith(q, {id}))
         while (q.next())
             r.values << CalibrationRecord::Value{q.value(0).toInt(), q.value(1).toString(),
                                                  q.value(2).toString()};
     q.prepare(QStringLiteral("SELECT utc_ms, source, text, target, tolerance FROM record_readings"
                              " WHERE record_id = ? ORDER BY rowid"));
-    q.addBindValue(id);
-    if (q.exec())
+    if (execWith(q, {id}))
         while (q.next())
             r.readings << CalibrationRecord::Reading{q.value(0).toLongLong(), q.value(1).toString(),
                                                      q.value(2).toString(), q.value(3).toString(),

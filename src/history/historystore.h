@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QSqlQuery;
+
 // One command that changed an instrument, as the change log keeps it.
 struct ChangeEntry
 {
@@ -51,6 +53,12 @@ struct CalibrationRecord
     QList<Value> values;
     QList<Reading> readings;
 };
+
+// Prepares q as a reading of the change log, newest first: the columns as
+// SQL names them, for the unit unitId (empty: every unit) from fromMs to
+// toMs (0: no bound).
+void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &unitId, qint64 fromMs,
+                        qint64 toMs);
 
 // The history database: SQLite through Qt SQL, one file in WAL mode, one
 // transaction per entry, entries never altered once written.

@@ -5,6 +5,7 @@
 #include "historymodel.h"
 #include "historystore.h"
 #include "platform/prompts.h"
+#include "platform/savefile.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -31,6 +32,29 @@ template <class T> T *named(T *widget, const char *name)
 qint64 startOfDayUtcMs(const QDate &date)
 {
     return QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+}
+
+// The change-log filter the controls set: the unit ID, and whole UTC days
+// from the start of the first date to the end of the last.
+struct ChangeFilter
+{
+    QString unitId;
+    qint64 fromMs;
+    qint64 toMs;
+};
+ChangeFilter filterOf(const QLineEdit &unit, const QDateEdit &from, const QDateEdit &to)
+{
+    return {unit.text().trimmed(), startOfDayUtcMs(from.date()),
+            startOfDayUtcMs(to.date().addDays(1)) - 1};
+}
+
+// Says so when an export could not be written; error is empty when it was.
+void tellIfNotWritten(Prompts &prompts, const QString &path, const std::optional<QString> &error)
+{
+    if (error)
+        prompts.tell(QStringLiteral("The file could not be written: ") +
+                         QDir::toNativeSeparators(path) + QStringLiteral("\r\n") + *error,
+                     Prompts::Icon::Warning);
 }
 
 } // namespace
@@ -120,8 +144,8 @@ void HistoryWindow::refresh()
         lstRecords->clear();
         return;
     }
-    m_model->select(m_store.connectionName(), txtUnitFilter->text().trimmed(),
-                    startOfDayUtcMs(dtFrom->date()), startOfDayUtcMs(dtTo->date().addDays(1)) - 1);
+    const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
+    m_model->select(m_store.connectionName(), f.unitId, f.fromMs, f.toMs);
     fillRecords();
 }
 
@@ -150,13 +174,9 @@ void HistoryWindow::btnExportCsv_Click()
                              QStringLiteral("CSV (*.csv)|*.csv")});
     if (!path || path->isEmpty())
         return;
-    const QList<ChangeEntry> entries =
-        m_store.entries(txtUnitFilter->text().trimmed(), startOfDayUtcMs(dtFrom->date()),
-                        startOfDayUtcMs(dtTo->date().addDays(1)) - 1);
-    if (const auto error = HistoryExport::writeFile(*path, HistoryExport::entriesCsv(entries)))
-        m_prompts.tell(QStringLiteral("The file could not be written: ") +
-                           QDir::toNativeSeparators(*path) + QStringLiteral("\r\n") + *error,
-                       Prompts::Icon::Warning);
+    const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
+    const QList<ChangeEntry> entries = m_store.entries(f.unitId, f.fromMs, f.toMs);
+    tellIfNotWritten(m_prompts, *path, saveFileAt(*path, HistoryExport::entriesCsv(entries)));
 }
 
 void HistoryWindow::btnExportRecordCsv_Click()
@@ -171,10 +191,7 @@ void HistoryWindow::btnExportRecordCsv_Click()
         QStringLiteral("CSV (*.csv)|*.csv")});
     if (!path || path->isEmpty())
         return;
-    if (const auto error = HistoryExport::writeFile(*path, HistoryExport::recordCsv(*record)))
-        m_prompts.tell(QStringLiteral("The file could not be written: ") +
-                           QDir::toNativeSeparators(*path) + QStringLiteral("\r\n") + *error,
-                       Prompts::Icon::Warning);
+    tellIfNotWritten(m_prompts, *path, saveFileAt(*path, HistoryExport::recordCsv(*record)));
 }
 
 void HistoryWindow::btnExportRecordPdf_Click()
@@ -189,8 +206,5 @@ void HistoryWindow::btnExportRecordPdf_Click()
         QStringLiteral("PDF (*.pdf)|*.pdf")});
     if (!path || path->isEmpty())
         return;
-    if (const auto error = HistoryExport::writeRecordPdf(*record, *path))
-        m_prompts.tell(QStringLiteral("The file could not be written: ") +
-                           QDir::toNativeSeparators(*path) + QStringLiteral("\r\n") + *error,
-                       Prompts::Icon::Warning);
+    tellIfNotWritten(m_prompts, *path, HistoryExport::writeRecordPdf(*record, *path));
 }

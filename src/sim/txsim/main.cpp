@@ -60,6 +60,23 @@ void complain(const QString &text)
     writeLine(stderr, text);
 }
 
+// Serves device on port at baud, keeping a link at linkPath when one is
+// given, and prints the device path; false, saying why, when the port cannot
+// be opened (what names the device in the message: "", "meter: ", ...).
+bool serve(SimPtyPort &port, SimDevice &device, int baud, const QString &linkPath,
+           const QString &what)
+{
+    port.setBaudRate(baud);
+    port.setLinkPath(linkPath);
+    port.setDevice(&device);
+    if (!port.open()) {
+        complain(QStringLiteral("txsim: ") + what + port.errorString());
+        return false;
+    }
+    say(port.devicePath());
+    return true;
+}
+
 const char *kControl =
     "Lines on stdin while running:\n"
     "  hangup          close the master side (the client sees a hang-up)\n"
@@ -280,41 +297,22 @@ int main(int argc, char *argv[])
         });
 
     SimPtyPort port(clock);
-    port.setBaudRate(parser.value(baud).toInt());
-    port.setLinkPath(parser.value(link));
-    port.setDevice(&instrument);
-    if (!port.open()) {
-        complain(QStringLiteral("txsim: %1").arg(port.errorString()));
+    if (!serve(port, instrument, parser.value(baud).toInt(), parser.value(link), QString()))
         return 1;
-    }
-    say(port.devicePath());
 
     SimMeter meter(clock);
     meter.setSource([&] { return instrument.analogueOutput(); });
     SimPtyPort meterPort(clock);
-    if (parser.isSet(meterOption) || parser.isSet(meterLink)) {
-        meterPort.setBaudRate(9600);
-        meterPort.setLinkPath(parser.value(meterLink));
-        meterPort.setDevice(&meter);
-        if (!meterPort.open()) {
-            complain(QStringLiteral("txsim: meter: %1").arg(meterPort.errorString()));
-            return 1;
-        }
-        say(meterPort.devicePath());
-    }
+    if ((parser.isSet(meterOption) || parser.isSet(meterLink)) &&
+        !serve(meterPort, meter, 9600, parser.value(meterLink), QStringLiteral("meter: ")))
+        return 1;
     // The record of requests would grow without end in a long run.
     QObject::connect(&meter, &SimMeter::requested, &meter, [&] { meter.clearRequests(); });
     SimPtyPort referencePort(clock);
-    if (parser.isSet(referenceModel)) {
-        referencePort.setBaudRate(9600);
-        referencePort.setLinkPath(parser.value(referenceLink));
-        referencePort.setDevice(&reference);
-        if (!referencePort.open()) {
-            complain(QStringLiteral("txsim: reference: %1").arg(referencePort.errorString()));
-            return 1;
-        }
-        say(referencePort.devicePath());
-    }
+    if (parser.isSet(referenceModel) &&
+        !serve(referencePort, reference, 9600, parser.value(referenceLink),
+               QStringLiteral("reference: ")))
+        return 1;
 
     // Signals end the event loop from the loop itself (self-pipe), so the
     // link is removed on the way out.
