@@ -9,6 +9,7 @@
 #include "monitor/linerecorder.h"
 #include "monitor/monitorlog.h"
 #include "platform/clock.h"
+#include "platform/savefile.h"
 #include "platform/serialline.h"
 #include "settings/settingslists.h"
 #include "settings/settingstransfer.h"
@@ -382,7 +383,7 @@ int CliRunner::report(QJsonObject &result)
         return reportTextOf(settings->items, control);
     };
     const QByteArray bytes = SetupReport::reportText(textOf, m_today(), locale);
-    if (const std::optional<QString> error = SetupReport::writeReportAt(m_options.file, bytes)) {
+    if (const std::optional<QString> error = saveFileAt(m_options.file, bytes)) {
         m_prompts.tell(DataFileTexts::fileNotWritten(path, *error), Prompts::Icon::Warning);
         return Cli::FileProblem;
     }

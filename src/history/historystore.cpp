@@ -135,12 +135,19 @@ bool HistoryStore::open()
         return fail(QStringLiteral("The folder %1 cannot be created.").arg(info.absolutePath()));
     for (int attempt = 0; attempt < 2; ++attempt) {
         closeDatabase();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(m_path);
-        // Several benches (txsetup-cli processes) may write at once.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open())
-            return fail(db.lastError().text());
+        QString openError;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+            db.setDatabaseName(m_path);
+            // Several benches (txsetup-cli processes) may write at once.
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            if (!db.open())
+                openError = db.lastError().text();
+        } // no copy of the connection may live on when it is removed
+        if (!openError.isEmpty()) {
+            closeDatabase();
+            return fail(openError);
+        }
         m_open = true;
         if (createSchema())
             return true;
@@ -179,13 +186,26 @@ bool HistoryStore::createSchema()
     return true;
 }
 
+bool HistoryStore::begin(QSqlDatabase &db)
+{
+    // IMMEDIATE takes the write lock at once, waiting (the busy timeout) for
+    // another process's entry to be written: a deferred transaction would be
+    // refused at its first insert when another writer came between.
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    fail(q.lastError().text());
+    m_open = false; // opened afresh on the next try
+    return false;
+}
+
 bool HistoryStore::append(const ChangeEntry &e)
 {
     if (!open())
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction())
-        return fail(db.lastError().text());
+    if (!begin(db))
+        return false;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO changes (utc_ms, user, port, unit_id, firmware, command,"
                              " reply, ok, before) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -194,7 +214,7 @@ bool HistoryStore::append(const ChangeEntry &e)
         !db.commit()) {
         const QString why = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
         db.rollback();
-        closeDatabase(); // opened afresh on the next try
+        m_open = false; // opened afresh (closed first) on the next try
         return fail(why);
     }
     return true;
@@ -205,13 +225,13 @@ bool HistoryStore::append(CalibrationRecord &r)
     if (!open())
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction())
-        return fail(db.lastError().text());
+    if (!begin(db))
+        return false;
     QSqlQuery q(db);
     const auto abort = [&] {
         const QString why = q.lastError().text();
         db.rollback();
-        closeDatabase();
+        m_open = false; // opened afresh (closed first) on the next try
         return fail(why);
     };
     q.prepare(QStringLiteral("INSERT INTO records (started_ms, ended_ms, unit_id, firmware, user,"

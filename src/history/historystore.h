@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QSqlDatabase;
+
 class QSqlQuery;
 
 // One command that changed an instrument, as the change log keeps it.
@@ -107,6 +109,7 @@ public:
 
 private:
     bool createSchema();
+    bool begin(QSqlDatabase &db);
     void closeDatabase();
     bool fail(const QString &what);
 
