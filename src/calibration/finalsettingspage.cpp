@@ -598,6 +598,7 @@ void FinalSettingsPage::SetDacButton_Click()
 {
     Utils &utils = m_ctx.utils;
     Transport &transport = m_ctx.transport;
+    emit outputCalibrationStarted();
     // 1.
     if (m_ctx.fraPortSelection)
         m_ctx.fraPortSelection->setEnabled(false);
@@ -839,6 +840,7 @@ void FinalSettingsPage::finishDacRun()
         m_ctx.DisableOtherTabs(false);
     if (m_ctx.fraPortSelection)
         m_ctx.fraPortSelection->setEnabled(true);
+    emit outputCalibrationFinished(aborted);
 }
 
 // ---------------------------------------------------------------------------

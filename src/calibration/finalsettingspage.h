@@ -109,6 +109,12 @@ public:
     QLabel *MeterLo;
     QLabel *MeterHi;
 
+signals:
+    // The automatic output calibration ("SetDacButton") began, and ended
+    // (aborted: by the user or a refused write), for whoever keeps records.
+    void outputCalibrationStarted();
+    void outputCalibrationFinished(bool aborted);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
