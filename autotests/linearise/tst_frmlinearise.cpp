@@ -6,6 +6,10 @@
 // cancelling.
 #include "linrig.h"
 
+#include "history/changelog.h"
+#include "history/historystore.h"
+#include "monitor/linemonitor.h"
+
 #include "scripteddevice.h"
 
 #include "linearise/keptlintables.h"
@@ -73,6 +77,7 @@ private slots:
     void pointCorrection();
     void pointCorrectionRefusesTableNotRising();
     void calibrationWritesOnePointAndReadsBack();
+    void calibrationOnTheMonitorAndInTheRecord();
     void calibrationDevices_data();
     void calibrationDevices();
     void calibrationManual_data();
@@ -593,6 +598,58 @@ void TestFrmLinearise::calibrationWritesOnePointAndReadsBack()
     QVERIFY(t.lblCalInstruction->text().isEmpty() && t.lblRefRdg->text().isEmpty());
     QVERIFY(!t.btnCalOK->isEnabled() && !t.btnCalCancel->isEnabled());
     QVERIFY(t.btnCalPoint->isEnabled() && t.fraBPtbl->isEnabled() && t.btnWriteLinTbl->isEnabled());
+}
+
+// "Calibrate Point" with the line monitor open and the history attached:
+// the reference port's traffic shows in the monitor as the reference's, and
+// the lines the reference sent are the readings of the point's record.
+void TestFrmLinearise::calibrationOnTheMonitorAndInTheRecord()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    QTemporaryDir dbDir;
+    HistoryStore store(dbDir.filePath(QStringLiteral("history.sqlite")));
+    ChangeLog log(r.clock(), r.f.rig.transport, r.prompts(), r.f.rig.utils, store);
+    r.f.window().attachHistory(store, log);
+    r.f.window().cmdMonitor_Click();
+    LineMonitor *monitor = r.f.window().lineMonitor();
+    r.applyPressure(1.0);
+    r.readClean();
+    r.reference.setModel(SimReference::Model::Ktr9);
+    t.optCalRef[2]->click();
+    r.calibrate(1, 1);
+    QVERIFY(r.messages().isEmpty());
+    QVERIFY(!r.MSCommRef.isOpen());
+
+    const int refPort = t.cboRefPort->currentIndex() + 1;
+    QVERIFY(refPort != r.f.rig.MSComm1.portNumber());
+    QStringList sentToReference, referenceLines;
+    const MonitorLog &m = monitor->log();
+    for (qsizetype i = 0; i < m.size(); ++i) {
+        const MonitorEntry &e = m.at(i);
+        if (e.kind == MonitorEntry::Kind::Reference) {
+            QCOMPARE(e.port, refPort);
+            referenceLines
+                << QString::fromLatin1(e.bytes).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        } else if (e.port == refPort) {
+            QVERIFY(e.kind == MonitorEntry::Kind::Sent || e.kind == MonitorEntry::Kind::Discarded);
+            if (e.kind == MonitorEntry::Kind::Sent)
+                sentToReference << QString::fromLatin1(e.bytes);
+        }
+    }
+    QVERIFY(!sentToReference.isEmpty());
+    QVERIFY(!referenceLines.isEmpty());
+
+    log.flush();
+    const QList<CalibrationRecord> records = store.records();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().outcome, QStringLiteral("success"));
+    QStringList readings;
+    for (const CalibrationRecord::Reading &reading : records.first().readings) {
+        QCOMPARE(reading.source, QStringLiteral("reference"));
+        readings << reading.text;
+    }
+    QCOMPARE(readings, referenceLines);
 }
 
 void TestFrmLinearise::calibrationDevices_data()
