@@ -4,6 +4,8 @@
 #include "outputbackup.h"
 #include "outputconfig.h"
 
+#include "platform/queuedprogress.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -153,6 +155,9 @@ private:
     MeterLink *m_meter;
     OutputBackupStore m_store;
     OutputConfig::Record m_record;
+    // ProgressBar1 moves once the next command is out (send first, repaint
+    // after).
+    QueuedProgress m_bar1;
     QStringList m_backup{QString(), QString(), QString(), QString()};
     bool m_backupFilled = false;
     bool m_backupOnDisk = false; // this run's backup is the file on disk
