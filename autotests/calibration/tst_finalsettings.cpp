@@ -4,6 +4,7 @@
 // instrument (passes, aborts, a lost instrument and the kept settings), and
 // the range pot set-up.
 #include "formrig.h"
+#include "progresswatch.h"
 
 #include "calibration/finalsettingspage.h"
 #include "calibration/meterlink.h"
@@ -308,7 +309,12 @@ void TestFinalSettings::calibrationWithTestOutputsConverges()
     c.configure(0, QString());
     QStringList captions;
     c.onLine(QStringLiteral("!Z"), 1, [&] { captions << c.page->ProgressCaption->title(); });
+    ProgressWatch watch(c.page->ProgressBar1, c.f.rig.MSComm1);
     c.page->SetDacButton->click();
+    QCOMPARE(watch.values, QList<int>({10, 20, 40, 60, 80, 100, 0}));
+    // The steps before a command move the bar once the command is out; the
+    // others come in the waits for the meter.
+    QCOMPARE(watch.takenAfterARead(), QList<int>({40, 80, 100}));
 
     QCOMPARE(c.tx().param(26), zeroCount);
     QCOMPARE(c.tx().param(27), fsdCount);

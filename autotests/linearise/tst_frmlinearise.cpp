@@ -5,6 +5,7 @@
 // calibration with every device, manual entry, a silent reference and
 // cancelling.
 #include "linrig.h"
+#include "progresswatch.h"
 
 #include "history/changelog.h"
 #include "history/historystore.h"
@@ -145,6 +146,8 @@ void TestFrmLinearise::readTable()
         toolDisabled = !t.isEnabled();
         r.f.form->progress()->close(); // refused while the transfer runs
     });
+    ProgressWatch watch(findControl<QProgressBar>(r.f.form->progress(), "pbaProgress"),
+                        r.f.rig.MSComm1);
     r.read();
     QVERIFY(progressShown);
     QVERIFY(toolDisabled);
@@ -152,6 +155,12 @@ void TestFrmLinearise::readTable()
     auto *bar = findControl<QProgressBar>(r.f.form->progress(), "pbaProgress");
     QCOMPARE(bar->maximum(), 22);
     QCOMPARE(bar->value(), 22);
+    // Each step comes before its command and moves the bar once it is out.
+    QList<int> steps;
+    for (int v = 0; v <= 22; ++v)
+        steps << v;
+    QCOMPARE(watch.values, steps);
+    QVERIFY(watch.takenAfterARead().isEmpty());
     QVERIFY(!r.f.form->progress()->isVisible());
     QVERIFY(t.isEnabled());
     QVERIFY(r.messages().isEmpty());
@@ -252,12 +261,16 @@ void TestFrmLinearise::writeTable()
     t.btnValidateBPs->click();
     r.cell("txtBPXP_2")->setText(QStringLiteral("15555")); // not taken over: not written
     QVERIFY(keptFiles(r).isEmpty());
+    ProgressWatch watch(findControl<QProgressBar>(r.f.form->progress(), "pbaProgress"),
+                        r.f.rig.MSComm1);
     t.btnWriteLinTbl->click();
 
     Lin::Table expected = asRead;
     expected[1] = 10040;
     QCOMPARE(r.wire(), writeCommands(expected) << QStringLiteral("!SC"));
     QCOMPARE(findControl<QProgressBar>(r.f.form->progress(), "pbaProgress")->value(), 22);
+    QVERIFY(watch.values.contains(22));
+    QVERIFY(watch.takenAfterARead().isEmpty()); // the store comes after the last step
     QVERIFY(r.messages().isEmpty());
     QCOMPARE(r.instrument().param(44), 10040);
     QVERIFY(r.instrument().calibrationChecksumValid());
