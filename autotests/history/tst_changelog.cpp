@@ -269,8 +269,10 @@ private slots:
     {
         TestRig rig;
         HistoryRig h(rig);
+        h.log.noteReading(QStringLiteral("meter"), QStringLiteral("before"));
         h.log.beginOperation();
         QVERIFY(!h.log.recordOpen()); // nothing written yet
+        h.log.noteReading(QStringLiteral("meter"), QStringLiteral("DC,AUTO,4.0000"));
         rig.transport.SendCommandOnly(QStringLiteral("!SE 0026 600"));
         rig.ops.SaveCalibration();
         QVERIFY(h.log.recordOpen());
@@ -287,6 +289,8 @@ private slots:
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().outcome, QStringLiteral("failed"));
         QCOMPARE(records.first().values.size(), 2);
+        QCOMPARE(records.first().readings.size(), 1);
+        QCOMPARE(records.first().readings.first().text, QStringLiteral("DC,AUTO,4.0000"));
     }
 
     void failedExchangeEndsARecordAsFailed()

@@ -295,6 +295,7 @@ void ChangeLog::beginOperation()
         closeRecord(QStringLiteral("aborted"));
     m_inOperation = true;
     m_failureInOperation = false;
+    m_recentReadings.clear(); // readings taken before are not the operation's
 }
 
 void ChangeLog::endOperation(const QString &outcome)

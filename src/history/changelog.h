@@ -66,7 +66,8 @@ public:
     // endOperation() a store command, a failed exchange or a quiet minute
     // does not close the record, and endOperation() closes it with the
     // operation's outcome ("failed" when an exchange failed on the way,
-    // "aborted" when the run was aborted). Nothing written: no record.
+    // "aborted" when the run was aborted). Nothing written: no record. Its
+    // readings are those noted from beginOperation() on.
     void beginOperation();
     void endOperation(const QString &outcome);
     bool inOperation() const { return m_inOperation; }
