@@ -2,6 +2,7 @@
 // instrument on the virtual clock: reading, typing, stepping and writing
 // the gain and the output levels, and the output test levels.
 #include "formrig.h"
+#include "progresswatch.h"
 #include "scripteddevice.h"
 
 #include "calibration/calibrationpage.h"
@@ -228,6 +229,8 @@ void TestCalibrationPage::readGatesAndProgress()
     QProgressBar *report = findControl<QProgressBar>(&r.f.window(), "ProgressBar4");
     QObject::connect(r.page->ProgressBar3, &QProgressBar::valueChanged, [&](int v) { bar3 << v; });
     QObject::connect(report, &QProgressBar::valueChanged, [&](int v) { bar4 << v; });
+    ProgressWatch watch3(r.page->ProgressBar3, r.f.rig.MSComm1);
+    ProgressWatch watch4(report, r.f.rig.MSComm1);
     r.f.at(r.f.rig.clock.now() + Clock::ms(20), [&] {
         seen = true;
         tabStrip = r.f.tabs()->isEnabled();
@@ -242,6 +245,9 @@ void TestCalibrationPage::readGatesAndProgress()
     QCOMPARE(bar3, QList<int>({33, 66, 99, 0}));
     // The report's bar moves along and stays for the report to reset.
     QCOMPARE(bar4, QList<int>({33, 66, 99}));
+    // Each step but the last waits for the next command to be out.
+    QCOMPARE(watch3.takenAfterARead(), QList<int>{99});
+    QCOMPARE(watch4.takenAfterARead(), QList<int>{99});
     QCOMPARE(report->maximum(), 100);
     QVERIFY(r.idle());
 }
@@ -410,6 +416,7 @@ void TestCalibrationPage::writeSequence()
         tabStrip = r.f.tabs()->isEnabled();
         caption = r.page->Frame12->title();
     });
+    ProgressWatch watch(r.page->ProgressBar3, r.f.rig.MSComm1);
     r.write();
     QVERIFY(seen);
     QVERIFY(!portStrip);
@@ -422,6 +429,10 @@ void TestCalibrationPage::writeSequence()
     QVERIFY(got[4].at - got[3].at >= Clock::ms(1100));
     QCOMPARE(r.sim().param(30), 10001);
     QVERIFY(r.sim().calibrationChecksumValid());
+    // The write's steps and the read's after it move the bar once the next
+    // command is out, each but the read's last.
+    QCOMPARE(watch.values, QList<int>({33, 66, 99, 0, 33, 66, 99, 0}));
+    QCOMPARE(watch.takenAfterARead(), QList<int>{99});
     QCOMPARE(r.page->Gain->text(), QStringLiteral("100.01"));
     QVERIFY(!r.page->UpToTxr2->isEnabled());
     QVERIFY(r.editable());

@@ -4,10 +4,13 @@
 // instrument (passes, aborts, a lost instrument and the kept settings), and
 // the range pot set-up.
 #include "formrig.h"
+#include "progresswatch.h"
 
 #include "calibration/finalsettingspage.h"
 #include "calibration/meterlink.h"
 #include "calibration/potindicator.h"
+#include "history/changelog.h"
+#include "history/historystore.h"
 #include "platform/controls.h"
 #include "sim/simmeter.h"
 
@@ -121,6 +124,8 @@ private slots:
     void olderInstrumentPassWaitsAndRestores();
     void abortInASettleLoop_data();
     void abortInASettleLoop();
+    void calibrationRecordKeepsTheMeterLines_data();
+    void calibrationRecordKeepsTheMeterLines();
     void refusedDacWriteStopsTheRun();
     void lostOlderInstrumentKeepsItsSettingsForTheNextRun();
     void keptSettingsAreOfferedBeforeANewRun_data();
@@ -304,7 +309,12 @@ void TestFinalSettings::calibrationWithTestOutputsConverges()
     c.configure(0, QString());
     QStringList captions;
     c.onLine(QStringLiteral("!Z"), 1, [&] { captions << c.page->ProgressCaption->title(); });
+    ProgressWatch watch(c.page->ProgressBar1, c.f.rig.MSComm1);
     c.page->SetDacButton->click();
+    QCOMPARE(watch.values, QList<int>({10, 20, 40, 60, 80, 100, 0}));
+    // The steps before a command move the bar once the command is out; the
+    // others come in the waits for the meter.
+    QCOMPARE(watch.takenAfterARead(), QList<int>({40, 80, 100}));
 
     QCOMPARE(c.tx().param(26), zeroCount);
     QCOMPARE(c.tx().param(27), fsdCount);
@@ -455,6 +465,59 @@ void TestFinalSettings::abortInASettleLoop()
     }
     QVERIFY(c.f.window().fraPortSelection->isEnabled());
     QVERIFY(c.page->SupplyType->isEnabled());
+}
+
+void TestFinalSettings::calibrationRecordKeepsTheMeterLines_data()
+{
+    QTest::addColumn<QString>("issue");
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("with test outputs, converged") << kWithTests << false;
+    QTest::newRow("older instrument, converged") << kOlder << false;
+    QTest::newRow("with test outputs, aborted") << kWithTests << true;
+    QTest::newRow("older instrument, aborted") << kOlder << true;
+}
+
+void TestFinalSettings::calibrationRecordKeepsTheMeterLines()
+{
+    QFETCH(QString, issue);
+    QFETCH(bool, abort);
+    CalRig c(issue);
+    QTemporaryDir dbDir;
+    HistoryStore store(dbDir.filePath(QStringLiteral("history.sqlite")));
+    ChangeLog log(c.clock(), c.f.rig.transport, c.f.rig.prompts, c.f.rig.utils, store);
+    c.f.window().attachHistory(store, log);
+    c.configure(0, QString());
+    // Every line the meter answers, as it sent it without its CR.
+    QStringList answered;
+    c.meter.setSource([&] {
+        const double reading = abort ? 12.0 : c.tx().analogueOutput();
+        answered << QString::fromLatin1(SimMeter::lineFor(reading).chopped(1));
+        return reading;
+    });
+    if (abort) // a dead output: the LO settle loop runs until the user aborts
+        c.f.at(c.clock().now() + Clock::ms(60000), [&] { c.page->AbortDacSetup->click(); });
+    c.page->SetDacButton->click();
+    QCOMPARE(c.page->AutoStatus->text(),
+             abort ? QStringLiteral("ABORTED!!") : QStringLiteral("SUCCESS!!"));
+
+    QVERIFY(!log.recordOpen());
+    log.flush();
+    // One record for the whole run, its several stores included.
+    const QList<CalibrationRecord> records = store.records();
+    QCOMPARE(records.size(), 1);
+    const CalibrationRecord &r = records.first();
+    QCOMPARE(r.outcome, abort ? QStringLiteral("aborted") : QStringLiteral("success"));
+    QVERIFY(!answered.isEmpty());
+    QStringList texts;
+    for (const CalibrationRecord::Reading &reading : r.readings) {
+        QCOMPARE(reading.source, QStringLiteral("meter"));
+        QVERIFY(reading.target.isEmpty());
+        texts << reading.text;
+    }
+    QCOMPARE(texts, answered);
+    for (const CalibrationRecord::Value &v : r.values)
+        if (v.parameter == 26)
+            QCOMPARE(v.asLeft, QString::number(c.tx().param(26)));
 }
 
 void TestFinalSettings::refusedDacWriteStopsTheRun()

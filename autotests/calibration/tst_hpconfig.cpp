@@ -6,6 +6,7 @@
 #include "calibration/hpconfig.h"
 
 #include "formrig.h"
+#include "progresswatch.h"
 #include "scripteddevice.h"
 
 #include <QApplication>
@@ -229,7 +230,9 @@ void TestHPConfig::configuresSixBar()
     QVERIFY(h.ready());
     QVERIFY(findControl<SettingsTab>(&h.f.window(), "SettingsTab"));
     bool probed = false;
+    std::unique_ptr<ProgressWatch> watch;
     h.run([&](frmHPSet &w) {
+        watch = std::make_unique<ProgressWatch>(w.pbaHPconfig, h.f.rig.MSComm1);
         choose(w, 2, QStringLiteral("00001234"));
         QTest::mouseClick(w.cmdOK, Qt::LeftButton);
         // Half a second into the run: the wait panel is up, the buttons are
@@ -284,6 +287,9 @@ void TestHPConfig::configuresSixBar()
     frmHPSet *w = hpWindow();
     QVERIFY(w && !w->isVisible() && !w->fraHPprogress->isVisible());
     QCOMPARE(w->pbaHPconfig->value(), HighPressure::StepCount);
+    // Each step moves the bar once the next command is out, but the last.
+    QCOMPARE(watch->values, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    QCOMPARE(watch->takenAfterARead(), QList<int>{11});
 
     // The caption is back: the next click is the linearity correction's,
     // not another configuration.

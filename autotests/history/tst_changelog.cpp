@@ -5,6 +5,8 @@
 #include "tab0fixture.h"
 
 #include "files/loadsavetab.h"
+#include "history/readingfeed.h"
+#include "sim/simserialline.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -203,6 +205,92 @@ private slots:
         QCOMPARE(r.values.size(), 2);
         QCOMPARE(r.values.at(0).asLeft, QStringLiteral("600"));
         QCOMPARE(r.values.at(1).asLeft, QStringLiteral("3600"));
+    }
+
+    // The meter's and the reference's lines become readings of the open
+    // record: one per complete line, CR and LF taken off; what the program
+    // writes, throws away unread or reads cut short is no reading.
+    void readingsAreTheCompleteLinesRead()
+    {
+        TestRig rig;
+        HistoryRig h(rig);
+        struct Quiet : SimDevice
+        {
+            void receiveByte(char) override {}
+        } meterDevice, referenceDevice;
+        SimSerialLine meter(rig.clock), reference(rig.clock);
+        meter.setDevice(&meterDevice);
+        reference.setDevice(&referenceDevice);
+        reference.setPortNumber(3);
+        QVERIFY(meter.open());
+        QVERIFY(reference.open());
+        ReadingFeed feed(rig.clock, h.log);
+        feed.watch(meter, LineRecorder::Source::Meter);
+        feed.watch(reference, LineRecorder::Source::Reference);
+        feed.watch(rig.MSComm1, LineRecorder::Source::Instrument); // not a reading
+
+        rig.transport.SendCommandOnly(QStringLiteral("!SE 0026 600")); // opens a record
+        QVERIFY(h.log.recordOpen());
+        const auto readAll = [&](SimSerialLine &line) {
+            rig.clock.pause(0.1);
+            // In pieces, as the program reads them.
+            while (line.bytesWaiting() > 0)
+                line.read(3);
+        };
+        meter.write("T");
+        meter.deviceSend("DC,AUTO,4.0000\r\n+1\n\r");
+        readAll(meter);
+        meter.deviceSend("stale\r");
+        rig.clock.pause(0.1);
+        meter.discardInput();
+        meter.deviceSend("cut sh");
+        readAll(meter);
+        meter.write("T"); // the cut line ends here unfinished
+        reference.write("?\r");
+        reference.deviceSend("  1.2345 kPa\r\n");
+        readAll(reference);
+        rig.transport.SendNRecieve(QStringLiteral("!SC"));
+        QVERIFY(!h.log.recordOpen());
+
+        h.log.flush();
+        const QList<CalibrationRecord> records = h.store.records();
+        QCOMPARE(records.size(), 1);
+        QStringList got;
+        for (const CalibrationRecord::Reading &r : records.first().readings)
+            got << r.source + QLatin1Char('|') + r.text;
+        QCOMPARE(got, (QStringList{"meter|DC,AUTO,4.0000", "meter|+1", "reference|  1.2345 kPa"}));
+        meter.setDevice(nullptr);
+        reference.setDevice(nullptr);
+    }
+
+    // An operation's stores, quiet minutes and failures leave its one record
+    // open; its end closes it, as failed when an exchange failed on the way.
+    void operationMakesOneRecord()
+    {
+        TestRig rig;
+        HistoryRig h(rig);
+        h.log.noteReading(QStringLiteral("meter"), QStringLiteral("before"));
+        h.log.beginOperation();
+        QVERIFY(!h.log.recordOpen()); // nothing written yet
+        h.log.noteReading(QStringLiteral("meter"), QStringLiteral("DC,AUTO,4.0000"));
+        rig.transport.SendCommandOnly(QStringLiteral("!SE 0026 600"));
+        rig.ops.SaveCalibration();
+        QVERIFY(h.log.recordOpen());
+        rig.clock.pause(ChangeLog::RecordIdleSeconds + 1);
+        rig.transport.SendCommandOnly(QStringLiteral("!SE 0027 3600"));
+        rig.ops.SaveCalibration();
+        rig.instrument.setSilent(true);
+        rig.transport.SendNRecieve(QStringLiteral("!T1"));
+        QVERIFY(h.log.recordOpen());
+        h.log.endOperation(QStringLiteral("success"));
+        QVERIFY(!h.log.recordOpen());
+        h.log.flush();
+        const QList<CalibrationRecord> records = h.store.records();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().outcome, QStringLiteral("failed"));
+        QCOMPARE(records.first().values.size(), 2);
+        QCOMPARE(records.first().readings.size(), 1);
+        QCOMPARE(records.first().readings.first().text, QStringLiteral("DC,AUTO,4.0000"));
     }
 
     void failedExchangeEndsARecordAsFailed()

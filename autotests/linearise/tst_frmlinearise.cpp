@@ -5,6 +5,11 @@
 // calibration with every device, manual entry, a silent reference and
 // cancelling.
 #include "linrig.h"
+#include "progresswatch.h"
+
+#include "history/changelog.h"
+#include "history/historystore.h"
+#include "monitor/linemonitor.h"
 
 #include "scripteddevice.h"
 
@@ -73,6 +78,7 @@ private slots:
     void pointCorrection();
     void pointCorrectionRefusesTableNotRising();
     void calibrationWritesOnePointAndReadsBack();
+    void calibrationOnTheMonitorAndInTheRecord();
     void calibrationDevices_data();
     void calibrationDevices();
     void calibrationManual_data();
@@ -140,6 +146,8 @@ void TestFrmLinearise::readTable()
         toolDisabled = !t.isEnabled();
         r.f.form->progress()->close(); // refused while the transfer runs
     });
+    ProgressWatch watch(findControl<QProgressBar>(r.f.form->progress(), "pbaProgress"),
+                        r.f.rig.MSComm1);
     r.read();
     QVERIFY(progressShown);
     QVERIFY(toolDisabled);
@@ -147,6 +155,12 @@ void TestFrmLinearise::readTable()
     auto *bar = findControl<QProgressBar>(r.f.form->progress(), "pbaProgress");
     QCOMPARE(bar->maximum(), 22);
     QCOMPARE(bar->value(), 22);
+    // Each step comes before its command and moves the bar once it is out.
+    QList<int> steps;
+    for (int v = 0; v <= 22; ++v)
+        steps << v;
+    QCOMPARE(watch.values, steps);
+    QVERIFY(watch.takenAfterARead().isEmpty());
     QVERIFY(!r.f.form->progress()->isVisible());
     QVERIFY(t.isEnabled());
     QVERIFY(r.messages().isEmpty());
@@ -247,12 +261,16 @@ void TestFrmLinearise::writeTable()
     t.btnValidateBPs->click();
     r.cell("txtBPXP_2")->setText(QStringLiteral("15555")); // not taken over: not written
     QVERIFY(keptFiles(r).isEmpty());
+    ProgressWatch watch(findControl<QProgressBar>(r.f.form->progress(), "pbaProgress"),
+                        r.f.rig.MSComm1);
     t.btnWriteLinTbl->click();
 
     Lin::Table expected = asRead;
     expected[1] = 10040;
     QCOMPARE(r.wire(), writeCommands(expected) << QStringLiteral("!SC"));
     QCOMPARE(findControl<QProgressBar>(r.f.form->progress(), "pbaProgress")->value(), 22);
+    QVERIFY(watch.values.contains(22));
+    QVERIFY(watch.takenAfterARead().isEmpty()); // the store comes after the last step
     QVERIFY(r.messages().isEmpty());
     QCOMPARE(r.instrument().param(44), 10040);
     QVERIFY(r.instrument().calibrationChecksumValid());
@@ -593,6 +611,58 @@ void TestFrmLinearise::calibrationWritesOnePointAndReadsBack()
     QVERIFY(t.lblCalInstruction->text().isEmpty() && t.lblRefRdg->text().isEmpty());
     QVERIFY(!t.btnCalOK->isEnabled() && !t.btnCalCancel->isEnabled());
     QVERIFY(t.btnCalPoint->isEnabled() && t.fraBPtbl->isEnabled() && t.btnWriteLinTbl->isEnabled());
+}
+
+// "Calibrate Point" with the line monitor open and the history attached:
+// the reference port's traffic shows in the monitor as the reference's, and
+// the lines the reference sent are the readings of the point's record.
+void TestFrmLinearise::calibrationOnTheMonitorAndInTheRecord()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    QTemporaryDir dbDir;
+    HistoryStore store(dbDir.filePath(QStringLiteral("history.sqlite")));
+    ChangeLog log(r.clock(), r.f.rig.transport, r.prompts(), r.f.rig.utils, store);
+    r.f.window().attachHistory(store, log);
+    r.f.window().cmdMonitor_Click();
+    LineMonitor *monitor = r.f.window().lineMonitor();
+    r.applyPressure(1.0);
+    r.readClean();
+    r.reference.setModel(SimReference::Model::Ktr9);
+    t.optCalRef[2]->click();
+    r.calibrate(1, 1);
+    QVERIFY(r.messages().isEmpty());
+    QVERIFY(!r.MSCommRef.isOpen());
+
+    const int refPort = t.cboRefPort->currentIndex() + 1;
+    QVERIFY(refPort != r.f.rig.MSComm1.portNumber());
+    QStringList sentToReference, referenceLines;
+    const MonitorLog &m = monitor->log();
+    for (qsizetype i = 0; i < m.size(); ++i) {
+        const MonitorEntry &e = m.at(i);
+        if (e.kind == MonitorEntry::Kind::Reference) {
+            QCOMPARE(e.port, refPort);
+            referenceLines
+                << QString::fromLatin1(e.bytes).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        } else if (e.port == refPort) {
+            QVERIFY(e.kind == MonitorEntry::Kind::Sent || e.kind == MonitorEntry::Kind::Discarded);
+            if (e.kind == MonitorEntry::Kind::Sent)
+                sentToReference << QString::fromLatin1(e.bytes);
+        }
+    }
+    QVERIFY(!sentToReference.isEmpty());
+    QVERIFY(!referenceLines.isEmpty());
+
+    log.flush();
+    const QList<CalibrationRecord> records = store.records();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().outcome, QStringLiteral("success"));
+    QStringList readings;
+    for (const CalibrationRecord::Reading &reading : records.first().readings) {
+        QCOMPARE(reading.source, QStringLiteral("reference"));
+        readings << reading.text;
+    }
+    QCOMPARE(readings, referenceLines);
 }
 
 void TestFrmLinearise::calibrationDevices_data()

@@ -6,6 +6,8 @@
 #include "monitor/linemonitor.h"
 #include "monitor/linerecorder.h"
 #include "monitor/monitorlog.h"
+#include "platform/qtserialline.h"
+#include "sim/simmeter.h"
 
 #include <QFile>
 #include <QKeySequence>
@@ -55,6 +57,8 @@ private slots:
     void mainWindowOpensAndClosesIt();
     void pauseClearAndSave();
     void windowDropsWithANote();
+    void meterPortOfTheMainWindow();
+    void lowLatencyOutcomeIsANote();
 };
 
 void TestLineMonitor::visibleText_data()
@@ -295,6 +299,67 @@ void TestLineMonitor::windowDropsWithANote()
     QVERIFY(monitor.log().exportText().startsWith(QLatin1String("(2 older lines dropped)\n")));
     monitor.cmdClear->click();
     QCOMPARE(monitor.lblDropped->text(), QString());
+}
+
+// In calibration mode the main window's monitor shows the meter port's
+// lines as the meter's, on its own port number.
+void TestLineMonitor::meterPortOfTheMainWindow()
+{
+    FormRig f(FormRigOptions::calibration());
+    SimMeter meter(f.rig.clock);
+    meter.setSource([] { return 4.0; });
+    f.rig.MSComm2.setDevice(&meter);
+    QVERIFY(f.rig.MSComm2.isOpen());
+    f.window().cmdMonitor_Click();
+    f.rig.MSComm2.write("T");
+    f.rig.clock.pause(0.2);
+    f.rig.MSComm2.readAll();
+    const MonitorLog &log = f.window().lineMonitor()->log();
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log.at(0).kind, MonitorEntry::Kind::Sent);
+    QCOMPARE(log.at(1).kind, MonitorEntry::Kind::Meter);
+    QCOMPARE(log.at(1).port, f.rig.MSComm2.portNumber());
+    QCOMPARE(log.at(1).bytes, SimMeter::lineFor(4.0));
+    f.rig.MSComm2.setDevice(nullptr);
+}
+
+// What a real port's opening asked for low latency is a note on its port,
+// kept whether the window is shown or not, and never shown to the user.
+void TestLineMonitor::lowLatencyOutcomeIsANote()
+{
+    TestRig r;
+    LineMonitor monitor(r.clock, r.prompts);
+    QtSerialLine line(PortMap(&r.settings));
+    line.setPortNumber(4);
+    monitor.addLine(line, LineRecorder::Source::Instrument);
+    monitor.addLine(line, LineRecorder::Source::Instrument); // listed once
+    LowLatencyOutcome outcome;
+    outcome.device = QStringLiteral("/dev/ttyUSB0");
+    outcome.port = LowLatencyOutcome::Port::UsbSerial;
+    outcome.driver = LowLatencyOutcome::Step::Done;
+    outcome.timer = LowLatencyOutcome::Step::Done;
+    outcome.timerMs = 1;
+    r.clock.pause(2.0);
+    emit line.lowLatencyChecked(outcome); // as open() tells it
+    QCOMPARE(monitor.log().size(), 1);
+    const MonitorEntry &e = monitor.log().at(0);
+    QCOMPARE(e.kind, MonitorEntry::Kind::Note);
+    QCOMPARE(e.port, 4);
+    QCOMPARE(e.at, 0); // before the window was first opened
+    QCOMPARE(entryText(e), outcome.text());
+    QVERIFY(!e.highlighted());
+    QCOMPARE(exportLine(e), QStringLiteral("          0.0  port 4  note       ") + outcome.text());
+
+    monitor.open();
+    r.clock.pause(1.0);
+    outcome.port = LowLatencyOutcome::Port::PseudoTerminal;
+    emit line.lowLatencyChecked(outcome);
+    QCOMPARE(monitor.log().size(), 2);
+    QCOMPARE(monitor.log().at(1).at, Clock::ms(1000));
+    QCOMPARE(entryText(monitor.log().at(1)), outcome.text());
+    r.clock.pause(0.3);
+    QCOMPARE(monitor.tableModel().rowCount(), 2);
+    QVERIFY(r.prompts.messageTexts().isEmpty());
 }
 
 QTEST_MAIN(TestLineMonitor)

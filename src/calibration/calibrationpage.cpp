@@ -228,20 +228,23 @@ bool CalibrationPage::UpFromTxr2_Click()
     // 1.
     setTabStripEnabled(false);
     UpFromTxr2->setEnabled(false);
-    QProgressBar *bar4 = reportBar();
-    for (QProgressBar *bar : {ProgressBar3, bar4}) {
-        if (!bar)
+    m_bar3.setBar(ProgressBar3);
+    m_bar4.setBar(reportBar());
+    for (QueuedProgress *bar : {&m_bar3, &m_bar4}) {
+        if (!bar->bar())
             continue;
-        bar->setMaximum(100);
-        bar->setValue(0);
+        bar->bar()->setMaximum(100);
+        bar->setValueNow(0);
     }
     Frame12->setTitle(QStringLiteral("Upload Progress"));
-    // 2.
-    const bool complete = m_exchange.read(m_values, [this, bar4] {
-        for (QProgressBar *bar : {ProgressBar3, bar4})
-            if (bar)
-                bar->setValue(bar->value() + ReadStep);
+    // 2. Between the exchanges: the bars follow once the next command is out.
+    const bool complete = m_exchange.read(m_values, [this] {
+        m_bar3.stepLater(ReadStep);
+        m_bar4.stepLater(ReadStep);
     });
+    // The last step shows; the first tab's bar keeps where the read ended.
+    m_bar3.flush();
+    m_bar4.flush();
     // 3. The boxes show what is held, read or not; they are editable only
     // when they hold the instrument's values.
     setEditable(complete);
@@ -250,7 +253,7 @@ bool CalibrationPage::UpFromTxr2_Click()
     for (const Field field : GainLevels::ReadOrder)
         boxOf(field)->setText(GainLevels::shownText(field, m_values.of(field)));
     // 4.
-    ProgressBar3->setValue(0);
+    m_bar3.setValueNow(0);
     Frame12->setTitle(QString());
     UpFromTxr2->setEnabled(true);
     setTabStripEnabled(true);
@@ -263,13 +266,14 @@ void CalibrationPage::UpToTxr2_Click()
     if (m_ctx.fraPortSelection)
         m_ctx.fraPortSelection->setEnabled(false);
     setTabStripEnabled(false);
-    ProgressBar3->setValue(0);
+    m_bar3.setBar(ProgressBar3);
+    m_bar3.setValueNow(0);
     Frame12->setTitle(QStringLiteral("Download Progress"));
     // 2. and 3. The values as validated, not the boxes' texts.
-    m_exchange.write(m_values,
-                     [this] { ProgressBar3->setValue(ProgressBar3->value() + ReadStep); });
+    m_exchange.write(m_values, [this] { m_bar3.stepLater(ReadStep); });
+    m_bar3.flush();
     // 4.
-    ProgressBar3->setValue(0);
+    m_bar3.setValueNow(0);
     Frame12->setTitle(QString());
     UpToTxr2->setEnabled(false);
     // 5.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/gainlevels.h"
+#include "platform/queuedprogress.h"
 
 #include <QWidget>
 
@@ -91,4 +92,8 @@ private:
     AppContext &m_ctx;
     GainLevels::Exchange m_exchange;
     GainLevels::Values m_values;
+    // ProgressBar3 and the first tab's ProgressBar4 move once the next
+    // command is out (send first, repaint after).
+    QueuedProgress m_bar3;
+    QueuedProgress m_bar4;
 };

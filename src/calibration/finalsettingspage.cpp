@@ -180,6 +180,7 @@ void FinalSettingsPage::buildControls()
     ProgressBar1 = new QProgressBar(ProgressCaption);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
+    m_bar1.setBar(ProgressBar1);
     auto *progress = new QVBoxLayout(ProgressCaption);
     progress->addWidget(AutoStatus);
     progress->addWidget(ProgressBar1);
@@ -261,7 +262,7 @@ void FinalSettingsPage::resetCalibrationArea()
     PotMessage->clear();
     PotMessage->hide();
     setTextColour(PotMessage, palette().color(QPalette::ButtonText));
-    ProgressBar1->setValue(0);
+    m_bar1.setValueNow(0);
     ProgressBar1->setEnabled(false);
     for (QLabel *l : {LoUnits, HiUnits, MeterLo, MeterHi}) {
         l->clear();
@@ -598,6 +599,7 @@ void FinalSettingsPage::SetDacButton_Click()
 {
     Utils &utils = m_ctx.utils;
     Transport &transport = m_ctx.transport;
+    emit outputCalibrationStarted();
     // 1.
     if (m_ctx.fraPortSelection)
         m_ctx.fraPortSelection->setEnabled(false);
@@ -613,12 +615,12 @@ void FinalSettingsPage::SetDacButton_Click()
     AbortDacSetup->show();
     SetDacButton->hide();
     // 2.
-    ProgressBar1->setValue(0);
+    m_bar1.setValueNow(0);
     ProgressBar1->setEnabled(true);
     ProgressBar1->show();
     ProgressCaption->show();
     AutoStatus->show();
-    ProgressBar1->setValue(10);
+    m_bar1.setValueLater(10);
     ProgressCaption->setTitle(QStringLiteral("Initialising"));
     ProgressCaption->setEnabled(true);
     setStatus(QStringLiteral("Checking firmware version"));
@@ -716,7 +718,7 @@ bool FinalSettingsPage::runDacPasses(bool testOutputs)
         if (dacAborted())
             return false;
         transport.WaitSeconds(1);
-        ProgressBar1->setValue(20);
+        m_bar1.setValueLater(20);
         // 3.
         if (!testOutputs)
             unusedReading();
@@ -739,7 +741,7 @@ bool FinalSettingsPage::runDacPasses(bool testOutputs)
             transport.WaitSeconds(22);
         if (dacAborted())
             return false;
-        ProgressBar1->setValue(40);
+        m_bar1.setValueLater(40);
         // 6.
         const std::optional<double> lo = settle(testOutputs, 1, false);
         if (!lo)
@@ -761,7 +763,7 @@ bool FinalSettingsPage::runDacPasses(bool testOutputs)
         const std::optional<double> hi = settle(testOutputs, 3, true);
         if (!hi)
             return false;
-        ProgressBar1->setValue(60);
+        m_bar1.setValueLater(60);
         // 9.
         const CalibrationMath::Correction c = CalibrationMath::correct(
             zeroCount, fsdCount, *lo, *hi, m_record.ZeroTarget, m_record.FsdTarget);
@@ -778,7 +780,7 @@ bool FinalSettingsPage::runDacPasses(bool testOutputs)
         }
         if (dacAborted())
             return false;
-        ProgressBar1->setValue(80);
+        m_bar1.setValueLater(80);
         // 11.
         const std::optional<double> hiCheck = settle(testOutputs, 3, true);
         if (!hiCheck)
@@ -797,7 +799,7 @@ bool FinalSettingsPage::runDacPasses(bool testOutputs)
             transport.WaitSeconds(22);
         if (dacAborted())
             return false;
-        ProgressBar1->setValue(100);
+        m_bar1.setValueLater(100);
         // 13.
         const std::optional<double> loCheck = settle(testOutputs, 1, false);
         if (!loCheck)
@@ -823,7 +825,8 @@ void FinalSettingsPage::finishDacRun()
     setFontOf(AutoStatus, 20, true);
     setTextColour(AutoStatus, aborted ? kDarkRed : kDarkGreen);
     setStatus(aborted ? QStringLiteral("ABORTED!!") : QStringLiteral("SUCCESS!!"));
-    ProgressBar1->setValue(0);
+    m_bar1.flush();
+    m_bar1.setValueNow(0);
     SupplyType->setEnabled(true);
     SupplyType->setCurrentIndex(-1);
     OutputRange->setCurrentIndex(-1);
@@ -839,6 +842,7 @@ void FinalSettingsPage::finishDacRun()
         m_ctx.DisableOtherTabs(false);
     if (m_ctx.fraPortSelection)
         m_ctx.fraPortSelection->setEnabled(true);
+    emit outputCalibrationFinished(aborted);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "outputbackup.h"
 #include "outputconfig.h"
 
+#include "platform/queuedprogress.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -109,6 +111,12 @@ public:
     QLabel *MeterLo;
     QLabel *MeterHi;
 
+signals:
+    // The automatic output calibration ("SetDacButton") began, and ended
+    // (aborted: by the user or a refused write), for whoever keeps records.
+    void outputCalibrationStarted();
+    void outputCalibrationFinished(bool aborted);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -147,6 +155,9 @@ private:
     MeterLink *m_meter;
     OutputBackupStore m_store;
     OutputConfig::Record m_record;
+    // ProgressBar1 moves once the next command is out (send first, repaint
+    // after).
+    QueuedProgress m_bar1;
     QStringList m_backup{QString(), QString(), QString(), QString()};
     bool m_backupFilled = false;
     bool m_backupOnDisk = false; // this run's backup is the file on disk

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/prompts.h"
+#include "platform/queuedprogress.h"
 #include "settings/settingstab.h"
 
 #include <QCheckBox>
@@ -47,9 +48,12 @@ void HPConfigLauncher::btnLinCorrect_Click()
         HighPressure::RunHooks hooks;
         hooks.readSettings = [this] { return readSettings(); };
         hooks.disableZeroLimit = [this] { return disableZeroLimit(); };
-        hooks.stepDone = [w] { w->pbaHPconfig->setValue(w->pbaHPconfig->value() + 1); };
+        // Between the exchanges: the bar follows once the next command is out.
+        QueuedProgress bar(w->pbaHPconfig);
+        hooks.stepDone = [&bar] { bar.stepLater(1); };
         const bool done = HighPressure::configure(m_ctx.transport, m_ctx.instrument, *option,
                                                   w->txtUIDentry->text(), hooks);
+        bar.flush();
         if (done) {
             m_button->setText(HighPressure::LinearityCaption);
         } else {

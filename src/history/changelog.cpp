@@ -258,7 +258,9 @@ void ChangeLog::trackRecord(const QString &command, const QString &reply, bool o
             });
         }
     }
-    if (!ok) {
+    if (m_inOperation) {
+        m_failureInOperation |= !ok || (store && Transport::isRefusal(reply));
+    } else if (!ok) {
         learn(command, reply, ok);
         closeRecord(QStringLiteral("failed"));
     } else if (store) {
@@ -270,8 +272,8 @@ void ChangeLog::trackRecord(const QString &command, const QString &reply, bool o
 
 void ChangeLog::checkRecordIdle()
 {
-    if (!m_record)
-        return;
+    if (!m_record || m_inOperation)
+        return; // an operation closes its record itself
     const Clock::Micros quiet = m_clock.now() - m_lastCalibrationCommand;
     if (quiet >= Clock::ms(RecordIdleSeconds * 1000)) {
         closeRecord(QStringLiteral("aborted"));
@@ -282,6 +284,28 @@ void ChangeLog::checkRecordIdle()
         m_idleCheckScheduled = false;
         checkRecordIdle();
     });
+}
+
+void ChangeLog::beginOperation()
+{
+    if (m_inOperation)
+        return;
+    // A record left open by what came before is not this operation's.
+    if (m_record)
+        closeRecord(QStringLiteral("aborted"));
+    m_inOperation = true;
+    m_failureInOperation = false;
+    m_recentReadings.clear(); // readings taken before are not the operation's
+}
+
+void ChangeLog::endOperation(const QString &outcome)
+{
+    if (!m_inOperation)
+        return;
+    m_inOperation = false;
+    closeRecord(m_failureInOperation && outcome == QLatin1String("success")
+                    ? QStringLiteral("failed")
+                    : outcome);
 }
 
 void ChangeLog::closeRecord(const QString &outcome)

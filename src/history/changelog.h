@@ -61,6 +61,17 @@ public:
     void noteReading(const QString &source, const QString &text, const QString &target = QString(),
                      const QString &tolerance = QString());
 
+    // An operation of several store commands (the automatic output
+    // calibration) makes one record: between beginOperation() and
+    // endOperation() a store command, a failed exchange or a quiet minute
+    // does not close the record, and endOperation() closes it with the
+    // operation's outcome ("failed" when an exchange failed on the way,
+    // "aborted" when the run was aborted). Nothing written: no record. Its
+    // readings are those noted from beginOperation() on.
+    void beginOperation();
+    void endOperation(const QString &outcome);
+    bool inOperation() const { return m_inOperation; }
+
     // Entries not yet in the database.
     const QList<ChangeEntry> &pending() const { return m_pending; }
     // Writes what is pending now; true when nothing is left.
@@ -116,6 +127,8 @@ private:
     std::optional<CalibrationRecord> m_record;
     QSet<int> m_touched;
     bool m_abortSeen = false;
+    bool m_inOperation = false;
+    bool m_failureInOperation = false;
     qint64 m_lastCalibrationCommand = 0;
     bool m_idleCheckScheduled = false;
     QList<CalibrationRecord::Reading> m_recentReadings;

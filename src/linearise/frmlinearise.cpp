@@ -94,7 +94,7 @@ frmLinearise::frmLinearise(AppContext &context, QWidget *mainWindow, QWidget *pr
     setWindowTitle(QStringLiteral("740 Series Re-Linearising Tool"));
     setAttribute(Qt::WA_QuitOnClose, false);
     if (m_progressWindow)
-        m_progressBar = findControl<QProgressBar>(m_progressWindow, "pbaProgress");
+        m_progress.setBar(findControl<QProgressBar>(m_progressWindow, "pbaProgress"));
 
     buildTable();
     buildChart();
@@ -399,17 +399,16 @@ QString frmLinearise::unitId() const
 
 void frmLinearise::step(int n)
 {
-    if (m_progressBar)
-        m_progressBar->setValue(m_progressBar->value() + n);
+    m_progress.stepLater(n);
 }
 
 void frmLinearise::beginTransfer()
 {
     m_busy = true;
     setEnabled(false);
-    if (m_progressBar) {
-        m_progressBar->setRange(0, 22);
-        m_progressBar->setValue(0);
+    if (QProgressBar *bar = m_progress.bar()) {
+        bar->setRange(0, 22);
+        m_progress.setValueNow(0);
     }
     if (m_progressWindow) {
         m_progressWindow->move(frameGeometry().left() + twipsToPixels(this, 2500, false),
@@ -420,6 +419,7 @@ void frmLinearise::beginTransfer()
 
 void frmLinearise::endTransfer()
 {
+    m_progress.flush(); // the last step shows before the window goes
     if (m_progressWindow)
         m_progressWindow->hide();
     show();

@@ -3,6 +3,8 @@
 #include "lintable.h"
 #include "referencedevice.h"
 
+#include "platform/queuedprogress.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -138,7 +140,9 @@ private:
     AppContext &m_ctx;
     QWidget *m_main;
     QWidget *m_progressWindow;
-    QProgressBar *m_progressBar = nullptr;
+    // The progress window's bar, moved once the next command is out (send
+    // first, repaint after).
+    QueuedProgress m_progress;
     std::function<void()> m_zeroAction;
     bool m_tableComplete = false;
     Lin::Table m_lastRead{}; // the table as last read completely

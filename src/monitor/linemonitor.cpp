@@ -1,6 +1,7 @@
 #include "linemonitor.h"
 
 #include "platform/prompts.h"
+#include "platform/qtserialline.h"
 
 #include <QBrush>
 #include <QColor>
@@ -197,9 +198,31 @@ LineMonitor::~LineMonitor()
 
 void LineMonitor::addLine(SerialLine &line, LineRecorder::Source source)
 {
+    if (hasLine(line))
+        return;
     m_lines.append(LineToWatch{&line, source});
+    if (auto *real = qobject_cast<QtSerialLine *>(&line))
+        connect(real, &QtSerialLine::lowLatencyChecked, this,
+                [this, real](const LowLatencyOutcome &outcome) {
+                    addNote(real->portNumber(), outcome.text());
+                });
     if (isVisible())
         m_recorder.watch(line, source);
+}
+
+bool LineMonitor::hasLine(const SerialLine &line) const
+{
+    for (const LineToWatch &l : m_lines)
+        if (l.line == &line)
+            return true;
+    return false;
+}
+
+void LineMonitor::addNote(int port, const QString &text)
+{
+    if (!m_everOpened)
+        m_recorder.restartTime(); // times count from the first opening
+    m_recorder.note(port, text);
 }
 
 void LineMonitor::open()

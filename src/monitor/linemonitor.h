@@ -64,8 +64,15 @@ public:
                 qsizetype capacity = MonitorLog::DefaultCapacity);
     ~LineMonitor() override;
 
-    // The lines and the transport to watch while the window is shown.
+    // The lines and the transport to watch while the window is shown (a
+    // line added again stays listed once). A real port's low-latency
+    // outcome (see QtSerialLine) is noted on its port whenever it opens,
+    // shown or not.
     void addLine(SerialLine &line, LineRecorder::Source source);
+    bool hasLine(const SerialLine &line) const;
+    // A note about a port, kept whether the window is shown or not; one made
+    // before the window was first opened shows at time 0.
+    void addNote(int port, const QString &text);
     void setTransport(Transport &transport) { m_transport = &transport; }
 
     // Shows the window (and starts watching), or raises it when shown.

@@ -85,6 +85,11 @@ void LineRecorder::add(Watched *w, int port, MonitorEntry::Kind kind, QByteArray
     emit entryAdded(added);
 }
 
+void LineRecorder::note(int port, const QString &text)
+{
+    add(nullptr, port, MonitorEntry::Kind::Note, text.toUtf8(), 0, elapsed());
+}
+
 void LineRecorder::flushPartial(Watched &w)
 {
     if (w.partial.isEmpty())

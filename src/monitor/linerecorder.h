@@ -43,6 +43,10 @@ public:
     void unwatchAll();
     bool watching() const { return !m_lines.isEmpty() || m_transport; }
 
+    // Adds a note about a port (what the program asked of it, say) as an
+    // entry of its own, whether or not the port is watched.
+    void note(int port, const QString &text);
+
     // Times are taken from here (the time the monitor was opened).
     void restartTime() { m_start = m_clock.now(); }
 

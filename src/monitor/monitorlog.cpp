@@ -23,6 +23,8 @@ QString directionText(MonitorEntry::Kind kind)
         return QStringLiteral("bad echo");
     case MonitorEntry::Kind::Timeout:
         return QStringLiteral("timeout");
+    case MonitorEntry::Kind::Note:
+        return QStringLiteral("note");
     }
     return QString();
 }
@@ -52,6 +54,8 @@ QString entryText(const MonitorEntry &entry)
         return QStringLiteral("the echo differed from the command");
     case MonitorEntry::Kind::Timeout:
         return QStringLiteral("no whole line within 500 ms");
+    case MonitorEntry::Kind::Note:
+        return QString::fromUtf8(entry.bytes);
     default:
         return visibleText(entry.bytes);
     }

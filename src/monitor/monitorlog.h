@@ -24,6 +24,7 @@ struct MonitorEntry
         Retry,     // the transport repeats a try (attempt: its number)
         BadEcho,   // the echo differed from the command
         Timeout,   // no whole line within the line limit
+        Note,      // what the program notes about a port (bytes: the text, UTF-8)
     };
 
     qint64 number = 0;    // running number since the log was made or cleared
@@ -42,7 +43,7 @@ struct MonitorEntry
 };
 
 // The direction column: "sent", "echo", "reply", "meter", "reference",
-// "discarded", "retry", "bad echo", "timeout".
+// "discarded", "retry", "bad echo", "timeout", "note".
 QString directionText(MonitorEntry::Kind kind);
 
 // The bytes with control characters made visible: CR as "⏎", every other
@@ -52,7 +53,7 @@ QString visibleText(const QByteArray &bytes);
 
 // The text column of an entry: the visible bytes, or for a fault what went
 // wrong ("try 2", "the echo differed from the command", "no whole line
-// within 500 ms").
+// within 500 ms"), or a note's text as it stands.
 QString entryText(const MonitorEntry &entry);
 
 // The milliseconds column: the time since the monitor started with one

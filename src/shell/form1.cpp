@@ -6,7 +6,9 @@
 #include "frmabout.h"
 #include "frmprogress.h"
 #include "frmsplash.h"
+#include "history/changelog.h"
 #include "history/historywindow.h"
+#include "history/readingfeed.h"
 #include "linearise/finetuningframe.h"
 #include "link/instrument.h"
 #include "link/numbers.h"
@@ -132,6 +134,8 @@ Form1::Form1(const AppContext &services, QWidget *parent)
     m_lineMonitor = new LineMonitor(m_ctx.clock, m_ctx.prompts, this);
     m_lineMonitor->addLine(m_ctx.MSComm1, LineRecorder::Source::Instrument);
     m_lineMonitor->addLine(m_ctx.MSComm2, LineRecorder::Source::Meter);
+    if (m_ctx.MSCommRef)
+        m_lineMonitor->addLine(*m_ctx.MSCommRef, LineRecorder::Source::Reference);
     m_lineMonitor->setTransport(m_ctx.transport);
     addClosingWindow(m_lineMonitor);
     auto *monitorKey = new QShortcut(QKeySequence(Qt::Key_F12), this);
@@ -500,6 +504,18 @@ void Form1::attachHistory(HistoryStore &store, ChangeLog &log)
 {
     m_historyWindow = new HistoryWindow(store, log, m_ctx.prompts, this);
     cmdHistory->setEnabled(true);
+    // The calibration records get the meter's and the reference's lines,
+    // and the automatic output calibration makes one record of its stores.
+    auto *readings = new ReadingFeed(m_ctx.clock, log, this);
+    readings->watch(m_ctx.MSComm2, LineRecorder::Source::Meter);
+    if (m_ctx.MSCommRef)
+        readings->watch(*m_ctx.MSCommRef, LineRecorder::Source::Reference);
+    connect(m_finalSettingsPage, &FinalSettingsPage::outputCalibrationStarted, &log,
+            &ChangeLog::beginOperation);
+    connect(m_finalSettingsPage, &FinalSettingsPage::outputCalibrationFinished, &log,
+            [&log](bool aborted) {
+                log.endOperation(aborted ? QStringLiteral("aborted") : QStringLiteral("success"));
+            });
 }
 
 void Form1::cmdHistory_Click()
@@ -513,6 +529,9 @@ void Form1::cmdHistory_Click()
 
 void Form1::cmdMonitor_Click()
 {
+    // The reference port may have been given after the window was made.
+    if (m_ctx.MSCommRef)
+        m_lineMonitor->addLine(*m_ctx.MSCommRef, LineRecorder::Source::Reference);
     m_lineMonitor->open();
 }
 
