@@ -2,6 +2,7 @@
 // make, their before-values, failures, calibration records, and a database
 // that cannot be written.
 #include "historyrig.h"
+#include "testfiles.h"
 #include "tab0fixture.h"
 
 #include "files/loadsavetab.h"
@@ -15,16 +16,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
-
-namespace {
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestChangeLog : public QObject
 {
@@ -148,7 +139,7 @@ private slots:
         const int checksum = static_cast<qint16>(static_cast<quint16>(-1 - sum));
         lines[63] = (checksum < 0 ? QByteArray("-") : QByteArray(" ")) +
                     QByteArray::number(std::abs(checksum)).rightJustified(5, '0') + "\r";
-        QVERIFY(writeBytes(file, lines.join('\n')));
+        QVERIFY(writeFile(file, lines.join('\n')));
         const int found26 = sim.param(26), found27 = sim.param(27), found30 = sim.param(30);
         QVERIFY(found26 != 555 && found27 != 3500 && found30 != 9900);
 
@@ -312,7 +303,7 @@ private slots:
         QTemporaryDir dir;
         // A file where the database's folder should be: nothing can be created.
         const QString blocker = dir.filePath(QStringLiteral("blocked"));
-        QVERIFY(writeBytes(blocker, "x"));
+        QVERIFY(writeFile(blocker, "x"));
         HistoryRig h(rig, blocker + QStringLiteral("/history.sqlite"));
         rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
         rig.transport.SendNRecieve(QStringLiteral("!SU"));
@@ -342,7 +333,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("history.sqlite"));
         QByteArray garbage(4096, '\x5a');
-        QVERIFY(writeBytes(path, garbage));
+        QVERIFY(writeFile(path, garbage));
         HistoryRig h(rig, path);
         rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
         rig.clock.pause(0.1);

@@ -1,6 +1,7 @@
 #include "monitorlog.h"
 
-#include <QSaveFile>
+#include "platform/savefile.h"
+
 
 QString directionText(MonitorEntry::Kind kind)
 {
@@ -127,16 +128,5 @@ QString MonitorLog::exportText() const
 
 std::optional<QString> writeMonitorTextAt(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return saveFileAt(path, text.toUtf8());
 }
