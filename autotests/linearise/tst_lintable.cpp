@@ -138,7 +138,7 @@ void TestLinTable::pointCorrectionProperties()
 {
     // Random tables the grid accepts (each column rising within 1..29999),
     // random test pressures up to just beyond full scale and errors within
-    // the allowed -2..2 %: the result never wraps, stays at most 32767,
+    // the allowed -2..2 %: the result never wraps, stays within 16 bits,
     // changes only the rows it names, and the side's applied bits are not
     // touched (they keep rising).
     QRandomGenerator rng(20261231);
@@ -164,7 +164,7 @@ void TestLinTable::pointCorrectionProperties()
         QVERIFY(pc.lastRow - pc.firstRow <= 1);
         for (int r = 0; r < 5; ++r) {
             const int v = pc.x[static_cast<size_t>(r)];
-            QVERIFY2(v <= 32767, qPrintable(QString::number(v)));
+            QVERIFY2(v >= -32768 && v <= 32767, qPrintable(QString::number(v)));
             if (r < pc.firstRow || r > pc.lastRow)
                 QCOMPARE(v, x[static_cast<size_t>(r)]);
         }
