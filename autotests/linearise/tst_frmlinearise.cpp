@@ -14,11 +14,14 @@
 #include "scripteddevice.h"
 
 #include "linearise/keptlintables.h"
+#include "link/numbers.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+
+#include <cmath>
 
 namespace {
 
@@ -84,6 +87,8 @@ private slots:
     void calibrationManual_data();
     void calibrationManual();
     void calibrationSilentReference();
+    void referenceReadingNearZero_data();
+    void referenceReadingNearZero();
     void calibrationCancel_data();
     void calibrationCancel();
     void calibrationWriteRefused();
@@ -793,6 +798,41 @@ void TestFrmLinearise::calibrationSilentReference()
     r.prompts().clear();
     r.calibrate(1, 1);
     QCOMPARE(r.messages(), (QStringList{kNotResponding, kFixComms}));
+}
+
+void TestFrmLinearise::referenceReadingNearZero_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("polarity");
+    QTest::addColumn<double>("shown"); // what the device reads
+    QTest::addColumn<double>("expected");
+    QTest::newRow("MRX-2 x1") << 0 << 1 << 0.00005 << 0.00005;
+    QTest::newRow("MRX-2 x1, negative side") << 0 << -1 << 0.00005 << -0.00005;
+    QTest::newRow("MRX-2 x10") << 1 << 1 << 0.00003 << 0.00003;
+    QTest::newRow("KTR-9") << 2 << 1 << 0.00002 << 0.00002;
+    QTest::newRow("DMX-7") << 3 << -1 << 0.00007 << 0.00007;
+}
+
+void TestFrmLinearise::referenceReadingNearZero()
+{
+    // A reading close to zero keeps its value (it is not taken as the
+    // digits before an exponent).
+    QFETCH(int, device);
+    QFETCH(int, polarity);
+    QFETCH(double, shown);
+    QFETCH(double, expected);
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.reference.setSource([shown] { return shown; });
+    r.reference.setModel(static_cast<SimReference::Model>(device));
+    r.readClean();
+    t.optCalRef[static_cast<size_t>(device)]->click();
+    if (polarity == -1)
+        t.optPOLARITY[0]->click();
+    t.OpenReferencePort();
+    const QString s = t.ReadReferenceValue();
+    t.CloseReferencePort();
+    QVERIFY2(std::fabs(LeadingNumber(s) - expected) < 1e-12, qPrintable(s));
 }
 
 void TestFrmLinearise::calibrationCancel_data()

@@ -89,8 +89,8 @@ void TestLinTable::pointCorrection_data()
     QTest::newRow("P 100.5, E 0: no change") << 100.5 << 0.0 << kStraight << kStraight << 3 << 4;
     QTest::newRow("P 55, E -1.5") << 55.0 << -1.5 << kStraight
                                   << Column{5000, 9892, 14761, 20000, 25000} << 1 << 2;
-    QTest::newRow("no magnitude below 0") << 30.0 << -2.0 << Column{1, 29999, 29999, 29999, 29999}
-                                          << Column{0, 29548, 29999, 29999, 29999} << 0 << 1;
+    QTest::newRow("no lower limit") << 30.0 << -2.0 << Column{1, 29999, 29999, 29999, 29999}
+                                    << Column{-148, 29548, 29999, 29999, 29999} << 0 << 1;
     QTest::newRow("cap at 32767") << 100.0 << 2.0 << Column{5000, 10000, 15000, 20000, 32500}
                                   << Column{5000, 10000, 15000, 20000, 32767} << 3 << 4;
 }
@@ -138,7 +138,7 @@ void TestLinTable::pointCorrectionProperties()
 {
     // Random tables the grid accepts (each column rising within 1..29999),
     // random test pressures up to just beyond full scale and errors within
-    // the allowed -2..2 %: the result never wraps, stays within 0..32767,
+    // the allowed -2..2 %: the result never wraps, stays within 16 bits,
     // changes only the rows it names, and the side's applied bits are not
     // touched (they keep rising).
     QRandomGenerator rng(20261231);
@@ -164,7 +164,7 @@ void TestLinTable::pointCorrectionProperties()
         QVERIFY(pc.lastRow - pc.firstRow <= 1);
         for (int r = 0; r < 5; ++r) {
             const int v = pc.x[static_cast<size_t>(r)];
-            QVERIFY2(v >= 0 && v <= 32767, qPrintable(QString::number(v)));
+            QVERIFY2(v >= -32768 && v <= 32767, qPrintable(QString::number(v)));
             if (r < pc.firstRow || r > pc.lastRow)
                 QCOMPARE(v, x[static_cast<size_t>(r)]);
         }

@@ -844,7 +844,8 @@ QString frmLinearise::ReadReferenceValue()
                                   Ref::fieldStart(device), Ref::fieldLength(device));
     if (field.isEmpty())
         return {};
-    return QString::number(Ref::reading(device, field, Polarity), 'g', 15);
+    // Read back with LeadingNumber, so never in exponent form.
+    return Lin::shortestDecimal(Ref::reading(device, field, Polarity));
 }
 
 QString frmLinearise::ReadInstrumentReading()

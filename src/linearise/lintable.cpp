@@ -25,12 +25,10 @@ double atanDeg(double v)
     return std::atan(v) / kPi * 180.0;
 }
 
+// Rounded half to even; at most 32767, with no lower limit.
 int capped(double v)
 {
-    const double r = roundHalfEven(v);
-    if (!(r >= 0)) // also NaN
-        return 0;
-    return r > MaxCorrection ? MaxCorrection : static_cast<int>(r);
+    return std::min(countFromNumber(v), MaxCorrection);
 }
 
 } // namespace
@@ -192,7 +190,7 @@ CalWindow calWindowFor(int appliedBits, int polarity, double range)
     return w;
 }
 
-QString shortestDouble(double value)
+QString shortestDecimal(double value)
 {
     if (!std::isfinite(value))
         return QStringLiteral("0");
@@ -209,6 +207,12 @@ QString shortestDouble(double value)
     }
     if (text == QLatin1String("-0"))
         text = QStringLiteral("0");
+    return text;
+}
+
+QString shortestDouble(double value)
+{
+    QString text = shortestDecimal(value);
     const QChar point = QLocale().decimalPoint().front();
     text.replace(QLatin1Char('.'), point);
     return text;

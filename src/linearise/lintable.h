@@ -84,7 +84,8 @@ struct PointCorrection
     int lastRow = 0;
 };
 // X and Y of the side, c its applied bits, E the error. New values above
-// 32767 become 32767, below 0 become 0. A side whose applied bits do not
+// 32767 become 32767; there is no lower limit (a value below 1 is refused
+// by the cell's check once the user leaves it). A side whose applied bits do not
 // rise strictly from a positive row 0 is left as it is (NotRising).
 PointCorrection correctPoint(const Column &x, const Column &y, int c, double errorPercent);
 
@@ -110,7 +111,10 @@ struct CalWindow
 CalWindow calWindowFor(int appliedBits, int polarity, double range);
 
 // A double in its shortest decimal form (at most 15 significant digits, no
-// exponent, no group separator) with the locale's decimal separator.
+// exponent, no group separator) with "." as the decimal point: a text that
+// LeadingNumber reads back.
+QString shortestDecimal(double value);
+// The same with the locale's decimal separator, for showing.
 QString shortestDouble(double value);
 // A value with exactly the given decimals and at least one integer digit
 // ("####0.000", "###0.0000"); never "-0.000".
