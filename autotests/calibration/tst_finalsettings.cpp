@@ -130,6 +130,8 @@ private slots:
     void lostOlderInstrumentKeepsItsSettingsForTheNextRun();
     void keptSettingsAreOfferedBeforeANewRun_data();
     void keptSettingsAreOfferedBeforeANewRun();
+    void pointersFollowTheReading_data();
+    void pointersFollowTheReading();
     void potSetupGuidesIntoTheBand();
     void potAbortWaitsForTheExchangeInFlight();
     void olderPotAbortRestoresFirst();
@@ -635,6 +637,31 @@ void TestFinalSettings::keptSettingsAreOfferedBeforeANewRun()
         QVERIFY(kept);
         QCOMPARE(kept->value(0), QStringLiteral(" 00033\r"));
     }
+}
+
+void TestFinalSettings::pointersFollowTheReading_data()
+{
+    QTest::addColumn<double>("reading");
+    QTest::addColumn<int>("left");
+    // Range "0-10 v": 192 pixels at the target, 45 pixels per volt, also for
+    // readings that put the pointers outside the picture.
+    QTest::newRow("on target") << 10.0 << 192;
+    QTest::newRow("10.5 V") << 10.5 << 215; // 214.5, at the nearest pixel
+    QTest::newRow("9.5 V") << 9.5 << 170;   // 169.5
+    QTest::newRow("5 V, left of the picture") << 5.0 << -33;
+    QTest::newRow("0 V") << 0.0 << -258;
+    QTest::newRow("15 V, right of the picture") << 15.0 << 417;
+}
+
+void TestFinalSettings::pointersFollowTheReading()
+{
+    QFETCH(double, reading);
+    QFETCH(int, left);
+    PotIndicator picture;
+    picture.placePointers(CalibrationMath::pointerLeft(reading, 10));
+    QCOMPARE(picture.topIndicator()->x(), left);
+    QCOMPARE(picture.bottomIndicator()->x(), left);
+    QCOMPARE(picture.findChild<QWidget *>(QStringLiteral("Shape1_24"))->x(), 192);
 }
 
 void TestFinalSettings::potSetupGuidesIntoTheBand()
