@@ -119,6 +119,7 @@ private slots:
     void optionBoxesWriteTheirBits();
     void calibrationWithTestOutputsConverges_data();
     void calibrationWithTestOutputsConverges();
+    void failedCheckStartsTheNextPass();
     void squareRootOptionWritesParameter42_data();
     void squareRootOptionWritesParameter42();
     void olderInstrumentPassWaitsAndRestores();
@@ -347,6 +348,48 @@ void TestFinalSettings::calibrationWithTestOutputsConverges()
     QVERIFY(c.f.window().fraPortSelection->isEnabled());
     QVERIFY(c.f.tabs()->isTabEnabled(0));
     QVERIFY(c.f.rig.prompts.messageTexts().isEmpty());
+}
+
+void TestFinalSettings::failedCheckStartsTheNextPass()
+{
+    CalRig c;
+    c.configure(0, QString());
+    // The corrected full scale reads 0.1 mA high once: the first pass fails
+    // its check, the second passes.
+    int requests = 0;
+    c.meter.setSource([&] {
+        ++requests;
+        return c.tx().analogueOutput() + (requests == 3 ? 0.1 : 0.0);
+    });
+    QStringList captions, zeroStatus, fsdStatus;
+    QObject::connect(&c.tx(), &SimInstrument::lineReceived, c.page, [&](const QString &line) {
+        if (line == QLatin1String("!Z")) {
+            captions << c.page->ProgressCaption->title();
+            zeroStatus << c.page->AutoStatus->text();
+        }
+        if (line.startsWith(QLatin1String("!SE 0027")))
+            fsdStatus << c.page->AutoStatus->text();
+    });
+    c.page->SetDacButton->click();
+
+    QCOMPARE(c.page->AutoStatus->text(), QStringLiteral("SUCCESS!!"));
+    QCOMPARE(captions, (QStringList{"Auto Output Calibration Progress      PASS 1",
+                                    "Auto Output Calibration Progress      PASS 2"}));
+    QCOMPARE(zeroStatus, (QStringList{"Downloading Default Zero settings",
+                                      "Downloading Default Zero settings"}));
+    // The full-scale count of each pass, then the corrected one: the FSD
+    // status only in pass 1.
+    QCOMPARE(
+        fsdStatus,
+        (QStringList{"Downloading Default FSD settings", "Checking corrected DAC HI reading",
+                     "Downloading Default Zero settings", "Checking corrected DAC HI reading"}));
+    // The second pass starts from the counts the first corrected.
+    const QStringList w = c.wire();
+    const qsizetype second = w.lastIndexOf(QStringLiteral("!Z"));
+    QCOMPARE(w.mid(second, 5), (QStringList{"!Z", "!SE 0026 571", "!SC", "!SE 0027 3621", "!SC"}));
+    QCOMPARE(c.tx().param(26), 571);
+    QCOMPARE(c.tx().param(27), 3621);
+    QCOMPARE(c.tx().testLevel(), 0);
 }
 
 void TestFinalSettings::squareRootOptionWritesParameter42_data()
