@@ -134,6 +134,7 @@ private slots:
     void pointersFollowTheReading_data();
     void pointersFollowTheReading();
     void potSetupGuidesIntoTheBand();
+    void confirmingReadingDecides();
     void potAbortWaitsForTheExchangeInFlight();
     void olderPotAbortRestoresFirst();
     void closingTheWindowEndsThePotSetup();
@@ -753,6 +754,32 @@ void TestFinalSettings::potSetupGuidesIntoTheBand()
     QCOMPARE(w.mid(0, 5), (QStringList{"!I", "!Z", "!SE 0027 3800", "!SC", "!T3"}));
     QCOMPARE(w.last(), QStringLiteral("!T0"));
     QCOMPARE(c.tx().testLevel(), 0);
+}
+
+void TestFinalSettings::confirmingReadingDecides()
+{
+    CalRig c(kWithTests, SimInstrument::threeWire(0, 10));
+    c.configure(1, QStringLiteral("0-10 v"));
+    // Round 1: 9.9 V, then 10.3 V (no pass), the confirming 10.5 V is
+    // outside: round 2 reads 10.0 V three times.
+    for (const char *line : {"DC,AUTO,9.9000\r", "DC,AUTO,10.3000\r", "DC,AUTO,10.5000\r",
+                             "DC,AUTO,10.0000\r", "DC,AUTO,10.0000\r", "DC,AUTO,10.0000\r"})
+        c.meter.queueAnswer(line);
+    QStringList messages; // PotMessage as each request goes out
+    QObject::connect(&c.meter, &SimMeter::requested, c.page,
+                     [&] { messages << c.page->PotMessage->text(); });
+    c.page->SetPotsButton->click();
+
+    QCOMPARE(c.page->PotMessage->text(), QStringLiteral("SUCCESS!!"));
+    QCOMPARE(messages, (QStringList{"", "", "", "", "", "PASS (do not adjust further)"}));
+    // Paced by the meter only, but for the 0.4 s before each confirming
+    // reading.
+    const QList<Clock::Micros> &at = c.meter.requests();
+    QCOMPARE(at.size(), 6);
+    QVERIFY(at[2] - at[1] >= Clock::ms(400) && at[2] - at[1] < Clock::ms(500));
+    QVERIFY(at[1] - at[0] < Clock::ms(400));
+    QVERIFY(at[5] - at[4] >= Clock::ms(400));
+    QCOMPARE(c.page->AutoStatus->text(), QStringLiteral("VR3 NOW WITHIN LIMITS"));
 }
 
 void TestFinalSettings::potAbortWaitsForTheExchangeInFlight()
