@@ -12,6 +12,7 @@
 #include "history/changelog.h"
 #include "history/historystore.h"
 #include "platform/controls.h"
+#include "settings/settingstab.h"
 #include "sim/simmeter.h"
 
 #include <QCheckBox>
@@ -117,6 +118,7 @@ private slots:
     void supplyTypeResetsTheCalibrationArea();
     void optionBoxesWriteTheirBits_data();
     void optionBoxesWriteTheirBits();
+    void writeAfterUncheckingTheAutoZeroOption();
     void calibrationWithTestOutputsConverges_data();
     void calibrationWithTestOutputsConverges();
     void failedCheckStartsTheNextPass();
@@ -273,8 +275,32 @@ void TestFinalSettings::optionBoxesWriteTheirBits()
     if (box == QLatin1String("chkAZOption")) {
         auto *list = findControl<QComboBox>(&c.f.window(), "cboAZero");
         QCOMPARE(list->isEnabled(), check);
-        QCOMPARE(c.f.window().settingsTab()->model().AutoZeroFitted, check);
+        // Set with the box; unchecking it leaves it to the next read.
+        QVERIFY(c.f.window().settingsTab()->model().AutoZeroFitted);
     }
+}
+
+void TestFinalSettings::writeAfterUncheckingTheAutoZeroOption()
+{
+    CalRig c;
+    c.tx().setParam(22, 2); // auto-zero option fitted
+    c.tx().setParam(19, 60);
+    SettingsTab *tab = c.f.window().settingsTab();
+    QVERIFY(c.f.clickTab(0));
+    tab->UpFromTxr->click();
+    QVERIFY(tab->model().AutoZeroFitted);
+    QVERIFY(c.f.clickTab(5));
+    QVERIFY(c.page->chkAZOption->isChecked());
+    c.page->chkAZOption->click();
+    auto *list = findControl<QComboBox>(&c.f.window(), "cboAZero");
+    QVERIFY(!list->isEnabled());
+    QCOMPARE(list->currentIndex(), 0);
+    // The next "Write to Tx" sends the interval the list now shows, "OFF".
+    QVERIFY(c.f.clickTab(0));
+    c.tx().clearReceived();
+    tab->UpToTxr_Click();
+    QCOMPARE(c.wire().value(0), QStringLiteral("!SE 19 0"));
+    QCOMPARE(c.tx().param(19), 0);
 }
 
 void TestFinalSettings::calibrationWithTestOutputsConverges_data()
