@@ -12,6 +12,7 @@
 #include "history/changelog.h"
 #include "history/historystore.h"
 #include "platform/controls.h"
+#include "settings/settingstab.h"
 #include "sim/simmeter.h"
 
 #include <QCheckBox>
@@ -117,8 +118,10 @@ private slots:
     void supplyTypeResetsTheCalibrationArea();
     void optionBoxesWriteTheirBits_data();
     void optionBoxesWriteTheirBits();
+    void writeAfterUncheckingTheAutoZeroOption();
     void calibrationWithTestOutputsConverges_data();
     void calibrationWithTestOutputsConverges();
+    void failedCheckStartsTheNextPass();
     void squareRootOptionWritesParameter42_data();
     void squareRootOptionWritesParameter42();
     void olderInstrumentPassWaitsAndRestores();
@@ -130,7 +133,10 @@ private slots:
     void lostOlderInstrumentKeepsItsSettingsForTheNextRun();
     void keptSettingsAreOfferedBeforeANewRun_data();
     void keptSettingsAreOfferedBeforeANewRun();
+    void pointersFollowTheReading_data();
+    void pointersFollowTheReading();
     void potSetupGuidesIntoTheBand();
+    void confirmingReadingDecides();
     void potAbortWaitsForTheExchangeInFlight();
     void olderPotAbortRestoresFirst();
     void closingTheWindowEndsThePotSetup();
@@ -269,8 +275,32 @@ void TestFinalSettings::optionBoxesWriteTheirBits()
     if (box == QLatin1String("chkAZOption")) {
         auto *list = findControl<QComboBox>(&c.f.window(), "cboAZero");
         QCOMPARE(list->isEnabled(), check);
-        QCOMPARE(c.f.window().settingsTab()->model().AutoZeroFitted, check);
+        // Set with the box; unchecking it leaves it to the next read.
+        QVERIFY(c.f.window().settingsTab()->model().AutoZeroFitted);
     }
+}
+
+void TestFinalSettings::writeAfterUncheckingTheAutoZeroOption()
+{
+    CalRig c;
+    c.tx().setParam(22, 2); // auto-zero option fitted
+    c.tx().setParam(19, 60);
+    SettingsTab *tab = c.f.window().settingsTab();
+    QVERIFY(c.f.clickTab(0));
+    tab->UpFromTxr->click();
+    QVERIFY(tab->model().AutoZeroFitted);
+    QVERIFY(c.f.clickTab(5));
+    QVERIFY(c.page->chkAZOption->isChecked());
+    c.page->chkAZOption->click();
+    auto *list = findControl<QComboBox>(&c.f.window(), "cboAZero");
+    QVERIFY(!list->isEnabled());
+    QCOMPARE(list->currentIndex(), 0);
+    // The next "Write to Tx" sends the interval the list now shows, "OFF".
+    QVERIFY(c.f.clickTab(0));
+    c.tx().clearReceived();
+    tab->UpToTxr_Click();
+    QCOMPARE(c.wire().value(0), QStringLiteral("!SE 19 0"));
+    QCOMPARE(c.tx().param(19), 0);
 }
 
 void TestFinalSettings::calibrationWithTestOutputsConverges_data()
@@ -345,6 +375,48 @@ void TestFinalSettings::calibrationWithTestOutputsConverges()
     QVERIFY(c.f.window().fraPortSelection->isEnabled());
     QVERIFY(c.f.tabs()->isTabEnabled(0));
     QVERIFY(c.f.rig.prompts.messageTexts().isEmpty());
+}
+
+void TestFinalSettings::failedCheckStartsTheNextPass()
+{
+    CalRig c;
+    c.configure(0, QString());
+    // The corrected full scale reads 0.1 mA high once: the first pass fails
+    // its check, the second passes.
+    int requests = 0;
+    c.meter.setSource([&] {
+        ++requests;
+        return c.tx().analogueOutput() + (requests == 3 ? 0.1 : 0.0);
+    });
+    QStringList captions, zeroStatus, fsdStatus;
+    QObject::connect(&c.tx(), &SimInstrument::lineReceived, c.page, [&](const QString &line) {
+        if (line == QLatin1String("!Z")) {
+            captions << c.page->ProgressCaption->title();
+            zeroStatus << c.page->AutoStatus->text();
+        }
+        if (line.startsWith(QLatin1String("!SE 0027")))
+            fsdStatus << c.page->AutoStatus->text();
+    });
+    c.page->SetDacButton->click();
+
+    QCOMPARE(c.page->AutoStatus->text(), QStringLiteral("SUCCESS!!"));
+    QCOMPARE(captions, (QStringList{"Auto Output Calibration Progress      PASS 1",
+                                    "Auto Output Calibration Progress      PASS 2"}));
+    QCOMPARE(zeroStatus, (QStringList{"Downloading Default Zero settings",
+                                      "Downloading Default Zero settings"}));
+    // The full-scale count of each pass, then the corrected one: the FSD
+    // status only in pass 1.
+    QCOMPARE(
+        fsdStatus,
+        (QStringList{"Downloading Default FSD settings", "Checking corrected DAC HI reading",
+                     "Downloading Default Zero settings", "Checking corrected DAC HI reading"}));
+    // The second pass starts from the counts the first corrected.
+    const QStringList w = c.wire();
+    const qsizetype second = w.lastIndexOf(QStringLiteral("!Z"));
+    QCOMPARE(w.mid(second, 5), (QStringList{"!Z", "!SE 0026 571", "!SC", "!SE 0027 3621", "!SC"}));
+    QCOMPARE(c.tx().param(26), 571);
+    QCOMPARE(c.tx().param(27), 3621);
+    QCOMPARE(c.tx().testLevel(), 0);
 }
 
 void TestFinalSettings::squareRootOptionWritesParameter42_data()
@@ -637,6 +709,31 @@ void TestFinalSettings::keptSettingsAreOfferedBeforeANewRun()
     }
 }
 
+void TestFinalSettings::pointersFollowTheReading_data()
+{
+    QTest::addColumn<double>("reading");
+    QTest::addColumn<int>("left");
+    // Range "0-10 v": 192 pixels at the target, 45 pixels per volt, also for
+    // readings that put the pointers outside the picture.
+    QTest::newRow("on target") << 10.0 << 192;
+    QTest::newRow("10.5 V") << 10.5 << 215; // 214.5, at the nearest pixel
+    QTest::newRow("9.5 V") << 9.5 << 170;   // 169.5
+    QTest::newRow("5 V, left of the picture") << 5.0 << -33;
+    QTest::newRow("0 V") << 0.0 << -258;
+    QTest::newRow("15 V, right of the picture") << 15.0 << 417;
+}
+
+void TestFinalSettings::pointersFollowTheReading()
+{
+    QFETCH(double, reading);
+    QFETCH(int, left);
+    PotIndicator picture;
+    picture.placePointers(CalibrationMath::pointerLeft(reading, 10));
+    QCOMPARE(picture.topIndicator()->x(), left);
+    QCOMPARE(picture.bottomIndicator()->x(), left);
+    QCOMPARE(picture.findChild<QWidget *>(QStringLiteral("Shape1_24"))->x(), 192);
+}
+
 void TestFinalSettings::potSetupGuidesIntoTheBand()
 {
     CalRig c(kWithTests, SimInstrument::threeWire(0, 10));
@@ -683,6 +780,32 @@ void TestFinalSettings::potSetupGuidesIntoTheBand()
     QCOMPARE(w.mid(0, 5), (QStringList{"!I", "!Z", "!SE 0027 3800", "!SC", "!T3"}));
     QCOMPARE(w.last(), QStringLiteral("!T0"));
     QCOMPARE(c.tx().testLevel(), 0);
+}
+
+void TestFinalSettings::confirmingReadingDecides()
+{
+    CalRig c(kWithTests, SimInstrument::threeWire(0, 10));
+    c.configure(1, QStringLiteral("0-10 v"));
+    // Round 1: 9.9 V, then 10.3 V (no pass), the confirming 10.5 V is
+    // outside: round 2 reads 10.0 V three times.
+    for (const char *line : {"DC,AUTO,9.9000\r", "DC,AUTO,10.3000\r", "DC,AUTO,10.5000\r",
+                             "DC,AUTO,10.0000\r", "DC,AUTO,10.0000\r", "DC,AUTO,10.0000\r"})
+        c.meter.queueAnswer(line);
+    QStringList messages; // PotMessage as each request goes out
+    QObject::connect(&c.meter, &SimMeter::requested, c.page,
+                     [&] { messages << c.page->PotMessage->text(); });
+    c.page->SetPotsButton->click();
+
+    QCOMPARE(c.page->PotMessage->text(), QStringLiteral("SUCCESS!!"));
+    QCOMPARE(messages, (QStringList{"", "", "", "", "", "PASS (do not adjust further)"}));
+    // Paced by the meter only, but for the 0.4 s before each confirming
+    // reading.
+    const QList<Clock::Micros> &at = c.meter.requests();
+    QCOMPARE(at.size(), 6);
+    QVERIFY(at[2] - at[1] >= Clock::ms(400) && at[2] - at[1] < Clock::ms(500));
+    QVERIFY(at[1] - at[0] < Clock::ms(400));
+    QVERIFY(at[5] - at[4] >= Clock::ms(400));
+    QCOMPARE(c.page->AutoStatus->text(), QStringLiteral("VR3 NOW WITHIN LIMITS"));
 }
 
 void TestFinalSettings::potAbortWaitsForTheExchangeInFlight()

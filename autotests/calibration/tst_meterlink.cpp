@@ -61,6 +61,8 @@ class TestMeterLink : public QObject
     Q_OBJECT
 private slots:
     void oneReading();
+    void replyInPieces_data();
+    void replyInPieces();
     void silentMeterIsRemindedEveryFiveSeconds();
     void oneReminderAtATime();
     void replyThatIsNoReading_data();
@@ -81,6 +83,32 @@ void TestMeterLink::oneReading()
     QVERIFY(!r.Timer5.isActive());
     QVERIFY(!r.link.MeterWaiting);
     QCOMPARE(r.link.MeterBuffer, QString::fromLatin1(SimMeter::lineFor(19.8)));
+    QVERIFY(r.prompts.messageTexts().isEmpty());
+}
+
+void TestMeterLink::replyInPieces_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<double>("reading");
+    QTest::newRow("joined") << QList<QByteArray>{"DC,V,", "1.2", "34,AUTO\r"} << 1.234;
+    QTest::newRow("three items, CR alone") << QList<QByteArray>{"DC,V,-0.004", "\r"} << -0.004;
+}
+
+void TestMeterLink::replyInPieces()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(double, reading);
+    MeterRig r;
+    r.meter.setSilent(true); // the pieces below are its answer
+    for (int i = 0; i < pieces.size(); ++i)
+        r.clock.callAt(Clock::ms(100 * (i + 1)), &r.link,
+                       [&r, piece = pieces.at(i)] { r.MSComm2.deviceSend(piece); });
+    const std::optional<double> v = r.read();
+    QVERIFY(v);
+    QCOMPARE(*v, reading);
+    // Complete with the last piece (and its time on the line).
+    QVERIFY(r.clock.now() >= Clock::ms(100 * pieces.size()));
+    QVERIFY(r.clock.now() < Clock::ms(100 * pieces.size() + 50));
     QVERIFY(r.prompts.messageTexts().isEmpty());
 }
 

@@ -347,9 +347,10 @@ void FinalSettingsPage::chkAZOption_Click()
             m_ctx.instrument.ParamFlag(22, 0, 1);
         for (const char *name : intervalControls)
             enableNamed(name, false);
+        // The list shows "OFF"; while the option counts as fitted (until
+        // the next read) "Write to Tx" sends that interval.
         if (cboAZero && cboAZero->count() > 0)
             cboAZero->setCurrentIndex(0);
-        m_model.AutoZeroFitted = false;
         return;
     }
     if (!utils.LoadingOptionFlags)

@@ -76,10 +76,11 @@ void PotIndicator::allGreen()
 void PotIndicator::placePointers(double left)
 {
     m_pointerLeft = left;
-    // Far-off readings park the pointers just outside the row.
-    const double reach =
-        std::clamp(std::isfinite(left) ? left : 0.0, -static_cast<double>(kPointerWidth),
-                   static_cast<double>(width()));
+    // Exactly where the reading puts them, also outside the picture (which
+    // clips them); only a reading far beyond any output is held back, so
+    // the position stays a pixel number.
+    constexpr double kFarOff = 1e6;
+    const double reach = std::clamp(std::isfinite(left) ? left : 0.0, -kFarOff, kFarOff);
     const int x = static_cast<int>(std::lround(reach));
     m_top->move(x, 0);
     m_bottom->move(x, kSegmentTop + kSegmentHeight);

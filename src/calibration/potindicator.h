@@ -29,8 +29,8 @@ public:
     // The colour of the segment at a position from the left (1 to 47).
     QColor segmentColour(int position) const;
 
-    // Both pointers' left edges at this many pixels (kept within reach of
-    // the picture, whatever the reading).
+    // Both pointers' left edges at this many pixels (a pointer outside the
+    // picture is not seen).
     void placePointers(double left);
     double pointerLeft() const { return m_pointerLeft; }
     QLabel *topIndicator() const { return m_top; }
