@@ -3,9 +3,12 @@
 // change, the retry indicator and the reset after a lost instrument.
 #include "formrig.h"
 
-#include "platform/controls.h"
 #include "calibration/finalsettingspage.h"
+#include "linearise/finetuningframe.h"
+#include "linearise/frmlinearise.h"
+#include "platform/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -67,6 +70,8 @@ private slots:
     void closingRefusedWhileBusy();
     void closingStoresChoicesAndClosesPorts();
     void closeButtonEndsTheProgramEvenWhenRefused();
+    void closingClosesEveryWindowOfTheProgram();
+    void closingRefusedWhileTheLinearisingToolIsOpen();
     void disableOtherTabsOnTab3_data();
     void disableOtherTabsOnTab3();
     void leavingTab0ForTabs1To4SendsNothing_data();
@@ -440,6 +445,55 @@ void TestForm1::closeButtonEndsTheProgramEvenWhenRefused()
         QVERIFY(!f.window().isVisible());
         QVERIFY(!f.rig.MSComm1.isOpen());
     }
+}
+
+void TestForm1::closingClosesEveryWindowOfTheProgram()
+{
+    // Every window the main window opened goes with it, also those its
+    // pages open of their own (the comparison with a file).
+    FormRig f;
+    Form1 &w = f.window();
+    auto *compare = w.findChild<QWidget *>(QStringLiteral("frmCompare"));
+    QVERIFY(compare && compare->isWindow());
+    compare->show();
+    w.Command2_Click();
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.about()->isVisible());
+    QVERIFY(!compare->isVisible());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+}
+
+void TestForm1::closingRefusedWhileTheLinearisingToolIsOpen()
+{
+    // The main window waits for the tool: closing it meanwhile is refused,
+    // and once the tool is closed the main window is back, still open.
+    FormRig f(FormRigOptions::calibration());
+    Form1 &w = f.window();
+    QVERIFY(f.clickTab(5));
+    auto *frame = findControl<FineTuningFrame>(&w, "CalFrame");
+    QVERIFY(frame);
+    bool closed = true;
+    bool toolStayed = false;
+    f.at(f.rig.clock.now() + Clock::ms(1000), [&] {
+        frmLinearise *tool = frame->tool();
+        QVERIFY(tool && tool->isVisible());
+        closed = w.close();
+        toolStayed = tool->isVisible();
+        tool->close();
+    });
+    frame->btnLinCorrect->click();
+    QVERIFY(!closed);
+    QVERIFY(toolStayed);
+    QVERIFY(!frame->tool());
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isEnabled());
+    QVERIFY(f.rig.MSComm1.isOpen());
+    // Now idle, the window closes and stays closed.
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
 }
 
 void TestForm1::disableOtherTabsOnTab3_data()

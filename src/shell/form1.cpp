@@ -583,6 +583,12 @@ void Form1::closeEvent(QCloseEvent *event)
     if (m_historyWindow)
         m_historyWindow->close();
     m_splash->close();
+    // Any other window a page opened of its own (the comparison with a
+    // file, say) goes with the main window too.
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *w : children)
+        if (w->isWindow() && w->isVisible())
+            w->close();
     event->accept();
 }
 
