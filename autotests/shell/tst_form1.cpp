@@ -85,6 +85,7 @@ private slots:
     void deviceLostResetsTheCurrentTab();
     void namesLookedUpOnTabs1And2Exist_data();
     void namesLookedUpOnTabs1And2Exist();
+    void everyNameTheMainWindowLooksUpExists();
 };
 
 void TestForm1::loadsIdleOnFirstTab()
@@ -755,6 +756,35 @@ void TestForm1::namesLookedUpOnTabs1And2Exist()
     // Each name stands for one control in the whole window.
     for (const QString &n : buttons + labels)
         QCOMPARE(f.window().findChildren<QWidget *>(n).size(), 1);
+}
+
+void TestForm1::everyNameTheMainWindowLooksUpExists()
+{
+    // The load, the tab change and the resets after a lost instrument set
+    // these controls of the pages by name (calibration mode has them all).
+    FormRig f(FormRigOptions::calibration());
+    Form1 &w = f.window();
+    for (const char *name :
+         {"PinChange", "PinValue", "DisplayCombo", "UnitsCombo", "CustCombo", "DecCombo",
+          "FailCombo", "dplo", "dphi", "dslo", "dshi", "Filter", "AutoStatus", "lblText1",
+          "lbltext2", "lbltext3", "lbltext4", "UpFromTxr", "UpToTxr", "UpToTxr2", "UpDown6",
+          "UpDown7", "UpDown8", "Gain", "OpMin", "OpMax", "LoUnits", "HiUnits", "MeterLo",
+          "MeterHi", "ZeroTx1", "ZeroTx2", "cmdTestZero", "btnStartReadings", "cmdTestStop",
+          "btnStopReadings", "Frame8", "lblDisplay", "cmdDownLoad", "cmdFileLoad", "UpFromTxr2",
+          "Frame12"})
+        QVERIFY2(findControl<QWidget>(&w, name), name);
+    for (const char *name : {"chkPreview", "chkCalDataWrite"})
+        QVERIFY2(findControl<QCheckBox>(&w, name), name);
+    for (const char *name : {"ProgressBar2", "prgDownload", "ProgressBar3"})
+        QVERIFY2(findControl<QProgressBar>(&w, name), name);
+    // The captions the load empties and the defaults it sets took.
+    for (const char *name : {"lblText1", "lbltext2", "lbltext3", "lbltext4"}) {
+        auto *label = findControl<QLabel>(&w, name);
+        QVERIFY2(label && label->text().isEmpty(), name);
+    }
+    QCOMPARE(findControl<QLineEdit>(&w, "Gain")->text(), QStringLiteral("100"));
+    QCOMPARE(findControl<QLineEdit>(&w, "OpMin")->text(), QStringLiteral("0"));
+    QCOMPARE(findControl<QLineEdit>(&w, "OpMax")->text(), QStringLiteral("4000"));
 }
 
 QTEST_MAIN(TestForm1)
