@@ -80,6 +80,7 @@ private slots:
     void finalSettingsWithoutInstrument();
     void finalSettingsReadsTheOptionBits_data();
     void finalSettingsReadsTheOptionBits();
+    void finalSettingsChosenDuringALiveReading();
     void retryIndicatorDuringFailingExchange();
     void deviceLostResetsTheCurrentTab_data();
     void deviceLostResetsTheCurrentTab();
@@ -632,6 +633,50 @@ void TestForm1::finalSettingsReadsTheOptionBits()
     QCOMPARE(f.rig.instrument.param(22), param22);
 }
 
+void TestForm1::finalSettingsChosenDuringALiveReading()
+{
+    // The user leaves "View Display" for "Final Settings" while a live
+    // reading waits for its reply: the option bits are read once that
+    // exchange is over, never in the middle of it.
+    FormRig f(FormRigOptions::calibration());
+    auto *page = qobject_cast<FinalSettingsPage *>(f.tabs()->widget(5));
+    auto *start = findControl<QPushButton>(&f.window(), "btnStartReadings");
+    QVERIFY(page && start);
+    f.rig.utils.LoadingOptionFlags = true;
+    page->chkAZOption->setChecked(true);
+    page->chkDisableZlim->setChecked(false);
+    f.rig.utils.LoadingOptionFlags = false;
+    f.rig.instrument.setParam(22, 1); // auto-zero option off, zero-limit check off
+    QVERIFY(f.clickTab(1));
+    f.rig.instrument.clearReceived();
+    f.rig.prompts.clear();
+    bool clicked = false;
+    std::function<void()> probe = [&] {
+        if (!f.rig.transport.Timer1.isActive()) {
+            f.at(f.rig.clock.now() + Clock::ms(2), probe);
+            return;
+        }
+        clicked = f.clickTab(5);
+    };
+    f.at(f.rig.clock.now() + Clock::ms(300), probe);
+    QTest::mouseClick(start, Qt::LeftButton);
+    f.rig.clock.pause(2.0);
+    QVERIFY(clicked);
+    QCOMPARE(f.tabs()->currentIndex(), 5);
+    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{});
+    QVERIFY(!page->chkAZOption->isChecked());
+    QVERIFY(page->chkDisableZlim->isChecked());
+    const QStringList wire = f.rig.wire();
+    // The live readings first, then the reset of the outputs and the two
+    // option-bit reads, each exchange whole.
+    QVERIFY(wire.size() > 4);
+    QCOMPARE(wire.mid(wire.size() - 4), (QStringList{"!I", "!T0", "!VE 22", "!VE 22"}));
+    for (const QString &command : wire.first(wire.size() - 4))
+        QCOMPARE(command, QStringLiteral("!L"));
+    QVERIFY(!f.rig.transport.fFailRx);
+    QVERIFY(!f.rig.utils.LoadingOptionFlags);
+}
+
 void TestForm1::retryIndicatorDuringFailingExchange()
 {
     FormRig f;
@@ -764,14 +809,27 @@ void TestForm1::everyNameTheMainWindowLooksUpExists()
     // these controls of the pages by name (calibration mode has them all).
     FormRig f(FormRigOptions::calibration());
     Form1 &w = f.window();
-    for (const char *name :
-         {"PinChange", "PinValue", "DisplayCombo", "UnitsCombo", "CustCombo", "DecCombo",
-          "FailCombo", "dplo", "dphi", "dslo", "dshi", "Filter", "AutoStatus", "lblText1",
-          "lbltext2", "lbltext3", "lbltext4", "UpFromTxr", "UpToTxr", "UpToTxr2", "UpDown6",
-          "UpDown7", "UpDown8", "Gain", "OpMin", "OpMax", "LoUnits", "HiUnits", "MeterLo",
-          "MeterHi", "ZeroTx1", "ZeroTx2", "cmdTestZero", "btnStartReadings", "cmdTestStop",
-          "btnStopReadings", "Frame8", "lblDisplay", "cmdDownLoad", "cmdFileLoad", "UpFromTxr2",
-          "Frame12"})
+    for (const char *name : {"PinChange",    "PinValue",
+                             "DisplayCombo", "UnitsCombo",
+                             "CustCombo",    "DecCombo",
+                             "FailCombo",    "dplo",
+                             "dphi",         "dslo",
+                             "dshi",         "Filter",
+                             "AutoStatus",   "lblText1",
+                             "lbltext2",     "lbltext3",
+                             "lbltext4",     "UpFromTxr",
+                             "UpToTxr",      "UpToTxr2",
+                             "UpDown6",      "UpDown7",
+                             "UpDown8",      "Gain",
+                             "OpMin",        "OpMax",
+                             "LoUnits",      "HiUnits",
+                             "MeterLo",      "MeterHi",
+                             "ZeroTx1",      "ZeroTx2",
+                             "cmdTestZero",  "btnStartReadings",
+                             "cmdTestStop",  "btnStopReadings",
+                             "Frame8",       "lblDisplay",
+                             "cmdDownLoad",  "cmdFileLoad",
+                             "UpFromTxr2",   "Frame12"})
         QVERIFY2(findControl<QWidget>(&w, name), name);
     for (const char *name : {"chkPreview", "chkCalDataWrite"})
         QVERIFY2(findControl<QCheckBox>(&w, name), name);

@@ -45,6 +45,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const QString kPortApp = QStringLiteral("741vura");
@@ -251,8 +253,27 @@ void Form1::buildTabs()
         const int left = m_shownTab;
         m_shownTab = index;
         if (index >= 0 && index != left)
-            TabStrip1_Click(left);
+            runTabChange(left);
     });
+}
+
+void Form1::runTabChange(int previousTab)
+{
+    // A tab chosen while a reply is awaited (a live reading's, the test
+    // tick's) is handled once that exchange is over: the reset and the
+    // option-bit read would otherwise put their commands in the middle of it.
+    Transport &transport = m_ctx.transport;
+    if (!transport.Timer1.isActive()) {
+        TabStrip1_Click(previousTab);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        connect(&transport, &Transport::exchangeFinished, this, [this, connection, previousTab] {
+            disconnect(*connection);
+            // At the event loop's next pass, after the caller has taken its reply.
+            m_ctx.clock.callAfter(0, this, [this, previousTab] { runTabChange(previousTab); });
+        });
 }
 
 void Form1::selectStoredPort(QComboBox *combo, const QString &key, const QString &defaultValue)

@@ -118,6 +118,7 @@ protected:
 private:
     void buildPortStrip();
     void buildTabs();
+    void runTabChange(int previousTab);
     bool openInstrumentPort();
     bool openMeterPort();
     void selectStoredPort(QComboBox *combo, const QString &key, const QString &defaultValue);
