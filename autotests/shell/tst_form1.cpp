@@ -6,6 +6,7 @@
 #include "calibration/finalsettingspage.h"
 #include "linearise/finetuningframe.h"
 #include "linearise/frmlinearise.h"
+#include "link/transport.h"
 #include "platform/controls.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ private slots:
     void port2ChoiceFailingThenSucceeding();
     void port1ChoiceInCalibrationModeReopensTheMeter();
     void lostPortIsReopenedByChoosingItAgain();
+    void portChosenDuringALiveReading();
     void closingRefusedWhileBusy_data();
     void closingRefusedWhileBusy();
     void closingStoresChoicesAndClosesPorts();
@@ -359,6 +361,41 @@ void TestForm1::lostPortIsReopenedByChoosingItAgain()
     f.rig.instrument.clearReceived();
     QVERIFY(f.rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
     QCOMPARE(f.rig.wire(), QStringList{QStringLiteral("!VE 04")});
+}
+
+void TestForm1::portChosenDuringALiveReading()
+{
+    // The user picks another instrument port while a live reading waits for
+    // its reply: the port changes once that exchange is over, so the
+    // reading is not cut off and retried.
+    FormRig f;
+    f.rig.MSComm1.setAvailablePorts({1, 5});
+    auto *start = findControl<QPushButton>(&f.window(), "btnStartReadings");
+    QVERIFY(start);
+    QVERIFY(f.clickTab(1));
+    f.rig.prompts.clear();
+    int faults = 0;
+    connect(&f.rig.transport, &Transport::exchangeFault, this, [&] { ++faults; });
+    bool chosen = false;
+    std::function<void()> probe = [&] {
+        if (!f.rig.transport.Timer1.isActive()) {
+            f.at(f.rig.clock.now() + Clock::ms(2), probe);
+            return;
+        }
+        chosen = f.choosePort1(QStringLiteral("5"));
+    };
+    f.at(f.rig.clock.now() + Clock::ms(300), probe);
+    f.at(f.rig.clock.now() + Clock::ms(1500),
+         [&] { findControl<QPushButton>(&f.window(), "btnStopReadings")->click(); });
+    QTest::mouseClick(start, Qt::LeftButton);
+    f.rig.clock.pause(1.0);
+    QVERIFY(chosen);
+    QCOMPARE(f.rig.MSComm1.portNumber(), 5);
+    QVERIFY(f.rig.MSComm1.isOpen());
+    QCOMPARE(stored(f.rig, QStringLiteral("Com1Port")), QStringLiteral("5"));
+    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{});
+    QCOMPARE(faults, 0);
+    QVERIFY(f.tabs()->isEnabled());
 }
 
 void TestForm1::closingRefusedWhileBusy_data()

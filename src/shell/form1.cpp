@@ -213,8 +213,10 @@ void Form1::buildPortStrip()
 
     // activated: the user chose an entry (the program's own selections at
     // load do not count as a choice).
-    connect(Port1Combo, &QComboBox::activated, this, &Form1::Port1Combo_Click);
-    connect(Port2Combo, &QComboBox::activated, this, &Form1::Port2Combo_Click);
+    connect(Port1Combo, &QComboBox::activated, this,
+            [this] { afterExchange([this] { Port1Combo_Click(); }); });
+    connect(Port2Combo, &QComboBox::activated, this,
+            [this] { afterExchange([this] { Port2Combo_Click(); }); });
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(cmdHistory, &QPushButton::clicked, this, &Form1::cmdHistory_Click);
@@ -253,27 +255,29 @@ void Form1::buildTabs()
         const int left = m_shownTab;
         m_shownTab = index;
         if (index >= 0 && index != left)
-            runTabChange(left);
+            afterExchange([this, left] { TabStrip1_Click(left); });
     });
 }
 
-void Form1::runTabChange(int previousTab)
+void Form1::afterExchange(std::function<void()> work)
 {
-    // A tab chosen while a reply is awaited (a live reading's, the test
-    // tick's) is handled once that exchange is over: the reset and the
-    // option-bit read would otherwise put their commands in the middle of it.
+    // A tab or a port chosen while a reply is awaited (a live reading's, the
+    // test tick's) is handled once that exchange is over: the output reset,
+    // the option-bit read or the port closing would otherwise land in the
+    // middle of it.
     Transport &transport = m_ctx.transport;
     if (!transport.Timer1.isActive()) {
-        TabStrip1_Click(previousTab);
+        work();
         return;
     }
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection =
-        connect(&transport, &Transport::exchangeFinished, this, [this, connection, previousTab] {
-            disconnect(*connection);
-            // At the event loop's next pass, after the caller has taken its reply.
-            m_ctx.clock.callAfter(0, this, [this, previousTab] { runTabChange(previousTab); });
-        });
+    *connection = connect(&transport, &Transport::exchangeFinished, this,
+                          [this, connection, work = std::move(work)] {
+                              // At the event loop's next pass, after the caller
+                              // has taken its reply.
+                              m_ctx.clock.callAfter(0, this, [this, work] { afterExchange(work); });
+                              disconnect(*connection);
+                          });
 }
 
 void Form1::selectStoredPort(QComboBox *combo, const QString &key, const QString &defaultValue)
