@@ -4,6 +4,8 @@
 #include "formrig.h"
 
 #include "calibration/finalsettingspage.h"
+#include "calibration/frmhpset.h"
+#include "calibration/hpconfig.h"
 #include "linearise/finetuningframe.h"
 #include "linearise/frmlinearise.h"
 #include "link/transport.h"
@@ -74,6 +76,7 @@ private slots:
     void closeButtonEndsTheProgramEvenWhenRefused();
     void closingClosesEveryWindowOfTheProgram();
     void closingRefusedWhileTheLinearisingToolIsOpen();
+    void closingRefusedWhileTheHighPressureWindowIsOpen();
     void disableOtherTabsOnTab3_data();
     void disableOtherTabsOnTab3();
     void leavingTab0ForTabs1To4SendsNothing_data();
@@ -533,6 +536,44 @@ void TestForm1::closingRefusedWhileTheLinearisingToolIsOpen()
     // Now idle, the window closes and stays closed.
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
+}
+
+void TestForm1::closingRefusedWhileTheHighPressureWindowIsOpen()
+{
+    // "High Pressure Range Selection" keeps the main window disabled: closing
+    // it meanwhile is refused; Cancel gives the window back, still open.
+    FormRigOptions o = FormRigOptions::calibration();
+    o.beforeLoad = [](TestRig &r) {
+        r.instrument.loadVariant(QStringLiteral("E740B03"), SimInstrument::Setup::Unconfigured);
+    };
+    FormRig f(o);
+    Form1 &w = f.window();
+    QTest::mouseClick(findControl<QPushButton>(&w, "UpFromTxr"), Qt::LeftButton);
+    QVERIFY(f.clickTab(5));
+    auto *page = qobject_cast<FinalSettingsPage *>(f.tabs()->widget(5));
+    QCOMPARE(page->btnLinCorrect->text(), HighPressure::ConfigCaption);
+    f.rig.instrument.clearReceived();
+    bool closed = true;
+    bool stayed = false;
+    f.at(f.rig.clock.now() + Clock::ms(1000), [&] {
+        frmHPSet *hp = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *set = qobject_cast<frmHPSet *>(top))
+                hp = set;
+        QVERIFY(hp && hp->isVisible());
+        closed = w.close();
+        stayed = hp->isVisible();
+        hp->cmdCancel_Click();
+    });
+    QTest::mouseClick(page->btnLinCorrect, Qt::LeftButton);
+    QVERIFY(!closed);
+    QVERIFY(stayed);
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isEnabled());
+    QCOMPARE(f.rig.wire(), QStringList{});
+    QVERIFY(w.close());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(!top->isVisible(), qPrintable(top->objectName()));
 }
 
 void TestForm1::disableOtherTabsOnTab3_data()
