@@ -74,6 +74,7 @@ private slots:
     void closingRefusedWhileBusy();
     void closingStoresChoicesAndClosesPorts();
     void closeButtonEndsTheProgramEvenWhenRefused();
+    void closeButtonDuringATestTickReleasesTheRelay();
     void closingClosesEveryWindowOfTheProgram();
     void closingRefusedWhileTheLinearisingToolIsOpen();
     void closingRefusedWhileTheHighPressureWindowIsOpen();
@@ -487,6 +488,35 @@ void TestForm1::closeButtonEndsTheProgramEvenWhenRefused()
         QVERIFY(!f.window().isVisible());
         QVERIFY(!f.rig.MSComm1.isOpen());
     }
+}
+
+void TestForm1::closeButtonDuringATestTickReleasesTheRelay()
+{
+    // "Cl&ose" clicked while the test tick waits for the instrument's reply
+    // closes the window once that exchange is over, so the relay under test
+    // is released before the program ends.
+    FormRig f(FormRigOptions::calibration());
+    Form1 &w = f.window();
+    QVERIFY(f.clickTab(2));
+    f.rig.instrument.clearReceived();
+    bool clicked = false;
+    std::function<void()> probe = [&] {
+        if (!f.rig.transport.Timer1.isActive()) {
+            f.at(f.rig.clock.now() + Clock::ms(2), probe);
+            return;
+        }
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        clicked = true;
+    };
+    f.at(f.rig.clock.now() + Clock::ms(1), probe);
+    QTest::mouseClick(findControl<QPushButton>(&w, "btnR1ON"), Qt::LeftButton);
+    f.rig.clock.pause(1.0);
+    QVERIFY(clicked);
+    QVERIFY(f.ended);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!f.rig.instrument.relay1On());
+    QCOMPARE(f.rig.wire().last(), QStringLiteral("!R255"));
+    QVERIFY(!f.rig.MSComm1.isOpen());
 }
 
 void TestForm1::closingClosesEveryWindowOfTheProgram()

@@ -217,7 +217,10 @@ void Form1::buildPortStrip()
             [this] { afterExchange([this] { Port1Combo_Click(); }); });
     connect(Port2Combo, &QComboBox::activated, this,
             [this] { afterExchange([this] { Port2Combo_Click(); }); });
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    // "Cl&ose" too waits for the reply on the wire, so that the unload can
+    // release a test output rather than be refused by that one exchange.
+    connect(Command1, &QPushButton::clicked, this,
+            [this] { afterExchange([this] { Command1_Click(); }); });
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(cmdHistory, &QPushButton::clicked, this, &Form1::cmdHistory_Click);
     connect(cmdMonitor, &QPushButton::clicked, this, &Form1::cmdMonitor_Click);
