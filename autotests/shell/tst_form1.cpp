@@ -3,9 +3,15 @@
 // change, the retry indicator and the reset after a lost instrument.
 #include "formrig.h"
 
-#include "platform/controls.h"
 #include "calibration/finalsettingspage.h"
+#include "calibration/frmhpset.h"
+#include "calibration/hpconfig.h"
+#include "linearise/finetuningframe.h"
+#include "linearise/frmlinearise.h"
+#include "link/transport.h"
+#include "platform/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -63,10 +69,15 @@ private slots:
     void port2ChoiceFailingThenSucceeding();
     void port1ChoiceInCalibrationModeReopensTheMeter();
     void lostPortIsReopenedByChoosingItAgain();
+    void portChosenDuringALiveReading();
     void closingRefusedWhileBusy_data();
     void closingRefusedWhileBusy();
     void closingStoresChoicesAndClosesPorts();
     void closeButtonEndsTheProgramEvenWhenRefused();
+    void closeButtonDuringATestTickReleasesTheRelay();
+    void closingClosesEveryWindowOfTheProgram();
+    void closingRefusedWhileTheLinearisingToolIsOpen();
+    void closingRefusedWhileTheHighPressureWindowIsOpen();
     void disableOtherTabsOnTab3_data();
     void disableOtherTabsOnTab3();
     void leavingTab0ForTabs1To4SendsNothing_data();
@@ -75,11 +86,13 @@ private slots:
     void finalSettingsWithoutInstrument();
     void finalSettingsReadsTheOptionBits_data();
     void finalSettingsReadsTheOptionBits();
+    void finalSettingsChosenDuringALiveReading();
     void retryIndicatorDuringFailingExchange();
     void deviceLostResetsTheCurrentTab_data();
     void deviceLostResetsTheCurrentTab();
     void namesLookedUpOnTabs1And2Exist_data();
     void namesLookedUpOnTabs1And2Exist();
+    void everyNameTheMainWindowLooksUpExists();
 };
 
 void TestForm1::loadsIdleOnFirstTab()
@@ -354,6 +367,41 @@ void TestForm1::lostPortIsReopenedByChoosingItAgain()
     QCOMPARE(f.rig.wire(), QStringList{QStringLiteral("!VE 04")});
 }
 
+void TestForm1::portChosenDuringALiveReading()
+{
+    // The user picks another instrument port while a live reading waits for
+    // its reply: the port changes once that exchange is over, so the
+    // reading is not cut off and retried.
+    FormRig f;
+    f.rig.MSComm1.setAvailablePorts({1, 5});
+    auto *start = findControl<QPushButton>(&f.window(), "btnStartReadings");
+    QVERIFY(start);
+    QVERIFY(f.clickTab(1));
+    f.rig.prompts.clear();
+    int faults = 0;
+    connect(&f.rig.transport, &Transport::exchangeFault, this, [&] { ++faults; });
+    bool chosen = false;
+    std::function<void()> probe = [&] {
+        if (!f.rig.transport.Timer1.isActive()) {
+            f.at(f.rig.clock.now() + Clock::ms(2), probe);
+            return;
+        }
+        chosen = f.choosePort1(QStringLiteral("5"));
+    };
+    f.at(f.rig.clock.now() + Clock::ms(300), probe);
+    f.at(f.rig.clock.now() + Clock::ms(1500),
+         [&] { findControl<QPushButton>(&f.window(), "btnStopReadings")->click(); });
+    QTest::mouseClick(start, Qt::LeftButton);
+    f.rig.clock.pause(1.0);
+    QVERIFY(chosen);
+    QCOMPARE(f.rig.MSComm1.portNumber(), 5);
+    QVERIFY(f.rig.MSComm1.isOpen());
+    QCOMPARE(stored(f.rig, QStringLiteral("Com1Port")), QStringLiteral("5"));
+    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{});
+    QCOMPARE(faults, 0);
+    QVERIFY(f.tabs()->isEnabled());
+}
+
 void TestForm1::closingRefusedWhileBusy_data()
 {
     QTest::addColumn<QString>("busy");
@@ -440,6 +488,122 @@ void TestForm1::closeButtonEndsTheProgramEvenWhenRefused()
         QVERIFY(!f.window().isVisible());
         QVERIFY(!f.rig.MSComm1.isOpen());
     }
+}
+
+void TestForm1::closeButtonDuringATestTickReleasesTheRelay()
+{
+    // "Cl&ose" clicked while the test tick waits for the instrument's reply
+    // closes the window once that exchange is over, so the relay under test
+    // is released before the program ends.
+    FormRig f(FormRigOptions::calibration());
+    Form1 &w = f.window();
+    QVERIFY(f.clickTab(2));
+    f.rig.instrument.clearReceived();
+    bool clicked = false;
+    std::function<void()> probe = [&] {
+        if (!f.rig.transport.Timer1.isActive()) {
+            f.at(f.rig.clock.now() + Clock::ms(2), probe);
+            return;
+        }
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        clicked = true;
+    };
+    f.at(f.rig.clock.now() + Clock::ms(1), probe);
+    QTest::mouseClick(findControl<QPushButton>(&w, "btnR1ON"), Qt::LeftButton);
+    f.rig.clock.pause(1.0);
+    QVERIFY(clicked);
+    QVERIFY(f.ended);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!f.rig.instrument.relay1On());
+    QCOMPARE(f.rig.wire().last(), QStringLiteral("!R255"));
+    QVERIFY(!f.rig.MSComm1.isOpen());
+}
+
+void TestForm1::closingClosesEveryWindowOfTheProgram()
+{
+    // Every window the main window opened goes with it, also those its
+    // pages open of their own (the comparison with a file).
+    FormRig f;
+    Form1 &w = f.window();
+    auto *compare = w.findChild<QWidget *>(QStringLiteral("frmCompare"));
+    QVERIFY(compare && compare->isWindow());
+    compare->show();
+    w.Command2_Click();
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.about()->isVisible());
+    QVERIFY(!compare->isVisible());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+}
+
+void TestForm1::closingRefusedWhileTheLinearisingToolIsOpen()
+{
+    // The main window waits for the tool: closing it meanwhile is refused,
+    // and once the tool is closed the main window is back, still open.
+    FormRig f(FormRigOptions::calibration());
+    Form1 &w = f.window();
+    QVERIFY(f.clickTab(5));
+    auto *frame = findControl<FineTuningFrame>(&w, "CalFrame");
+    QVERIFY(frame);
+    bool closed = true;
+    bool toolStayed = false;
+    f.at(f.rig.clock.now() + Clock::ms(1000), [&] {
+        frmLinearise *tool = frame->tool();
+        QVERIFY(tool && tool->isVisible());
+        closed = w.close();
+        toolStayed = tool->isVisible();
+        tool->close();
+    });
+    frame->btnLinCorrect->click();
+    QVERIFY(!closed);
+    QVERIFY(toolStayed);
+    QVERIFY(!frame->tool());
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isEnabled());
+    QVERIFY(f.rig.MSComm1.isOpen());
+    // Now idle, the window closes and stays closed.
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+}
+
+void TestForm1::closingRefusedWhileTheHighPressureWindowIsOpen()
+{
+    // "High Pressure Range Selection" keeps the main window disabled: closing
+    // it meanwhile is refused; Cancel gives the window back, still open.
+    FormRigOptions o = FormRigOptions::calibration();
+    o.beforeLoad = [](TestRig &r) {
+        r.instrument.loadVariant(QStringLiteral("E740B03"), SimInstrument::Setup::Unconfigured);
+    };
+    FormRig f(o);
+    Form1 &w = f.window();
+    QTest::mouseClick(findControl<QPushButton>(&w, "UpFromTxr"), Qt::LeftButton);
+    QVERIFY(f.clickTab(5));
+    auto *page = qobject_cast<FinalSettingsPage *>(f.tabs()->widget(5));
+    QCOMPARE(page->btnLinCorrect->text(), HighPressure::ConfigCaption);
+    f.rig.instrument.clearReceived();
+    bool closed = true;
+    bool stayed = false;
+    f.at(f.rig.clock.now() + Clock::ms(1000), [&] {
+        frmHPSet *hp = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *set = qobject_cast<frmHPSet *>(top))
+                hp = set;
+        QVERIFY(hp && hp->isVisible());
+        closed = w.close();
+        stayed = hp->isVisible();
+        hp->cmdCancel_Click();
+    });
+    QTest::mouseClick(page->btnLinCorrect, Qt::LeftButton);
+    QVERIFY(!closed);
+    QVERIFY(stayed);
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isEnabled());
+    QCOMPARE(f.rig.wire(), QStringList{});
+    QVERIFY(w.close());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(!top->isVisible(), qPrintable(top->objectName()));
 }
 
 void TestForm1::disableOtherTabsOnTab3_data()
@@ -577,6 +741,50 @@ void TestForm1::finalSettingsReadsTheOptionBits()
     QCOMPARE(f.rig.instrument.param(22), param22);
 }
 
+void TestForm1::finalSettingsChosenDuringALiveReading()
+{
+    // The user leaves "View Display" for "Final Settings" while a live
+    // reading waits for its reply: the option bits are read once that
+    // exchange is over, never in the middle of it.
+    FormRig f(FormRigOptions::calibration());
+    auto *page = qobject_cast<FinalSettingsPage *>(f.tabs()->widget(5));
+    auto *start = findControl<QPushButton>(&f.window(), "btnStartReadings");
+    QVERIFY(page && start);
+    f.rig.utils.LoadingOptionFlags = true;
+    page->chkAZOption->setChecked(true);
+    page->chkDisableZlim->setChecked(false);
+    f.rig.utils.LoadingOptionFlags = false;
+    f.rig.instrument.setParam(22, 1); // auto-zero option off, zero-limit check off
+    QVERIFY(f.clickTab(1));
+    f.rig.instrument.clearReceived();
+    f.rig.prompts.clear();
+    bool clicked = false;
+    std::function<void()> probe = [&] {
+        if (!f.rig.transport.Timer1.isActive()) {
+            f.at(f.rig.clock.now() + Clock::ms(2), probe);
+            return;
+        }
+        clicked = f.clickTab(5);
+    };
+    f.at(f.rig.clock.now() + Clock::ms(300), probe);
+    QTest::mouseClick(start, Qt::LeftButton);
+    f.rig.clock.pause(2.0);
+    QVERIFY(clicked);
+    QCOMPARE(f.tabs()->currentIndex(), 5);
+    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{});
+    QVERIFY(!page->chkAZOption->isChecked());
+    QVERIFY(page->chkDisableZlim->isChecked());
+    const QStringList wire = f.rig.wire();
+    // The live readings first, then the reset of the outputs and the two
+    // option-bit reads, each exchange whole.
+    QVERIFY(wire.size() > 4);
+    QCOMPARE(wire.mid(wire.size() - 4), (QStringList{"!I", "!T0", "!VE 22", "!VE 22"}));
+    for (const QString &command : wire.first(wire.size() - 4))
+        QCOMPARE(command, QStringLiteral("!L"));
+    QVERIFY(!f.rig.transport.fFailRx);
+    QVERIFY(!f.rig.utils.LoadingOptionFlags);
+}
+
 void TestForm1::retryIndicatorDuringFailingExchange()
 {
     FormRig f;
@@ -701,6 +909,48 @@ void TestForm1::namesLookedUpOnTabs1And2Exist()
     // Each name stands for one control in the whole window.
     for (const QString &n : buttons + labels)
         QCOMPARE(f.window().findChildren<QWidget *>(n).size(), 1);
+}
+
+void TestForm1::everyNameTheMainWindowLooksUpExists()
+{
+    // The load, the tab change and the resets after a lost instrument set
+    // these controls of the pages by name (calibration mode has them all).
+    FormRig f(FormRigOptions::calibration());
+    Form1 &w = f.window();
+    for (const char *name : {"PinChange",    "PinValue",
+                             "DisplayCombo", "UnitsCombo",
+                             "CustCombo",    "DecCombo",
+                             "FailCombo",    "dplo",
+                             "dphi",         "dslo",
+                             "dshi",         "Filter",
+                             "AutoStatus",   "lblText1",
+                             "lbltext2",     "lbltext3",
+                             "lbltext4",     "UpFromTxr",
+                             "UpToTxr",      "UpToTxr2",
+                             "UpDown6",      "UpDown7",
+                             "UpDown8",      "Gain",
+                             "OpMin",        "OpMax",
+                             "LoUnits",      "HiUnits",
+                             "MeterLo",      "MeterHi",
+                             "ZeroTx1",      "ZeroTx2",
+                             "cmdTestZero",  "btnStartReadings",
+                             "cmdTestStop",  "btnStopReadings",
+                             "Frame8",       "lblDisplay",
+                             "cmdDownLoad",  "cmdFileLoad",
+                             "UpFromTxr2",   "Frame12"})
+        QVERIFY2(findControl<QWidget>(&w, name), name);
+    for (const char *name : {"chkPreview", "chkCalDataWrite"})
+        QVERIFY2(findControl<QCheckBox>(&w, name), name);
+    for (const char *name : {"ProgressBar2", "prgDownload", "ProgressBar3"})
+        QVERIFY2(findControl<QProgressBar>(&w, name), name);
+    // The captions the load empties and the defaults it sets took.
+    for (const char *name : {"lblText1", "lbltext2", "lbltext3", "lbltext4"}) {
+        auto *label = findControl<QLabel>(&w, name);
+        QVERIFY2(label && label->text().isEmpty(), name);
+    }
+    QCOMPARE(findControl<QLineEdit>(&w, "Gain")->text(), QStringLiteral("100"));
+    QCOMPARE(findControl<QLineEdit>(&w, "OpMin")->text(), QStringLiteral("0"));
+    QCOMPARE(findControl<QLineEdit>(&w, "OpMax")->text(), QStringLiteral("4000"));
 }
 
 QTEST_MAIN(TestForm1)

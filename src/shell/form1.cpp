@@ -45,6 +45,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const QString kPortApp = QStringLiteral("741vura");
@@ -211,9 +213,14 @@ void Form1::buildPortStrip()
 
     // activated: the user chose an entry (the program's own selections at
     // load do not count as a choice).
-    connect(Port1Combo, &QComboBox::activated, this, &Form1::Port1Combo_Click);
-    connect(Port2Combo, &QComboBox::activated, this, &Form1::Port2Combo_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Port1Combo, &QComboBox::activated, this,
+            [this] { afterExchange([this] { Port1Combo_Click(); }); });
+    connect(Port2Combo, &QComboBox::activated, this,
+            [this] { afterExchange([this] { Port2Combo_Click(); }); });
+    // "Cl&ose" too waits for the reply on the wire, so that the unload can
+    // release a test output rather than be refused by that one exchange.
+    connect(Command1, &QPushButton::clicked, this,
+            [this] { afterExchange([this] { Command1_Click(); }); });
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(cmdHistory, &QPushButton::clicked, this, &Form1::cmdHistory_Click);
     connect(cmdMonitor, &QPushButton::clicked, this, &Form1::cmdMonitor_Click);
@@ -251,8 +258,29 @@ void Form1::buildTabs()
         const int left = m_shownTab;
         m_shownTab = index;
         if (index >= 0 && index != left)
-            TabStrip1_Click(left);
+            afterExchange([this, left] { TabStrip1_Click(left); });
     });
+}
+
+void Form1::afterExchange(std::function<void()> work)
+{
+    // A tab or a port chosen while a reply is awaited (a live reading's, the
+    // test tick's) is handled once that exchange is over: the output reset,
+    // the option-bit read or the port closing would otherwise land in the
+    // middle of it.
+    Transport &transport = m_ctx.transport;
+    if (!transport.Timer1.isActive()) {
+        work();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&transport, &Transport::exchangeFinished, this,
+                          [this, connection, work = std::move(work)] {
+                              // At the event loop's next pass, after the caller
+                              // has taken its reply.
+                              m_ctx.clock.callAfter(0, this, [this, work] { afterExchange(work); });
+                              disconnect(*connection);
+                          });
 }
 
 void Form1::selectStoredPort(QComboBox *combo, const QString &key, const QString &defaultValue)
@@ -583,6 +611,12 @@ void Form1::closeEvent(QCloseEvent *event)
     if (m_historyWindow)
         m_historyWindow->close();
     m_splash->close();
+    // Any other window a page opened of its own (the comparison with a
+    // file, say) goes with the main window too.
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *w : children)
+        if (w->isWindow() && w->isVisible())
+            w->close();
     event->accept();
 }
 

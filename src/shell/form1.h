@@ -118,6 +118,8 @@ protected:
 private:
     void buildPortStrip();
     void buildTabs();
+    // Runs work now, or once the exchange on the wire is over.
+    void afterExchange(std::function<void()> work);
     bool openInstrumentPort();
     bool openMeterPort();
     void selectStoredPort(QComboBox *combo, const QString &key, const QString &defaultValue);
