@@ -134,6 +134,7 @@ private slots:
     void releasedBeforeThePortCloses_data();
     void releasedBeforeThePortCloses();
     void releasedOnTheOldPortWhenThePortChanges();
+    void adcTestClickedWhileClosing();
 };
 
 void TestOutputTests::controlsAtStart()
@@ -749,6 +750,30 @@ void TestOutputTests::releasedOnTheOldPortWhenThePortChanges()
     QCOMPARE(t.f.rig.MSComm1.portNumber(), 2);
     QVERIFY(!t.f.rig.instrument.relay1On());
     QVERIFY(!t.timerRunning());
+}
+
+void TestOutputTests::adcTestClickedWhileClosing()
+{
+    Tab2 t;
+    TestDevicePage *p = t.page;
+    t.play(QStringLiteral("MAX |"));
+    t.clear();
+    const Clock::Micros t0 = t.now();
+    // "Test Zero" clicked while the closing window releases the output: the
+    // port is about to close, so the click does nothing.
+    t.f.at(t0 + Clock::ms(5), [&] { t.click(p->cmdTestZero); });
+    // A loop left waiting for a measurement no tick serves is let go here.
+    bool stuck = false;
+    t.f.at(t0 + Clock::ms(3000), [&] {
+        stuck = t.f.rig.utils.MeasureRequested;
+        t.f.rig.utils.MeasureRequested = false;
+        t.f.rig.utils.OperationRunning = false;
+    });
+    QVERIFY(t.f.window().close());
+    QVERIFY(!stuck);
+    QVERIFY(t.now() < t0 + Clock::ms(3000));
+    QCOMPARE(t.wire(), (QStringList{"!T0", "!R255"}));
+    QVERIFY(!t.f.rig.MSComm1.isOpen());
 }
 
 QTEST_MAIN(TestOutputTests)

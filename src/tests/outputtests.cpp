@@ -405,6 +405,10 @@ void OutputTests::cmdTestZero_Click()
     // wait for measurements that no tick serves while the reset is busy.
     if (deferredPastReset([this] { cmdTestZero_Click(); }))
         return;
+    // Clicked while the outputs are released before the port closes: there
+    // is nothing left to measure.
+    if (OutputResetBusy)
+        return;
     Utils &utils = m_ctx.utils;
     Transport &transport = m_ctx.transport;
     m_state.OutputTestActive = false;
