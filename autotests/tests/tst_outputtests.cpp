@@ -125,11 +125,16 @@ private slots:
     void unpluggedDuringTheMeasurement();
     void sliderStopsTheAdcTest();
     void resetClickedDuringATickWaitsForItsExchange();
+    void gestureDuringTheResetWaitsForIt_data();
+    void gestureDuringTheResetWaitsForIt();
+    void adcTestClickedDuringTheReset_data();
+    void adcTestClickedDuringTheReset();
     void zeroFromTab2_data();
     void zeroFromTab2();
     void releasedBeforeThePortCloses_data();
     void releasedBeforeThePortCloses();
     void releasedOnTheOldPortWhenThePortChanges();
+    void adcTestClickedWhileClosing();
 };
 
 void TestOutputTests::controlsAtStart()
@@ -558,6 +563,83 @@ void TestOutputTests::resetClickedDuringATickWaitsForItsExchange()
     QVERIFY(!t.timerRunning());
 }
 
+void TestOutputTests::gestureDuringTheResetWaitsForIt_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("sentAfter"); // what the gesture puts on the wire
+    QTest::addColumn<int>("atChar");        // after the reset's pause, in characters
+    QTest::newRow("relay 2 ON during the reset's !I") << "R2ON"
+                                                      << "!R255" << 2;
+    QTest::newRow("Maximum during the reset's !I reply") << "MAX"
+                                                         << "!T3" << 6;
+    QTest::newRow("Zero Tx during the reset's !T0") << "ZERO"
+                                                    << "!Z" << 14;
+}
+
+void TestOutputTests::gestureDuringTheResetWaitsForIt()
+{
+    QFETCH(QString, gesture);
+    QFETCH(QString, sentAfter);
+    QFETCH(int, atChar);
+    Tab2 t;
+    TestDevicePage *p = t.page;
+    t.play(QStringLiteral("R1ON |"));
+    t.clear();
+    // A test gesture while the reset talks to the instrument: its own
+    // identification waits until the reset's exchanges are over.
+    t.f.at(t.now() + Clock::ms(300) + atChar * t.f.rig.MSComm1.charTime(), [&] {
+        if (gesture == QLatin1String("ZERO"))
+            t.click(p->ZeroTx2);
+        else
+            t.play(gesture);
+    });
+    t.click(p->StopDACTest2);
+    t.ticks(20);
+    const QStringList wire = t.wire();
+    QCOMPARE(wire.mid(0, 4), (QStringList{"!I", "!T0", "!R255", "!I"}));
+    QVERIFY2(wire.mid(4).contains(sentAfter), qPrintable(wire.join(QLatin1Char(' '))));
+    QVERIFY(t.f.rig.prompts.messageTexts().isEmpty());
+    QVERIFY(t.timerRunning());
+    QVERIFY(p->ZeroTx2->isEnabled() && p->Frame1_2->isEnabled() && t.f.tabs()->isEnabled());
+}
+
+void TestOutputTests::adcTestClickedDuringTheReset_data()
+{
+    QTest::addColumn<int>("atMs"); // after the reset's click
+    QTest::newRow("in the reset's pause") << 150;
+    QTest::newRow("during the reset's !I") << 305;
+}
+
+void TestOutputTests::adcTestClickedDuringTheReset()
+{
+    QFETCH(int, atMs);
+    Tab2 t;
+    TestDevicePage *p = t.page;
+    t.play(QStringLiteral("R1ON |"));
+    t.clear();
+    t.f.rig.instrument.setMeasurement({3456, -120, 45, -99});
+    const Clock::Micros t0 = t.now();
+    QString value;
+    t.f.at(t0 + Clock::ms(atMs), [&] { t.click(p->cmdTestZero); });
+    t.f.at(t0 + Clock::ms(2500), [&] { value = p->lblText1->text(); });
+    t.f.at(t0 + Clock::ms(3000), [&] { t.click(p->cmdTestStop); });
+    // Whatever happened, nothing waits beyond this: a loop left waiting for
+    // a measurement no tick serves is let go here.
+    t.f.at(t0 + Clock::ms(4000), [&] {
+        t.f.rig.utils.MeasureRequested = false;
+        t.f.rig.utils.OperationRunning = false;
+    });
+    t.click(p->StopDACTest2);
+    t.ticks(50);
+    // The test starts once the reset is done: its own reset, then "!M".
+    QCOMPARE(value, QStringLiteral("    03456"));
+    QCOMPARE(t.wire().mid(0, 3), (QStringList{"!I", "!T0", "!R255"}));
+    QVERIFY(t.wire().contains(QStringLiteral("!M")));
+    QVERIFY(!t.tests.resetBusy());
+    QVERIFY(p->cmdTestZero->isEnabled() && !p->cmdTestStop->isEnabled());
+    QVERIFY(t.f.rig.prompts.messageTexts().isEmpty());
+}
+
 void TestOutputTests::zeroFromTab2_data()
 {
     QTest::addColumn<QString>("issue");
@@ -668,6 +750,30 @@ void TestOutputTests::releasedOnTheOldPortWhenThePortChanges()
     QCOMPARE(t.f.rig.MSComm1.portNumber(), 2);
     QVERIFY(!t.f.rig.instrument.relay1On());
     QVERIFY(!t.timerRunning());
+}
+
+void TestOutputTests::adcTestClickedWhileClosing()
+{
+    Tab2 t;
+    TestDevicePage *p = t.page;
+    t.play(QStringLiteral("MAX |"));
+    t.clear();
+    const Clock::Micros t0 = t.now();
+    // "Test Zero" clicked while the closing window releases the output: the
+    // port is about to close, so the click does nothing.
+    t.f.at(t0 + Clock::ms(5), [&] { t.click(p->cmdTestZero); });
+    // A loop left waiting for a measurement no tick serves is let go here.
+    bool stuck = false;
+    t.f.at(t0 + Clock::ms(3000), [&] {
+        stuck = t.f.rig.utils.MeasureRequested;
+        t.f.rig.utils.MeasureRequested = false;
+        t.f.rig.utils.OperationRunning = false;
+    });
+    QVERIFY(t.f.window().close());
+    QVERIFY(!stuck);
+    QVERIFY(t.now() < t0 + Clock::ms(3000));
+    QCOMPARE(t.wire(), (QStringList{"!T0", "!R255"}));
+    QVERIFY(!t.f.rig.MSComm1.isOpen());
 }
 
 QTEST_MAIN(TestOutputTests)

@@ -70,6 +70,11 @@ void OutputTests::SetOutputTimer()
 {
     if (m_timer.isActive())
         return;
+    // A test gesture while the reset talks to the instrument: the timer and
+    // its check start once the reset is done, so the check's "!I" never
+    // lands in the middle of the reset's exchanges.
+    if (deferredPastReset([this] { SetOutputTimer(); }))
+        return;
     m_timer.start();
     // Ticks wait while the check's own exchange is on the wire.
     m_checking = true;
@@ -221,6 +226,21 @@ bool OutputTests::deferredPastTick(std::function<void()> work)
     return true;
 }
 
+bool OutputTests::deferredPastReset(std::function<void()> work)
+{
+    if (!m_resetTalking)
+        return false;
+    m_afterReset.append(std::move(work));
+    return true;
+}
+
+void OutputTests::runAfterReset()
+{
+    const QList<std::function<void()>> after = std::exchange(m_afterReset, {});
+    for (const std::function<void()> &work : after)
+        work();
+}
+
 bool OutputTests::releaseRelays()
 {
     OutputTestState &s = m_state;
@@ -244,6 +264,7 @@ void OutputTests::StopDACTest2_Click()
         return;
     if (!OutputResetBusy) {
         OutputResetBusy = true;
+        m_resetTalking = true;
         OutputTestState &s = m_state;
         Transport &transport = m_ctx.transport;
         s.OutputTestActive = false;
@@ -264,7 +285,11 @@ void OutputTests::StopDACTest2_Click()
         s.LastTestLevel = 0;
         captionsBlack();
         OutputResetBusy = false;
+        m_resetTalking = false;
         s.ForceMaskSend = true;
+        restoreTestButtons();
+        runAfterReset();
+        return;
     }
     restoreTestButtons();
 }
@@ -374,6 +399,15 @@ void OutputTests::btnAzOFF_Click()
 void OutputTests::cmdTestZero_Click()
 {
     if (!m_page || deferredPastTick([this] { cmdTestZero_Click(); }))
+        return;
+    // Clicked while the outputs are being reset: the test (and its own
+    // reset) starts once that reset is done. Run inside it, its loop would
+    // wait for measurements that no tick serves while the reset is busy.
+    if (deferredPastReset([this] { cmdTestZero_Click(); }))
+        return;
+    // Clicked while the outputs are released before the port closes: there
+    // is nothing left to measure.
+    if (OutputResetBusy)
         return;
     Utils &utils = m_ctx.utils;
     Transport &transport = m_ctx.transport;

@@ -94,6 +94,8 @@ private:
     void restoreTestButtons();
     bool checkTestFunctions();
     bool deferredPastTick(std::function<void()> work);
+    bool deferredPastReset(std::function<void()> work);
+    void runAfterReset();
     bool releaseRelays();
 
     AppContext &m_ctx;
@@ -109,6 +111,10 @@ private:
     // Work that must not run inside a tick's exchange (a reset, the start of
     // the ADC test), run as the tick ends.
     QList<std::function<void()>> m_afterTick;
+    // "Reset Outputs to normal conditions" is talking to the instrument;
+    // test gestures made meanwhile wait in m_afterReset and run as it ends.
+    bool m_resetTalking = false;
+    QList<std::function<void()>> m_afterReset;
     bool m_checking = false;
     // The last check found the test functions (for the release at closing).
     bool m_testFunctionsSeen = false;
