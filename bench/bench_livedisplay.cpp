@@ -101,6 +101,7 @@ int main(int argc, char *argv[])
     clock.pause(0.2); // the window is up and txsim has its pressure
 
     const qint64 chars0 = MSComm1.chars;
+    const double late0 = bench::txsimLateness(txsim, clock);
     const double cpu0 = bench::cpuSeconds();
     const Clock::Micros t0 = clock.now();
     Clock::Micros tEnd = 0;
@@ -116,6 +117,9 @@ int main(int argc, char *argv[])
     page.btnStartReadings_Click();
     const double cpu = bench::cpuSeconds() - cpu0;
     const double wallAll = static_cast<double>(clock.now() - t0) / 1e6;
+    // txsim's own lateness beyond the line's pace, per exchange of the run.
+    const double latePerCycle =
+        readings ? (bench::txsimLateness(txsim, clock) - late0) / double(readings) : 0;
 
     const double wall = static_cast<double>(tEnd - t0) / 1e6;
     const double perExchangeChars = readingsAtEnd ? static_cast<double>(charsAtEnd - chars0) /
@@ -134,6 +138,9 @@ int main(int argc, char *argv[])
     std::printf("  refresh period %.2f ms, allowed by the wire %.2f ms (exchange + 0.1 s pause), "
                 "ratio %.4f (target <= 1.02)\n",
                 period * 1e3, allowed * 1e3, period / allowed);
+    std::printf("  with txsim's own lateness (%.2f ms an exchange) allowed %.2f ms, ratio %.4f\n",
+                latePerCycle * 1e3, (allowed + latePerCycle) * 1e3,
+                period / (allowed + latePerCycle));
     std::printf("  CPU: this process %.1f ms in %.2f s, %.2f %% of wall (target < 3 %%)\n",
                 cpu * 1e3, wallAll, cpu / wallAll * 100);
     std::printf("  plot: %d points shown, %lld in the run, min %.1f max %.1f mean %.2f\n",

@@ -124,19 +124,6 @@ double medianMs(std::vector<Clock::Micros> v)
     return m / 1000.0;
 }
 
-// txsim's own delay beyond the line's pace so far, in seconds (its
-// "lateness" control line); 0 when it does not answer.
-double txsimLateness(QProcess &txsim, Clock &clock)
-{
-    txsim.write("lateness\n");
-    clock.waitFor([&] { return txsim.canReadLine() || txsim.state() == QProcess::NotRunning; },
-                  Clock::ms(2000));
-    const QByteArray line = txsim.readLine().trimmed();
-    if (!line.startsWith("lateness "))
-        return 0;
-    return line.mid(9).toDouble() / 1e6;
-}
-
 double maxMs(const std::vector<Clock::Micros> &v)
 {
     return v.empty() ? 0 : static_cast<double>(*std::max_element(v.begin(), v.end())) / 1000.0;
@@ -226,13 +213,13 @@ int main(int argc, char *argv[])
             monitor.open();
         prompts.clear();
         MSComm1.newRun();
-        const double late0 = txsimLateness(txsim, clock);
+        const double late0 = bench::txsimLateness(txsim, clock);
         const double cpu0 = bench::cpuSeconds();
         const Clock::Micros t0 = clock.now();
         tab->UpFromTxr->click();
         const double wall = static_cast<double>(clock.now() - t0) / 1e6;
         const double cpu = bench::cpuSeconds() - cpu0;
-        const double late = txsimLateness(txsim, clock) - late0;
+        const double late = bench::txsimLateness(txsim, clock) - late0;
         const double wire = bench::wireSeconds(MSComm1.chars, 2400);
         // The instrument's own delays: its reply delay once an exchange
         // (every exchange of the read has a reply line), and how late its

@@ -158,4 +158,17 @@ inline void stopTxsim(QProcess &txsim, Clock &clock)
     }
 }
 
+// txsim's own delay beyond the line's pace so far, in seconds (its
+// "lateness" control line); 0 when it does not answer.
+inline double txsimLateness(QProcess &txsim, Clock &clock)
+{
+    txsim.write("lateness\n");
+    clock.waitFor([&] { return txsim.canReadLine() || txsim.state() == QProcess::NotRunning; },
+                  Clock::ms(2000));
+    const QByteArray line = txsim.readLine().trimmed();
+    if (!line.startsWith("lateness "))
+        return 0;
+    return line.mid(9).toDouble() / 1e6;
+}
+
 } // namespace bench
