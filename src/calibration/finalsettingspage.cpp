@@ -581,6 +581,12 @@ bool FinalSettingsPage::eventFilter(QObject *watched, QEvent *event)
 // ---------------------------------------------------------------------------
 // Automatic output calibration
 
+void FinalSettingsPage::SettleWait()
+{
+    // An older instrument's output settles for 22 s after a change.
+    m_ctx.transport.WaitSeconds(22);
+}
+
 bool FinalSettingsPage::dacAborted() const
 {
     return m_ctx.utils.DacSetupAbort;
@@ -739,7 +745,7 @@ bool FinalSettingsPage::runDacPasses(bool testOutputs)
         if (testOutputs)
             transport.SendNRecieve(Commands::testLevelCommand(1));
         else
-            transport.WaitSeconds(22);
+            SettleWait();
         if (dacAborted())
             return false;
         m_bar1.setValueLater(40);
@@ -756,7 +762,7 @@ bool FinalSettingsPage::runDacPasses(bool testOutputs)
             WriteZeroDac(countFromNumber(fsdCount));
             if (dacAborted())
                 return false;
-            transport.WaitSeconds(22);
+            SettleWait();
         }
         if (dacAborted())
             return false;
@@ -777,7 +783,7 @@ bool FinalSettingsPage::runDacPasses(bool testOutputs)
             unusedReading();
             WriteFsdDac(c.NewFsdCount);
             WriteZeroDac(c.NewFsdCount);
-            transport.WaitSeconds(22);
+            SettleWait();
         }
         if (dacAborted())
             return false;
@@ -797,7 +803,7 @@ bool FinalSettingsPage::runDacPasses(bool testOutputs)
         if (testOutputs)
             transport.SendNRecieve(Commands::testLevelCommand(1));
         else
-            transport.WaitSeconds(22);
+            SettleWait();
         if (dacAborted())
             return false;
         m_bar1.setValueLater(100);

@@ -129,6 +129,8 @@ private:
     void enableNamed(const char *name, bool on);
 
     // The automatic output calibration.
+    // The settling wait of an older instrument's output.
+    void SettleWait();
     bool dacAborted() const;
     bool dacStartupAborted() const;
     bool runDacPasses(bool testOutputs);
