@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The calibration token.
     MemorySettingsStore store;
     if (f.size() > 3)
-        store.save(Startup::TokenApplication, Startup::TokenSection, Startup::TokenKey, field(3));
+        store.save(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
+                   Startup::TokenKey, field(3));
     const QString token = Startup::calibrationToken(store);
     check(!token.isEmpty());
     check(field(3).isEmpty() ? token == Startup::DefaultToken : token == field(3));

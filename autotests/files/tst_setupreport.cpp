@@ -56,12 +56,13 @@ struct Rig
     const QList<RecordedProcesses::Start> &starts() const { return f.rig.processes.starts(); }
     QString stored(const QString &key) const
     {
-        return f.rig.settings.get(SetupReport::StoreApplication, SetupReport::StoreSection, key,
-                                  QStringLiteral("<none>"));
+        return f.rig.settings.get(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
+                                  key, QStringLiteral("<none>"));
     }
     void store(const QString &key, const QString &value)
     {
-        f.rig.settings.save(SetupReport::StoreApplication, SetupReport::StoreSection, key, value);
+        f.rig.settings.save(SettingsStore::ProgramApplication, SettingsStore::ConfigSection, key,
+                            value);
     }
     void clear()
     {
@@ -427,15 +428,16 @@ void TestSetupReport::previewSurvivesARestart()
         Rig first;
         for (int i = 0; i < clicks; ++i)
             first.tab->chkPreview->click();
-        kept = first.f.rig.settings.get(SetupReport::StoreApplication, SetupReport::StoreSection,
-                                        SetupReport::PreviewKey, QString());
+        kept = first.f.rig.settings.get(SettingsStore::ProgramApplication,
+                                        SettingsStore::ConfigSection, SetupReport::PreviewKey,
+                                        QString());
     }
     QCOMPARE(kept, clicks == 0 ? QString() : checked ? QStringLiteral("1") : QStringLiteral("0"));
     // The next run starts from what the first one stored.
     FormRigOptions o;
     o.beforeLoad = [&](TestRig &rig) {
         if (!kept.isEmpty())
-            rig.settings.save(SetupReport::StoreApplication, SetupReport::StoreSection,
+            rig.settings.save(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
                               SetupReport::PreviewKey, kept);
     };
     Rig second(o);

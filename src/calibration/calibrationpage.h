@@ -19,7 +19,7 @@ struct AppContext;
 // The page holds the controls and wires them to GainLevels (the limits,
 // the texts and the exchanges). It moves the "Load and Save" tab's
 // ProgressBar4 along with its read, for the setup report. The labels and
-// frames the specification names only by caption are lblGain "Gain  factor
+// frames known only by their captions are named lblGain "Gain  factor
 // %", lblOpMin "Min. O/P level", lblOpMax "Max. O/P level", fraWarning,
 // fraGainAdjust "Gain Adjust", fraOutputAdjust "Output Adjust" and
 // fraOutputTest "Output Test".

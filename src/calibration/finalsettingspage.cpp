@@ -91,8 +91,9 @@ FinalSettingsPage::FinalSettingsPage(AppContext &context, ClockTimer &timer5, Se
                             this))
 {
     setObjectName(QStringLiteral("FinalSettingsPage"));
-    QString folder = m_ctx.settings.get(QStringLiteral("txsetup"), QStringLiteral("Config"),
-                                        QString::fromLatin1(BackupFolderKey));
+    QString folder =
+        m_ctx.settings.get(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
+                           QString::fromLatin1(BackupFolderKey));
     if (folder.trimmed().isEmpty())
         folder = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                      .filePath(QStringLiteral("output-backups"));

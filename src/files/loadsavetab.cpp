@@ -198,7 +198,7 @@ void LoadSaveTab::btnSaveSettings_Click()
 
 void LoadSaveTab::chkPreview_Click()
 {
-    m_ctx.settings.save(SetupReport::StoreApplication, SetupReport::StoreSection,
+    m_ctx.settings.save(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
                         SetupReport::PreviewKey,
                         chkPreview->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -170,19 +170,21 @@ std::optional<QString> Writer::WriteSettings(const QDate &today)
     }
 
     // 4. to 6.
-    const QString folder = m_settings.get(StoreApplication, StoreSection, FolderKey, QString());
+    const QString folder = m_settings.get(SettingsStore::ProgramApplication,
+                                          SettingsStore::ConfigSection, FolderKey, QString());
     Prompts::FileRequest request{QString(), folder, defaultFileName(textOf("UnitID"), today),
                                  QStringLiteral("*.txt|*.txt")};
     request.confirmOverwrite = false; // the question below is the program's own
     const std::optional<QString> path = m_prompts.saveFile(request);
     setProgress(0);
     if (!path || path->isEmpty()) {
-        m_settings.save(StoreApplication, StoreSection, FolderKey, folder);
+        m_settings.save(SettingsStore::ProgramApplication, SettingsStore::ConfigSection, FolderKey,
+                        folder);
         return std::nullopt;
     }
     const QFileInfo info(*path);
     const QString fullPath = QDir::toNativeSeparators(info.absoluteFilePath());
-    m_settings.save(StoreApplication, StoreSection, FolderKey,
+    m_settings.save(SettingsStore::ProgramApplication, SettingsStore::ConfigSection, FolderKey,
                     QDir::toNativeSeparators(info.absolutePath()));
 
     // 7.

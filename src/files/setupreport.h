@@ -18,9 +18,7 @@ class SettingsStore;
 // shows, 30 lines ended by CR LF. The program never reads it back.
 namespace SetupReport {
 
-// The stored keys (application = the program's title, section "Config").
-inline const QString StoreApplication = QStringLiteral("txsetup");
-inline const QString StoreSection = QStringLiteral("Config");
+// The stored keys (SettingsStore::ProgramApplication, section "Config").
 inline const QString PreviewKey = QStringLiteral("Settings Preview");
 inline const QString FolderKey = QStringLiteral("Settings Folder");
 

@@ -31,8 +31,8 @@
 
 namespace {
 
-const QString kApp = QStringLiteral("txsetup");
-const QString kSection = QStringLiteral("Config");
+const QString &kApp = SettingsStore::ProgramApplication;
+const QString &kSection = SettingsStore::ConfigSection;
 const QString kCalRefSelection = QStringLiteral("CalRefSelection");
 const QString kRefPortSelection = QStringLiteral("RefPortSelection");
 const QString kCalAverages = QStringLiteral("CalAverages");

@@ -25,8 +25,8 @@ QString KeptLinTables::folderFrom(const SettingsStore &settings)
 {
     const QString fallback = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                              QStringLiteral("/linearisation");
-    const QString stored =
-        settings.get(QStringLiteral("txsetup"), QStringLiteral("Config"), FolderKey, QString());
+    const QString stored = settings.get(SettingsStore::ProgramApplication,
+                                        SettingsStore::ConfigSection, FolderKey, QString());
     return stored.trimmed().isEmpty() ? fallback : stored;
 }
 

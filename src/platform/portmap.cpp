@@ -26,8 +26,9 @@ QString PortMap::deviceFor(int portNumber) const
     if (!fromEnv.isEmpty())
         return QString::fromLocal8Bit(fromEnv);
     if (m_store) {
-        const QString stored = m_store->get(QStringLiteral("txsetup"), QStringLiteral("Ports"),
-                                            QStringLiteral("Port%1").arg(portNumber));
+        const QString stored =
+            m_store->get(SettingsStore::ProgramApplication, QStringLiteral("Ports"),
+                         QStringLiteral("Port%1").arg(portNumber));
         if (!stored.isEmpty())
             return stored;
     }

@@ -7,6 +7,12 @@
 class SettingsStore
 {
 public:
+    // Where the program keeps its own settings: the application is its
+    // title, the section "Config" (the port mapping of Linux has "Ports").
+    static inline const QString ProgramApplication = QStringLiteral("txsetup");
+    static inline const QString ConfigSection = QStringLiteral("Config");
+
+public:
     virtual ~SettingsStore() = default;
     virtual QString get(const QString &application, const QString &section, const QString &key,
                         const QString &defaultValue = QString()) const = 0;

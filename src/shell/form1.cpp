@@ -356,7 +356,7 @@ void Form1::Form_Load(const QString &launchArguments)
     // stored value that is no number leaves the box as it is.
     if (auto *preview = findControl<QCheckBox>(this, "chkPreview")) {
         if (const std::optional<bool> checked = StoredSettings::previewChecked(
-                m_ctx.settings.get(Startup::TokenApplication, Startup::TokenSection,
+                m_ctx.settings.get(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
                                    QStringLiteral("Settings Preview"), QStringLiteral("1"))))
             preview->setChecked(*checked);
     }

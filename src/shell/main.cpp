@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
         simReference->setOnOpen([&settings](SimReference &ref) {
             // The device the tool is set to (manual entry opens no port).
             const int i = settings
-                              .get(AppInfo::title(), QStringLiteral("Config"),
+                              .get(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
                                    QStringLiteral("CalRefSelection"), QStringLiteral("0"))
                               .toInt();
             ref.setModel(static_cast<SimReference::Model>(std::clamp(i, 0, 3)));

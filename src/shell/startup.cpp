@@ -54,7 +54,8 @@ std::optional<QString> initialise(const QString &commandLine, const QString &pro
 
 QString calibrationToken(const SettingsStore &settings)
 {
-    const QString token = settings.get(TokenApplication, TokenSection, TokenKey, DefaultToken);
+    const QString token = settings.get(SettingsStore::ProgramApplication,
+                                       SettingsStore::ConfigSection, TokenKey, DefaultToken);
     return token.isEmpty() ? DefaultToken : token;
 }
 

@@ -35,8 +35,6 @@ class SettingsStore;
 namespace Startup {
 
 inline const QString BypassWord = QStringLiteral("BypassUpdate");
-inline const QString TokenApplication = QStringLiteral("txsetup");
-inline const QString TokenSection = QStringLiteral("Config");
 inline const QString TokenKey = QStringLiteral("CalibrationToken");
 inline const QString DefaultToken = QStringLiteral("OpenTrimMode");
 
