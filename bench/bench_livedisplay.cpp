@@ -23,8 +23,8 @@
 #include "platform/qtclock.h"
 #include "platform/qtserialline.h"
 #include "platform/scriptedprompts.h"
-#include "tests/trendchart.h"
-#include "tests/viewdisplaypage.h"
+#include "devicetests/trendchart.h"
+#include "devicetests/viewdisplaypage.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

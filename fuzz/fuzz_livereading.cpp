@@ -1,6 +1,6 @@
 // The live reading ("!L" reply) on any text: the kept text, the shown text
 // and the plotted value keep their promises.
-#include "tests/livereading.h"
+#include "devicetests/livereading.h"
 
 #include "fuzzsupport.h"
 

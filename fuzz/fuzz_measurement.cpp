@@ -1,7 +1,7 @@
 // The internal measurement ("!M" reply) on any text: a round shows only for
 // a 35-character line, each row's text is three blanks and its field, and
 // each verdict is PASS exactly when the field is a number inside its limits.
-#include "tests/measurement.h"
+#include "devicetests/measurement.h"
 
 #include "fuzzsupport.h"
 

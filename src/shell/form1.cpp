@@ -23,10 +23,10 @@
 #include "startup.h"
 #include "storedsettings.h"
 #include "sysinfo.h"
-#include "tests/dlgzeroing.h"
-#include "tests/outputtests.h"
-#include "tests/testdevicepage.h"
-#include "tests/viewdisplaypage.h"
+#include "devicetests/dlgzeroing.h"
+#include "devicetests/outputtests.h"
+#include "devicetests/testdevicepage.h"
+#include "devicetests/viewdisplaypage.h"
 #include "windowplacement.h"
 
 #include <QAbstractButton>

@@ -5,9 +5,9 @@
 #include "formrig.h"
 #include "scripteddevice.h"
 
-#include "tests/dlgzeroing.h"
-#include "tests/trendchart.h"
-#include "tests/viewdisplaypage.h"
+#include "devicetests/dlgzeroing.h"
+#include "devicetests/trendchart.h"
+#include "devicetests/viewdisplaypage.h"
 
 #include <QLabel>
 #include <QLineSeries>

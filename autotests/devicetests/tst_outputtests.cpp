@@ -6,10 +6,10 @@
 #include "formrig.h"
 #include "scripteddevice.h"
 
-#include "tests/dlgzeroing.h"
-#include "tests/outputtests.h"
-#include "tests/testcolours.h"
-#include "tests/testdevicepage.h"
+#include "devicetests/dlgzeroing.h"
+#include "devicetests/outputtests.h"
+#include "devicetests/testcolours.h"
+#include "devicetests/testdevicepage.h"
 
 #include <QGroupBox>
 #include <QLabel>

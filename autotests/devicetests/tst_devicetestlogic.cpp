@@ -1,10 +1,10 @@
 // The device tests' logic without widgets: the live reading's display text
 // and value, the trend series' bounds and figures, the "!M" verdicts and the
 // relay mask rules.
-#include "tests/livereading.h"
-#include "tests/measurement.h"
-#include "tests/outputteststate.h"
-#include "tests/trendseries.h"
+#include "devicetests/livereading.h"
+#include "devicetests/measurement.h"
+#include "devicetests/outputteststate.h"
+#include "devicetests/trendseries.h"
 
 #include <QTest>
 
