@@ -482,11 +482,11 @@ void TestCalibrationPage::writeRefused_data()
 {
     QTest::addColumn<QByteArray>("refused");
     QTest::addColumn<QStringList>("sent");
-    const QStringList all{"!SE 26 562", "!SE 27 3610", "!SE 30 10000", "!SC",
+    const QStringList all{"!SE 26 562", "!SE 27 3610", "!SE 30 10050", "!SC",
                           "!VE 30",     "!VE 26",      "!VE 27"};
     QTest::newRow("minimum") << QByteArray("!SE 26 562")
                              << QStringList({"!SE 26 562", "!SC", "!VE 30", "!VE 26", "!VE 27"});
-    QTest::newRow("gain") << QByteArray("!SE 30 10000") << all;
+    QTest::newRow("gain") << QByteArray("!SE 30 10050") << all;
     QTest::newRow("store") << QByteArray("!SC") << all;
 }
 
@@ -496,7 +496,7 @@ void TestCalibrationPage::writeRefused()
     QFETCH(QStringList, sent);
     Rig r;
     r.readFirst();
-    r.enter(r.page->Gain, QStringLiteral("100"));
+    r.enter(r.page->Gain, QStringLiteral("100.5"));
     TableDevice dev;
     dev.replies["!VE 30"] = " 10000";
     dev.replies["!VE 26"] = " 00562";
