@@ -210,6 +210,7 @@ private slots:
     void focusChangeArmsNothing();
     void staleAfterAnotherOperation_data();
     void staleAfterAnotherOperation();
+    void staleReadFailingPartWay();
 };
 
 void TestCalibrationPage::controlsAndNames()
@@ -832,6 +833,29 @@ void TestCalibrationPage::staleAfterAnotherOperation()
     QCOMPARE(c.page->OpMax->text(), QString::number(after[2]));
     QVERIFY(c.page->Gain->isEnabled() && c.page->UpDown8->isEnabled());
     QVERIFY(!c.page->UpToTxr2->isEnabled());
+}
+
+void TestCalibrationPage::staleReadFailingPartWay()
+{
+    Rig r;
+    r.readFirst();
+    // Another part of the program writes the zero count.
+    QVERIFY(r.f.rig.transport.SendNRecieve(QStringLiteral("!SE 26 571")));
+    QVERIFY(r.page->OpMin->text().isEmpty());
+    // A read that brings only the gain: the counts held are the old ones,
+    // not the instrument's, and stay blank.
+    r.sim().stopAfter(1);
+    r.read();
+    QCOMPARE(r.page->Gain->text(), QStringLiteral("100"));
+    QVERIFY(r.page->OpMin->text().isEmpty());
+    QVERIFY(r.page->OpMax->text().isEmpty());
+    QVERIFY(!r.editable());
+    QVERIFY(!r.page->UpToTxr2->isEnabled());
+    // A complete read brings them.
+    r.sim().stopAfter(-1);
+    r.read();
+    QCOMPARE(r.page->OpMin->text(), QStringLiteral("571"));
+    QVERIFY(r.editable());
 }
 
 QTEST_MAIN(TestCalibrationPage)
