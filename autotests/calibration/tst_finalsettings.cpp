@@ -917,7 +917,8 @@ void TestFinalSettings::potSetupRecordsItsOutcome()
     log.flush();
     const QList<CalibrationRecord> records = store.records();
     QCOMPARE(records.size(), 1);
-    QCOMPARE(records.first().outcome, abort ? QStringLiteral("aborted") : QStringLiteral("success"));
+    QCOMPARE(records.first().outcome,
+             abort ? QStringLiteral("aborted") : QStringLiteral("success"));
     if (abort) {
         QCOMPARE(instruction, QStringLiteral("ADJUST VR3 CLOCKWISE"));
         QCOMPARE(c.page->AutoStatus->text(), QStringLiteral("Pot Setup Aborted."));

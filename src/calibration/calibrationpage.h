@@ -65,13 +65,6 @@ public:
     void DACMaximum_Click();
     void StopDACTest_Click();
 
-    // The instrument's calibration was changed by another operation: the
-    // boxes are blanked and locked until the next complete read.
-    void calibrationChangedElsewhere();
-    // Whether the boxes show the instrument's values as last read (false
-    // after a change elsewhere until a complete read).
-    bool holdsInstrumentValues() const { return !m_stale; }
-
     const GainLevels::Values &values() const { return m_values; }
 
     QGroupBox *Frame1_4;
@@ -107,6 +100,9 @@ private:
     void setTabStripEnabled(bool on);
     QProgressBar *reportBar() const;
     void Transport_ExchangeFinished(const QString &command);
+    // The instrument's calibration was changed by another operation: the
+    // boxes are blanked and locked until the next complete read.
+    void calibrationChangedElsewhere();
 
     AppContext &m_ctx;
     GainLevels::Exchange m_exchange;
