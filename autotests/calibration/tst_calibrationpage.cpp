@@ -6,16 +6,28 @@
 #include "scripteddevice.h"
 
 #include "calibration/calibrationpage.h"
+#include "calibration/finalsettingspage.h"
+#include "calibration/frmhpset.h"
 #include "calibration/gainlevels.h"
+#include "calibration/hpconfig.h"
+#include "files/loadsavetab.h"
+#include "linearise/finetuningframe.h"
 #include "platform/controls.h"
 #include "settings/textbox.h"
 #include "settings/updown.h"
+#include "sim/simmeter.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -99,6 +111,59 @@ struct Rig
     }
 };
 
+// The window in calibration mode, where other tabs change the calibration
+// too: the simulated multimeter reads the instrument's output on the meter
+// port; a high-pressure unit comes unconfigured (its button reads
+// "Config.H.P.Ranging" after the first tab's read).
+struct CalModeRig
+{
+    FormRig f;
+    SimMeter meter{f.rig.clock};
+    QTemporaryDir dir;
+    CalibrationPage *page = findControl<CalibrationPage>(f.form.get(), "CalibrationPage");
+    FinalSettingsPage *final = qobject_cast<FinalSettingsPage *>(f.tabs()->widget(5));
+
+    explicit CalModeRig(bool highPressure)
+        : f([highPressure] {
+              FormRigOptions o = FormRigOptions::calibration();
+              o.beforeLoad = [highPressure](TestRig &r) {
+                  if (!highPressure)
+                      return;
+                  r.instrument.loadVariant(QStringLiteral("E740B03"),
+                                           SimInstrument::Setup::Unconfigured);
+                  // The long table writes are echoed as they are heard.
+                  r.instrument.setEchoAsHeard(true);
+              };
+              return o;
+          }())
+    {
+        f.rig.MSComm2.setDevice(&meter);
+        meter.setSource([this] { return f.rig.instrument.analogueOutput(); });
+        final->backupStore().setFolder(dir.path());
+        QApplication::setActiveWindow(f.form.get());
+    }
+    ~CalModeRig() { f.rig.MSComm2.setDevice(nullptr); }
+    CalModeRig(const CalModeRig &) = delete;
+    CalModeRig &operator=(const CalModeRig &) = delete;
+
+    SimInstrument &sim() { return f.rig.instrument; }
+    bool clickTab(int index) { return f.clickTab(index); }
+    void readCalibration()
+    {
+        QVERIFY(clickTab(4));
+        QTest::mouseClick(page->UpFromTxr2, Qt::LeftButton);
+        QVERIFY(page->Gain->isEnabled());
+    }
+};
+
+frmHPSet *hpWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *set = qobject_cast<frmHPSet *>(w))
+            return set;
+    return nullptr;
+}
+
 // A device that answers every line from a table (the echo first), "OK" to
 // anything the table does not name.
 struct TableDevice : ScriptedDevice
@@ -139,6 +204,13 @@ private slots:
     void outputTests();
     void outputTestWithoutTestFunctions();
     void outputTestRefused();
+    void commandsThatChangeTheCalibration_data();
+    void commandsThatChangeTheCalibration();
+    void focusChangeArmsNothing_data();
+    void focusChangeArmsNothing();
+    void staleAfterAnotherOperation_data();
+    void staleAfterAnotherOperation();
+    void staleReadFailingPartWay();
 };
 
 void TestCalibrationPage::controlsAndNames()
@@ -482,11 +554,11 @@ void TestCalibrationPage::writeRefused_data()
 {
     QTest::addColumn<QByteArray>("refused");
     QTest::addColumn<QStringList>("sent");
-    const QStringList all{"!SE 26 562", "!SE 27 3610", "!SE 30 10000", "!SC",
+    const QStringList all{"!SE 26 562", "!SE 27 3610", "!SE 30 10050", "!SC",
                           "!VE 30",     "!VE 26",      "!VE 27"};
     QTest::newRow("minimum") << QByteArray("!SE 26 562")
                              << QStringList({"!SE 26 562", "!SC", "!VE 30", "!VE 26", "!VE 27"});
-    QTest::newRow("gain") << QByteArray("!SE 30 10000") << all;
+    QTest::newRow("gain") << QByteArray("!SE 30 10050") << all;
     QTest::newRow("store") << QByteArray("!SC") << all;
 }
 
@@ -496,7 +568,7 @@ void TestCalibrationPage::writeRefused()
     QFETCH(QStringList, sent);
     Rig r;
     r.readFirst();
-    r.enter(r.page->Gain, QStringLiteral("100"));
+    r.enter(r.page->Gain, QStringLiteral("100.5"));
     TableDevice dev;
     dev.replies["!VE 30"] = " 10000";
     dev.replies["!VE 26"] = " 00562";
@@ -530,6 +602,11 @@ void TestCalibrationPage::writeWithTheInstrumentLost()
     QVERIFY(!r.page->UpToTxr2->isEnabled());
     QVERIFY(!r.editable());
     QVERIFY(r.idle());
+    // The tab's own write and store are no change made elsewhere: the boxes
+    // show the values held, as after any failed read.
+    QCOMPARE(r.page->Gain->text(), QStringLiteral("100"));
+    QCOMPARE(r.page->OpMin->text(), QStringLiteral("563"));
+    QCOMPARE(r.page->OpMax->text(), QStringLiteral("3610"));
 }
 
 void TestCalibrationPage::outputTests_data()
@@ -592,6 +669,193 @@ void TestCalibrationPage::outputTestRefused()
     QCOMPARE(r.messages(), QStringList({GainLevels::refusedText(QStringLiteral("!T3"))}));
     QVERIFY(r.f.tabs()->isEnabled());
     r.f.rig.MSComm1.setDevice(&r.sim());
+}
+
+void TestCalibrationPage::commandsThatChangeTheCalibration_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("store") << "!SC" << true;
+    QTest::newRow("user store") << "!SU" << false;
+    QTest::newRow("four-digit zero count") << "!SE 0026 571" << true;
+    QTest::newRow("four-digit, negative") << "!SE 0026-120" << true;
+    QTest::newRow("tweak's spacing") << "!SE 30  9960 " << true;
+    QTest::newRow("last calibration parameter") << "!SE 62 0" << true;
+    QTest::newRow("checksum") << "!SE 63 0" << false;
+    QTest::newRow("user parameter") << "!SE 25 7" << false;
+    QTest::newRow("values reaching into the block") << "!SE 25 7 8" << true;
+    QTest::newRow("high-pressure range") << "!SE 40 8211 256" << true;
+    QTest::newRow("unit ID") << "!SE 18 4660" << false;
+    QTest::newRow("four-digit user setting") << "!SE 0005 10000" << false;
+    QTest::newRow("read") << "!VE 26" << false;
+    QTest::newRow("test level") << "!T1" << false;
+    QTest::newRow("zero") << "!Z" << false;
+}
+
+void TestCalibrationPage::commandsThatChangeTheCalibration()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, changes);
+    QCOMPARE(GainLevels::changesCalibration(command), changes);
+}
+
+void TestCalibrationPage::focusChangeArmsNothing_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("typed"); // null: the box is only passed through
+    QTest::newRow("gain") << int(Field::Gain) << QString();
+    QTest::newRow("minimum") << int(Field::OpMin) << QString();
+    QTest::newRow("maximum") << int(Field::OpMax) << QString();
+    QTest::newRow("gain typed as it was") << int(Field::Gain) << "100.00";
+    QTest::newRow("maximum typed as it was") << int(Field::OpMax) << "3610,0";
+}
+
+void TestCalibrationPage::focusChangeArmsNothing()
+{
+    QFETCH(int, field);
+    QFETCH(QString, typed);
+    Rig r;
+    r.readFirst();
+    TextBox *box = r.box(Field(field));
+    // The box has the focus (the tab gave it, or the user clicked into it),
+    // then the user clicks an output test button.
+    box->setFocus(Qt::OtherFocusReason);
+    QVERIFY(box->hasFocus());
+    if (!typed.isNull()) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+    }
+    QTest::mouseClick(r.page->DACMinimum, Qt::LeftButton);
+    QVERIFY(!box->hasFocus());
+    QVERIFY(!r.page->UpToTxr2->isEnabled());
+    QTest::mouseClick(r.page->UpToTxr2, Qt::LeftButton);
+    QCOMPARE(r.wire(), (QStringList{"!I", "!T1"}));
+    QVERIFY(r.messages().isEmpty());
+}
+
+void TestCalibrationPage::staleAfterAnotherOperation_data()
+{
+    // The instrument's gain, minimum and maximum after the operation (it
+    // starts at 10000, 562, 3610 in each).
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QList<int>>("after");
+    QTest::newRow("Auto Set DAC Output") << "dac" << QList<int>{10000, 571, 3621};
+    QTest::newRow("TWEAK GAIN") << "tweak" << QList<int>{9970, 562, 3610};
+    QTest::newRow("high-pressure configuration") << "hp" << QList<int>{10000, 562, 3610};
+    QTest::newRow("load with calibration data") << "load" << QList<int>{9950, 571, 3621};
+}
+
+void TestCalibrationPage::staleAfterAnotherOperation()
+{
+    QFETCH(QString, operation);
+    QFETCH(QList<int>, after);
+    CalModeRig c(operation == QLatin1String("hp"));
+    SimInstrument &sim = c.sim();
+    QCOMPARE(QList<int>({sim.param(30), sim.param(26), sim.param(27)}),
+             QList<int>({10000, 562, 3610}));
+    const QString file = c.dir.filePath(QStringLiteral("unit.txt"));
+    if (operation == QLatin1String("load")) {
+        // A data file of this unit with another calibration.
+        sim.setParam(30, after[0]);
+        sim.setParam(26, after[1]);
+        sim.setParam(27, after[2]);
+        sim.storeChecksums();
+        QVERIFY(c.clickTab(3));
+        c.f.rig.prompts.answerFiles({file});
+        QTest::mouseClick(c.f.window().loadSaveTab()->cmdDownLoad, Qt::LeftButton);
+        QVERIFY(QFileInfo::exists(file));
+        sim.setParam(30, 10000);
+        sim.setParam(26, 562);
+        sim.setParam(27, 3610);
+        sim.storeChecksums();
+    }
+    if (operation == QLatin1String("hp")) {
+        QVERIFY(c.clickTab(0));
+        QTest::mouseClick(findControl<QPushButton>(&c.f.window(), "UpFromTxr"), Qt::LeftButton);
+    }
+    c.readCalibration();
+    QCOMPARE(c.page->OpMin->text(), QStringLiteral("562"));
+    c.f.rig.prompts.clear();
+
+    if (operation == QLatin1String("dac")) {
+        QVERIFY(c.clickTab(5));
+        QVERIFY(FormRig::choose(c.final->SupplyType, c.final->SupplyType->itemText(0)));
+        c.final->SqRootOptionX->click();
+        c.final->SetDacButton->click();
+        QCOMPARE(c.final->AutoStatus->text(), QStringLiteral("SUCCESS!!"));
+    } else if (operation == QLatin1String("tweak")) {
+        QVERIFY(c.clickTab(5));
+        c.final->CalFrame->PosGainAdj->setText(QStringLiteral("0.4"));
+        c.final->CalFrame->NegGainAdj->setText(QStringLiteral("0.2"));
+        c.final->CalFrame->btnTweak->click();
+    } else if (operation == QLatin1String("hp")) {
+        QVERIFY(c.clickTab(5));
+        QCOMPARE(c.final->btnLinCorrect->text(), HighPressure::ConfigCaption);
+        c.f.at(c.f.rig.clock.now() + Clock::ms(1000), [&] {
+            frmHPSet *w = hpWindow();
+            QVERIFY(w);
+            w->HPOption[2]->click();
+            QTest::keyClicks(w->txtUIDentry, QStringLiteral("00001234"));
+            w->cmdOK->click();
+        });
+        c.final->btnLinCorrect->click();
+        QCOMPARE(c.final->btnLinCorrect->text(), QStringLiteral("Correct Linearity"));
+    } else {
+        QVERIFY(c.clickTab(3));
+        c.f.window().loadSaveTab()->chkCalDataWrite->setChecked(true);
+        c.f.rig.prompts.answerFiles({file});
+        QTest::mouseClick(c.f.window().loadSaveTab()->cmdFileLoad, Qt::LeftButton);
+    }
+    QCOMPARE(QList<int>({sim.param(30), sim.param(26), sim.param(27)}), after);
+
+    // Back on the "Calibration" tab: nothing of the old read is left to
+    // write back. The user clicks an output test level, then "Write to Tx".
+    QVERIFY(c.clickTab(4));
+    for (TextBox *box : {c.page->Gain, c.page->OpMin, c.page->OpMax}) {
+        QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
+        QVERIFY(!box->isEnabled());
+    }
+    QVERIFY(!c.page->UpDown6->isEnabled() && !c.page->UpDown7->isEnabled() &&
+            !c.page->UpDown8->isEnabled());
+    QVERIFY(!c.page->UpToTxr2->isEnabled());
+    sim.clearReceived();
+    QTest::mouseClick(c.page->DACMinimum, Qt::LeftButton);
+    QTest::mouseClick(c.page->UpToTxr2, Qt::LeftButton);
+    QTest::mouseClick(c.page->StopDACTest, Qt::LeftButton);
+    QCOMPARE(c.f.rig.wire(), (QStringList{"!I", "!T1", "!I", "!T0"}));
+    QCOMPARE(QList<int>({sim.param(30), sim.param(26), sim.param(27)}), after);
+
+    // The next read shows the new calibration and unlocks the tab.
+    QTest::mouseClick(c.page->UpFromTxr2, Qt::LeftButton);
+    QCOMPARE(c.page->Gain->text(), GainLevels::shownText(Field::Gain, after[0]));
+    QCOMPARE(c.page->OpMin->text(), QString::number(after[1]));
+    QCOMPARE(c.page->OpMax->text(), QString::number(after[2]));
+    QVERIFY(c.page->Gain->isEnabled() && c.page->UpDown8->isEnabled());
+    QVERIFY(!c.page->UpToTxr2->isEnabled());
+}
+
+void TestCalibrationPage::staleReadFailingPartWay()
+{
+    Rig r;
+    r.readFirst();
+    // Another part of the program writes the zero count.
+    QVERIFY(r.f.rig.transport.SendNRecieve(QStringLiteral("!SE 26 571")));
+    QVERIFY(r.page->OpMin->text().isEmpty());
+    // A read that brings only the gain: the counts held are the old ones,
+    // not the instrument's, and stay blank.
+    r.sim().stopAfter(1);
+    r.read();
+    QCOMPARE(r.page->Gain->text(), QStringLiteral("100"));
+    QVERIFY(r.page->OpMin->text().isEmpty());
+    QVERIFY(r.page->OpMax->text().isEmpty());
+    QVERIFY(!r.editable());
+    QVERIFY(!r.page->UpToTxr2->isEnabled());
+    // A complete read brings them.
+    r.sim().stopAfter(-1);
+    r.read();
+    QCOMPARE(r.page->OpMin->text(), QStringLiteral("571"));
+    QVERIFY(r.editable());
 }
 
 QTEST_MAIN(TestCalibrationPage)

@@ -140,6 +140,8 @@ private slots:
     void potAbortWaitsForTheExchangeInFlight();
     void olderPotAbortRestoresFirst();
     void closingTheWindowEndsThePotSetup();
+    void potSetupRecordsItsOutcome_data();
+    void potSetupRecordsItsOutcome();
     void voltageOutputCalibratesAfterThePot_data();
     void voltageOutputCalibratesAfterThePot();
 };
@@ -876,6 +878,57 @@ void TestFinalSettings::closingTheWindowEndsThePotSetup()
     QCOMPARE(static_cast<int>(c.wire().size()), linesAtClose);
     QVERIFY(c.page->backupStore().load(QStringLiteral("00045678")));
     QCOMPARE(c.tx().param(1), 0);
+}
+
+void TestFinalSettings::potSetupRecordsItsOutcome_data()
+{
+    QTest::addColumn<QString>("issue");
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("with test outputs, passed") << kWithTests << false;
+    QTest::newRow("with test outputs, aborted") << kWithTests << true;
+    QTest::newRow("older instrument, aborted") << kOlder << true;
+}
+
+void TestFinalSettings::potSetupRecordsItsOutcome()
+{
+    QFETCH(QString, issue);
+    QFETCH(bool, abort);
+    CalRig c(issue, SimInstrument::threeWire(0, 10));
+    QTemporaryDir dbDir;
+    HistoryStore store(dbDir.filePath(QStringLiteral("history.sqlite")));
+    ChangeLog log(c.clock(), c.f.rig.transport, c.f.rig.prompts, c.f.rig.utils, store);
+    c.f.window().attachHistory(store, log);
+    c.configure(1, QStringLiteral("0-10 v"));
+    QString instruction;
+    if (abort) {
+        // VR3 far off: the technician gives up after 20 s of turning.
+        c.tx().setPotFactor(1.2);
+        c.f.at(c.clock().now() + Clock::ms(20000), [&] {
+            instruction = c.page->PotMessage->text();
+            c.page->SetPotsButton->click();
+        });
+    }
+    c.page->SetPotsButton->click();
+
+    // The set-up wrote and stored its full-scale count on the way; its one
+    // record has the set-up's own outcome, not that store's.
+    QVERIFY(c.wire().contains(QStringLiteral("!SC")));
+    QVERIFY(!log.recordOpen());
+    log.flush();
+    const QList<CalibrationRecord> records = store.records();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().outcome,
+             abort ? QStringLiteral("aborted") : QStringLiteral("success"));
+    if (abort) {
+        QCOMPARE(instruction, QStringLiteral("ADJUST VR3 CLOCKWISE"));
+        QCOMPARE(c.page->AutoStatus->text(), QStringLiteral("Pot Setup Aborted."));
+        // No instruction is left on the screen.
+        QVERIFY(c.page->PotMessage->text().isEmpty());
+        QVERIFY(c.page->PotMessage->isHidden());
+    } else {
+        QCOMPARE(c.page->PotMessage->text(), QStringLiteral("SUCCESS!!"));
+        QVERIFY(c.page->PotMessage->isVisible());
+    }
 }
 
 void TestFinalSettings::voltageOutputCalibratesAfterThePot_data()

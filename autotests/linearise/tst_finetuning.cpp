@@ -36,6 +36,9 @@ private slots:
     void gainTweak_data();
     void gainTweak();
     void gainTweakLostInstrument();
+    void secondTweakClickTweaksNothing();
+    void gainTweakNotDone_data();
+    void gainTweakNotDone();
     void correctLinearityOpensTheTool();
     void otherCaptionRunsItsAction();
     void eachOpeningStartsAfresh();
@@ -65,7 +68,11 @@ void TestFineTuning::gainTweak_data()
     QTest::addColumn<QStringList>("wire");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("gain");
-    const QString ok = QStringLiteral("OK, Gain setting now adjusted");
+    // The gain before and after the tweak are told with the confirmation.
+    const auto ok = [](const char *before, const char *after) {
+        return QStringLiteral("OK, Gain setting now adjusted\n\nGain factor %1 % before, %2 % now.")
+            .arg(QLatin1String(before), QLatin1String(after));
+    };
     const QString badPos =
         QStringLiteral("You must enter a Positive adjust value between -5 and +5");
     const QString badNeg =
@@ -74,14 +81,16 @@ void TestFineTuning::gainTweak_data()
     const QString store = QStringLiteral("!SC");
     QTest::newRow("+0.4, +0.2") << "0.4"
                                 << "0.2"
-                                << QStringList{view, QStringLiteral("!SE 30  9970 "), store} << ok
-                                << 9970;
+                                << QStringList{view, QStringLiteral("!SE 30  9970 "), store}
+                                << ok("100.00", "99.70") << 9970;
     QTest::newRow("4.99 and -4.99")
         << "4.99"
-        << "-4.99" << QStringList{view, QStringLiteral("!SE 30  10000 "), store} << ok << 10000;
+        << "-4.99" << QStringList{view, QStringLiteral("!SE 30  10000 "), store}
+        << ok("100.00", "100.00") << 10000;
     QTest::newRow("0.3% reads 0.3")
         << "0.3%"
-        << "0.1" << QStringList{view, QStringLiteral("!SE 30  9980 "), store} << ok << 9980;
+        << "0.1" << QStringList{view, QStringLiteral("!SE 30  9980 "), store}
+        << ok("100.00", "99.80") << 9980;
     QTest::newRow("+5 refused") << "5"
                                 << "0" << QStringList{} << badPos << 10000;
     QTest::newRow("-5 refused") << "0"
@@ -107,6 +116,11 @@ void TestFineTuning::gainTweak()
     QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{message});
     QCOMPARE(r.f.rig.instrument.param(30), gain);
     QVERIFY(r.f.rig.instrument.calibrationChecksumValid());
+    // A tweak that went through empties the errors; a refused entry keeps
+    // them for correcting.
+    const bool done = !wire.isEmpty();
+    QCOMPARE(r.frame->PosGainAdj->text(), done ? QString() : pos);
+    QCOMPARE(r.frame->NegGainAdj->text(), done ? QString() : neg);
 }
 
 void TestFineTuning::gainTweakLostInstrument()
@@ -118,6 +132,60 @@ void TestFineTuning::gainTweakLostInstrument()
     r.frame->btnTweak->click();
     QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{kLost});
     QCOMPARE(r.f.rig.instrument.param(30), 10000);
+}
+
+void TestFineTuning::secondTweakClickTweaksNothing()
+{
+    Frame r;
+    r.frame->PosGainAdj->setText(QStringLiteral("0.4"));
+    r.frame->NegGainAdj->setText(QStringLiteral("0.4"));
+    r.frame->btnTweak->click();
+    QCOMPARE(r.f.rig.instrument.param(30), 9960);
+    // The same errors are not taken out twice: the second click finds the
+    // boxes empty and sends nothing.
+    r.f.rig.prompts.clear();
+    r.frame->btnTweak->click();
+    QCOMPARE(r.f.rig.prompts.messageTexts(),
+             QStringList{"You must enter a Positive adjust value between -5 and +5"});
+    QCOMPARE(r.wire(), (QStringList{"!VE 30", "!SE 30  9960 ", "!SC"}));
+    QCOMPARE(r.f.rig.instrument.param(30), 9960);
+}
+
+void TestFineTuning::gainTweakNotDone_data()
+{
+    QTest::addColumn<QString>("refused"); // the command the instrument refuses
+    QTest::addColumn<int>("answered");    // commands answered before it falls silent
+    QTest::addColumn<QStringList>("wire");
+    QTest::addColumn<QString>("message");
+    const QStringList all{"!VE 30", "!SE 30  9970 ", "!SC"};
+    QTest::newRow("write refused")
+        << "!SE 30" << -1 << all
+        << "The instrument refused \"!SE 30  9970\"; the gain setting was not adjusted.";
+    QTest::newRow("store refused")
+        << "!SC" << -1 << all
+        << "The instrument refused \"!SC\"; the gain setting was not adjusted.";
+    QTest::newRow("lost at the store") << "" << 2 << all.mid(0, 2) << kLost;
+}
+
+void TestFineTuning::gainTweakNotDone()
+{
+    QFETCH(QString, refused);
+    QFETCH(int, answered);
+    QFETCH(QStringList, wire);
+    QFETCH(QString, message);
+    Frame r;
+    r.f.rig.instrument.refuseCommands(refused);
+    if (answered >= 0)
+        r.f.rig.instrument.stopAfter(answered);
+    r.frame->PosGainAdj->setText(QStringLiteral("0.4"));
+    r.frame->NegGainAdj->setText(QStringLiteral("0.2"));
+    r.frame->btnTweak->click();
+    // The same commands as always; told, never confirmed, and the errors
+    // stay for another try.
+    QCOMPARE(r.wire(), wire);
+    QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{message});
+    QCOMPARE(r.frame->PosGainAdj->text(), QStringLiteral("0.4"));
+    QCOMPARE(r.frame->NegGainAdj->text(), QStringLiteral("0.2"));
 }
 
 void TestFineTuning::correctLinearityOpensTheTool()

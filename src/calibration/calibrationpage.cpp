@@ -1,6 +1,7 @@
 #include "calibrationpage.h"
 
 #include "link/appcontext.h"
+#include "link/transport.h"
 #include "platform/controls.h"
 #include "platform/prompts.h"
 #include "settings/textbox.h"
@@ -12,8 +13,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 using GainLevels::Field;
 
@@ -53,6 +57,8 @@ CalibrationPage::CalibrationPage(AppContext &context, QWidget *parent)
     setObjectName(QStringLiteral("CalibrationPage"));
     buildControls();
     connectHandlers();
+    connect(&m_ctx.transport, &Transport::exchangeFinished, this,
+            [this](const QString &command) { Transport_ExchangeFinished(command); });
 }
 
 void CalibrationPage::buildControls()
@@ -223,6 +229,25 @@ void CalibrationPage::setEditable(bool on)
         w->setEnabled(on);
 }
 
+void CalibrationPage::Transport_ExchangeFinished(const QString &command)
+{
+    // Tried or done: a write that failed may still have reached the
+    // instrument.
+    if (!m_writing && GainLevels::changesCalibration(command))
+        calibrationChangedElsewhere();
+}
+
+void CalibrationPage::calibrationChangedElsewhere()
+{
+    m_stale = true;
+    // Locked first: a box disabled with the focus in it reports no lost
+    // focus, so nothing is taken from it.
+    setEditable(false);
+    UpToTxr2->setEnabled(false);
+    for (const Field field : GainLevels::ReadOrder)
+        boxOf(field)->clear();
+}
+
 bool CalibrationPage::UpFromTxr2_Click()
 {
     // 1.
@@ -238,7 +263,9 @@ bool CalibrationPage::UpFromTxr2_Click()
     }
     Frame12->setTitle(QStringLiteral("Upload Progress"));
     // 2. Between the exchanges: the bars follow once the next command is out.
-    const bool complete = m_exchange.read(m_values, [this] {
+    int taken = 0;
+    const bool complete = m_exchange.read(m_values, [this, &taken] {
+        ++taken;
         m_bar3.stepLater(ReadStep);
         m_bar4.stepLater(ReadStep);
     });
@@ -246,12 +273,19 @@ bool CalibrationPage::UpFromTxr2_Click()
     m_bar3.flush();
     m_bar4.flush();
     // 3. The boxes show what is held, read or not; they are editable only
-    // when they hold the instrument's values.
+    // when they hold the instrument's values. After a change elsewhere the
+    // values held are no longer the instrument's: those this read did not
+    // bring stay blank.
     setEditable(complete);
     if (!complete)
         UpToTxr2->setEnabled(false);
-    for (const Field field : GainLevels::ReadOrder)
-        boxOf(field)->setText(GainLevels::shownText(field, m_values.of(field)));
+    for (int i = 0; i < static_cast<int>(std::size(GainLevels::ReadOrder)); ++i) {
+        const Field field = GainLevels::ReadOrder[i];
+        const bool known = !m_stale || i < taken;
+        boxOf(field)->setText(known ? GainLevels::shownText(field, m_values.of(field)) : QString());
+    }
+    if (complete)
+        m_stale = false;
     // 4.
     m_bar3.setValueNow(0);
     Frame12->setTitle(QString());
@@ -270,7 +304,10 @@ void CalibrationPage::UpToTxr2_Click()
     m_bar3.setValueNow(0);
     Frame12->setTitle(QStringLiteral("Download Progress"));
     // 2. and 3. The values as validated, not the boxes' texts.
-    m_exchange.write(m_values, [this] { m_bar3.stepLater(ReadStep); });
+    {
+        const QScopedValueRollback<bool> own(m_writing, true);
+        m_exchange.write(m_values, [this] { m_bar3.stepLater(ReadStep); });
+    }
     m_bar3.flush();
     // 4.
     m_bar3.setValueNow(0);
@@ -289,6 +326,10 @@ void CalibrationPage::lostFocus(Field field)
     TextBox *box = boxOf(field);
     const std::optional<int> value = GainLevels::typedValue(m_ctx.utils, field, box->text());
     if (value) {
+        // Only a changed value is something to write (the focus moves
+        // through the boxes without an edit, too).
+        if (*value == m_values.of(field))
+            return;
         m_values.of(field) = *value;
         UpToTxr2->setEnabled(true);
         return;

@@ -30,6 +30,17 @@ struct AppContext;
 // middle of theirs. The boxes are editable only after a read that brought
 // all three values: values never read from the instrument are not written
 // into its calibration.
+//
+// Other operations change the calibration too (the automatic output
+// calibration, the range pot set-up, "TWEAK GAIN", the high-pressure
+// configuration, a load with calibration data, the re-linearising tool).
+// The page learns it at the transport's one place where commands go out:
+// once a store "!SC" or a write into parameters 26 to 62 has gone out that
+// is not the page's own "Write to Tx", the boxes no longer hold the
+// instrument's values. They are blanked and locked, and "Write to Tx" stays
+// off, until a read brings all three values again; so an old value can
+// never be written back over the new calibration. A box that loses the
+// focus with its value unchanged arms nothing either.
 class CalibrationPage : public QWidget
 {
     Q_OBJECT
@@ -88,6 +99,10 @@ private:
     void setEditable(bool on);
     void setTabStripEnabled(bool on);
     QProgressBar *reportBar() const;
+    void Transport_ExchangeFinished(const QString &command);
+    // The instrument's calibration was changed by another operation: the
+    // boxes are blanked and locked until the next complete read.
+    void calibrationChangedElsewhere();
 
     AppContext &m_ctx;
     GainLevels::Exchange m_exchange;
@@ -96,4 +111,9 @@ private:
     // command is out (send first, repaint after).
     QueuedProgress m_bar3;
     QueuedProgress m_bar4;
+    // The page's own write and store are going out.
+    bool m_writing = false;
+    // Another operation changed the calibration since the last complete
+    // read.
+    bool m_stale = false;
 };

@@ -613,7 +613,7 @@ void FinalSettingsPage::SetDacButton_Click()
         m_ctx.fraPortSelection->setEnabled(false);
     if (m_ctx.DisableOtherTabs)
         m_ctx.DisableOtherTabs(true);
-    enableNamed("btnTweak", false);
+    CalFrame->btnTweak->setEnabled(false);
     for (QWidget *w :
          std::initializer_list<QWidget *>{SupplyType, OutputRange, SqRootOption, SqRootOptionX})
         w->setEnabled(false);
@@ -844,7 +844,7 @@ void FinalSettingsPage::finishDacRun()
     for (QWidget *w :
          std::initializer_list<QWidget *>{InstrRange, MeterLo, MeterHi, LoUnits, HiUnits})
         w->setEnabled(false);
-    enableNamed("btnTweak", true);
+    CalFrame->btnTweak->setEnabled(true);
     ProgressCaption->setTitle(QString());
     if (m_ctx.DisableOtherTabs)
         m_ctx.DisableOtherTabs(false);
@@ -878,14 +878,24 @@ void FinalSettingsPage::SetPotsButton_Click()
     }
     m_potRunning = true;
     m_potAbortRequested = false;
+    emit outputCalibrationStarted();
     m_ctx.instrument.IdentifyInstrument();
     SqRootOption->setEnabled(false);
     SqRootOptionX->setEnabled(false);
-    runPotSetup();
+    const bool passed = runPotSetup();
     m_potRunning = false;
     if (m_potAbortRequested && !m_windowClosed)
         performPotAbort();
     m_potAbortRequested = false;
+    // The last instruction to the technician ends with the set-up; a pass
+    // leaves its "SUCCESS!!".
+    if (!passed) {
+        PotMessage->clear();
+        PotMessage->hide();
+    }
+    // Its write and store of the full-scale count are recorded with the
+    // outcome of the whole set-up, not as a calibration of their own.
+    emit outputCalibrationFinished(!passed);
 }
 
 void FinalSettingsPage::performPotAbort()
@@ -909,7 +919,7 @@ void FinalSettingsPage::performPotAbort()
     SupplyType->setEnabled(true);
 }
 
-void FinalSettingsPage::runPotSetup()
+bool FinalSettingsPage::runPotSetup()
 {
     Transport &transport = m_ctx.transport;
     const bool testOutputs = m_ctx.instrument.id().ExtendedFeatures;
@@ -932,38 +942,38 @@ void FinalSettingsPage::runPotSetup()
     OutputRange->setEnabled(false);
     SupplyType->setEnabled(false);
     if (potAborted())
-        return;
+        return false;
     // 3.
     setStatus(QStringLiteral("Zeroing Instrument"));
     m_ctx.instrument.ZeroInstrument();
     transport.WaitSeconds(1);
     if (potAborted())
-        return;
+        return false;
     // 4.
     if (!testOutputs)
         m_meter->ReadMeter([this] { return potAborted(); });
     if (potAborted())
-        return;
+        return false;
     // 5.
     const int fsd = countFromNumber(m_record.DefaultFsdDac);
     if (testOutputs) {
         WriteFsdDac(fsd);
         if (potAborted())
-            return;
+            return false;
         transport.SendNRecieve(Commands::testLevelCommand(3));
     } else {
         WriteZeroDac(fsd);
     }
     if (potAborted())
-        return;
+        return false;
     // 6.
     setStatus(QStringLiteral("Adjusting to FSD output voltage"));
     transport.WaitSeconds(5);
     if (potAborted())
-        return;
+        return false;
     // 7.
     if (!PotAdjustLoop(m_record.FsdTarget, 2) || potAborted())
-        return;
+        return false;
     // 8. The output goes back to normal (test outputs) or the user's
     // settings come back (older instruments).
     if (testOutputs)
@@ -971,12 +981,13 @@ void FinalSettingsPage::runPotSetup()
     else
         RestoreOutputSettings();
     if (potAborted())
-        return;
+        return false;
     // 9.
     SetDacButton->setEnabled(true);
     setStatus(QStringLiteral("VR3 NOW WITHIN LIMITS"));
     SetPotsButton->setEnabled(false);
     SupplyType->setEnabled(true);
+    return true;
 }
 
 bool FinalSettingsPage::PotAdjustLoop(double target, double tolerance)

@@ -112,8 +112,11 @@ public:
     QLabel *MeterHi;
 
 signals:
-    // The automatic output calibration ("SetDacButton") began, and ended
-    // (aborted: by the user or a refused write), for whoever keeps records.
+    // One of the output calibration functions, the automatic output
+    // calibration ("SetDacButton") or the range pot set-up
+    // ("SetPotsButton"), began, and ended (aborted: by the user, a refused
+    // write or the window closing; the pot set-up counts as aborted unless
+    // VR3 passed), for whoever keeps records.
     void outputCalibrationStarted();
     void outputCalibrationFinished(bool aborted);
 
@@ -138,7 +141,8 @@ private:
     void finishDacRun();
     // The range pot set-up.
     bool potAborted() const;
-    void runPotSetup();
+    // True when VR3 passed.
+    bool runPotSetup();
     void performPotAbort();
     // A write the instrument refused ("Error") stops the function running.
     bool refused(const QString &command);

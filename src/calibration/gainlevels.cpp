@@ -6,6 +6,8 @@
 #include "link/transport.h"
 #include "platform/prompts.h"
 
+#include <algorithm>
+
 namespace GainLevels {
 
 namespace {
@@ -104,6 +106,31 @@ QString readCommand(Field field)
 QString refusedText(const QString &command)
 {
     return QStringLiteral("The instrument refused the command ") + command + QLatin1Char('.');
+}
+
+bool changesCalibration(const QString &command)
+{
+    if (command == QLatin1String(Commands::StoreCalibration))
+        return true;
+    const QLatin1String set(Commands::Set);
+    if (!command.startsWith(set))
+        return false;
+    // The parameter number: up to four digits, then the values, one per
+    // consecutive parameter.
+    qsizetype i = set.size();
+    int first = 0;
+    int digits = 0;
+    for (; i < command.size() && digits < 4; ++i, ++digits) {
+        const char16_t c = command.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        first = first * 10 + (c - u'0');
+    }
+    if (digits == 0)
+        return false;
+    const qsizetype values = command.mid(i).split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+    const qsizetype last = first + std::max<qsizetype>(values, 1) - 1;
+    return first <= Commands::CalibrationBlock.last && last >= Commands::CalibrationBlock.first;
 }
 
 Exchange::Exchange(Transport &transport, Instrument &instrument, Prompts &prompts)

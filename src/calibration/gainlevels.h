@@ -71,6 +71,12 @@ inline constexpr Field WriteOrder[] = {Field::OpMin, Field::OpMax, Field::Gain};
 // Told when the instrument answers a command with "Error".
 QString refusedText(const QString &command);
 
+// Whether a command, as it went on the wire, changes the instrument's
+// calibration block: its store "!SC", or an "!SE" whose values reach into
+// parameters 26 to 62, in any of its forms ("!SE 0026 571", "!SE 30  9960 ",
+// "!SE 43 5000 10000 ..."; "!SE 25 1 2" writes 25 and 26).
+bool changesCalibration(const QString &command);
+
 // The exchanges of the "Calibration" tab. All traffic goes through the
 // transport, every message through the prompts.
 class Exchange

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 #include <cmath>
@@ -33,6 +34,12 @@ std::optional<double> tweakEntry(const QLineEdit *box)
     if (!(std::fabs(v) < 5))
         return std::nullopt;
     return v;
+}
+
+// The gain (parameter 30, hundredths of a percent) in percent: "99.70".
+QString gainPercent(double gain)
+{
+    return QLocale().toString(gain / 100.0, 'f', 2);
 }
 
 } // namespace
@@ -95,13 +102,34 @@ void FineTuningFrame::btnTweak_Click()
     }
     // 4. - 5.
     const int newGain = Lin::tweakedGain(*gain, *pos, *neg);
-    if (!transport.SendCommandOnly(Commands::setPrefix(30, Commands::NumberForm::Plain) +
-                                   QLatin1Char(' ') + Commands::leadingBlankNumber(newGain) +
-                                   QLatin1Char(' ')))
+    const QString write = Commands::setPrefix(30, Commands::NumberForm::Plain) + QLatin1Char(' ') +
+                          Commands::leadingBlankNumber(newGain) + QLatin1Char(' ');
+    if (!transport.SendCommandOnly(write))
         return;
-    // 6. - 7.
+    // The write has no reply line; a refusal comes during the pause after
+    // its echo.
+    const bool writeRefused = Transport::isRefusal(transport.takeLateReply());
+    // 6.
     m_ctx.instrument.SaveCalibration();
-    prompts.tell(QStringLiteral("OK, Gain setting now adjusted"));
+    if (transport.fFailRx)
+        return; // told by the transport; the errors stay for another try
+    if (writeRefused || transport.lastReplyRefused()) {
+        const QString refused =
+            writeRefused ? write.trimmed() : QLatin1String(Commands::StoreCalibration);
+        prompts.tell(QStringLiteral("The instrument refused \"%1\"; the gain setting was not "
+                                    "adjusted.")
+                         .arg(refused),
+                     Prompts::Icon::Warning);
+        return;
+    }
+    // 7. The errors are taken out of the gain now: a second click would
+    // take them out again, so the boxes are emptied for the next
+    // measurement.
+    PosGainAdj->clear();
+    NegGainAdj->clear();
+    prompts.tell(
+        QStringLiteral("OK, Gain setting now adjusted\n\nGain factor %1 % before, %2 % now.")
+            .arg(gainPercent(*gain), gainPercent(newGain)));
 }
 
 void FineTuningFrame::btnLinCorrect_Click()

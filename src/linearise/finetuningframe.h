@@ -14,6 +14,10 @@ struct AppContext;
 // the re-linearising tool ("Correct Linearity"), which disables the main
 // window until the tool is closed.
 //
+// A tweak that went through empties the two error boxes (the errors are out
+// of the gain now; a second click would take them out again) and tells the
+// gain before and after it. A refused write or store is told instead.
+//
 // The same button reads "Config.H.P.Ranging" for a high-pressure instrument
 // not yet ranged; its click then runs what setOtherCaptionAction() gave.
 class FineTuningFrame : public QGroupBox
