@@ -42,15 +42,8 @@ PortMap::Device PortMap::lookUp(int portNumber) const
         const QString key = QStringLiteral("Port%1").arg(portNumber);
         const QString stored =
             m_store->get(SettingsStore::ProgramApplication, QStringLiteral("Ports"), key);
-        const QString setting = QStringLiteral("the setting Ports/%1").arg(key);
-        if (!stored.isEmpty() && stored.trimmed().isEmpty())
-            return Device{QString(), setting,
-                          QStringLiteral("%1 holds only blanks: set it to the device of port "
-                                         "%2 (for example /dev/ttyUSB0), or remove it")
-                              .arg(setting)
-                              .arg(portNumber)};
         if (!stored.isEmpty())
-            return Device{stored, setting, QString()};
+            return Device{stored, QStringLiteral("the setting Ports/%1").arg(key), QString()};
     }
     return Device{defaultDeviceFor(portNumber), QString(), QString()};
 #endif

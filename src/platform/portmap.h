@@ -14,9 +14,9 @@ class SettingsStore;
 // first so that a test harness can point a port at a pseudo-terminal without
 // touching the user's settings.
 //
-// A variable that is set but empty (or only blanks), or a setting of only
-// blanks, is an error that names it: the port is not opened at all, rather
-// than falling back to a default device that may be someone else's.
+// A variable that is set but empty (or only blanks) is an error that names
+// it: the port is not opened at all, rather than falling back to a default
+// device that may be someone else's.
 class PortMap
 {
 public:
