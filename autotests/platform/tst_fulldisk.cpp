@@ -19,6 +19,7 @@
 #include "platform/qtsettingsstore.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QSettings>
 #include <QTest>
@@ -221,6 +222,7 @@ private slots:
     void initTestCase();
     void everyWriterKeepsTheOldFile_data();
     void everyWriterKeepsTheOldFile();
+    void storedSettingsFailureIsToldOnce();
 
 private:
     QString m_mountsProblem;
@@ -285,6 +287,42 @@ void TestFullDisk::everyWriterKeepsTheOldFile()
     QCOMPARE(after.keys(), before.keys());
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+// Every change of a setting fails while the disk is full; the user hears of
+// it once, not at every change, and the store answers as it stands on disk.
+// Once a save goes through again, the next failure is told again.
+void TestFullDisk::storedSettingsFailureIsToldOnce()
+{
+    SmallDisk disk;
+    QVERIFY2(disk.problem().isEmpty(), qPrintable(disk.problem()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, disk.path());
+    ScriptedPrompts prompts;
+    QtSettingsStore store(&prompts);
+    const QString app = SettingsStore::ProgramApplication;
+    const QString config = SettingsStore::ConfigSection;
+    const QString folder = QStringLiteral("Settings Folder");
+    store.save(app, config, QStringLiteral("CalibrationToken"), QStringLiteral("Bench7Trim"));
+
+    QVERIFY(disk.fill(SmallDisk::PageSize));
+    store.save(app, config, folder, QStringLiteral("/home/tech/a"));
+    store.save(app, QStringLiteral("Ports"), QStringLiteral("Port1"),
+               QStringLiteral("/dev/ttyUSB1"));
+    QCOMPARE(prompts.messageTexts().size(), 1);
+    QCOMPARE(prompts.shown().front().message.icon, Prompts::Icon::Warning);
+    QCOMPARE(store.get(app, config, folder, QStringLiteral("<none>")), QStringLiteral("<none>"));
+    QCOMPARE(store.get(app, config, QStringLiteral("CalibrationToken"), QString()),
+             QStringLiteral("Bench7Trim"));
+
+    QVERIFY(QFile::remove(disk.filePath(SmallDisk::FillerName)));
+    store.save(app, config, folder, QStringLiteral("/home/tech/b"));
+    QCOMPARE(store.get(app, config, folder, QString()), QStringLiteral("/home/tech/b"));
+    QCOMPARE(prompts.messageTexts().size(), 1);
+
+    QVERIFY(disk.fill(SmallDisk::PageSize));
+    store.save(app, config, folder, QStringLiteral("/home/tech/c"));
+    QCOMPARE(prompts.messageTexts().size(), 2);
+    QCOMPARE(store.get(app, config, folder, QString()), QStringLiteral("/home/tech/b"));
 }
 
 int main(int argc, char **argv)
