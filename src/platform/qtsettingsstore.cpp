@@ -26,7 +26,8 @@ QSettings nativeStore(const QString &application)
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-// Renames from over to (which may exist); the reason when the system refuses.
+// Gives the file at `from` the name `to`, replacing a file of that name; the
+// reason when the system refuses.
 std::optional<QString> renameOver(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
