@@ -290,8 +290,9 @@ void TestFullDisk::everyWriterKeepsTheOldFile()
 }
 
 // Every change of a setting fails while the disk is full; the user hears of
-// it once, not at every change, and the store answers as it stands on disk.
-// Once a save goes through again, the next failure is told again.
+// it once, not at every change (nor again after a save that had nothing to
+// write), and the store answers as it stands on disk. Once a save goes
+// through again, the next failure is told again.
 void TestFullDisk::storedSettingsFailureIsToldOnce()
 {
     SmallDisk disk;
@@ -306,6 +307,7 @@ void TestFullDisk::storedSettingsFailureIsToldOnce()
 
     QVERIFY(disk.fill(SmallDisk::PageSize));
     store.save(app, config, folder, QStringLiteral("/home/tech/a"));
+    store.save(app, config, QStringLiteral("CalibrationToken"), QStringLiteral("Bench7Trim"));
     store.save(app, QStringLiteral("Ports"), QStringLiteral("Port1"),
                QStringLiteral("/dev/ttyUSB1"));
     QCOMPARE(prompts.messageTexts().size(), 1);

@@ -48,8 +48,6 @@ std::optional<QString> renameOver(const QString &from, const QString &to)
 std::optional<QString> writeIniStore(const QString &path, const QString &key, const QString &value)
 {
     const QSettings current(path, QSettings::IniFormat); // the user's file, no fallbacks
-    if (current.contains(key) && current.value(key) == QVariant(value))
-        return std::nullopt;
     QMap<QString, QVariant> values;
     for (const QString &k : current.allKeys())
         values.insert(k, current.value(k));
@@ -151,8 +149,14 @@ QString QtSettingsStore::locationOf(const QString &application)
 void QtSettingsStore::save(const QString &application, const QString &section, const QString &key,
                            const QString &value)
 {
-    const std::optional<QString> reason =
-        writeStore(application, section + QLatin1Char('/') + key, value);
+    const QString path = section + QLatin1Char('/') + key;
+    {
+        // Nothing to write (and a failure told before stays told).
+        const QSettings s = nativeStore(application);
+        if (s.contains(path) && s.value(path) == QVariant(value))
+            return;
+    }
+    const std::optional<QString> reason = writeStore(application, path, value);
     if (!reason) {
         m_failing = false;
         return;
