@@ -12,6 +12,7 @@
 #include "monitor/linemonitor.h"
 
 #include "scripteddevice.h"
+#include "testfiles.h"
 
 #include "linearise/keptlintables.h"
 #include "link/numbers.h"
@@ -72,6 +73,7 @@ private slots:
     void writeStops_data();
     void writeStops();
     void keptTableLoadsIntoGrid();
+    void loadKeptTablePassesOverAnUnreadableOne();
     void cellValidation_data();
     void cellValidation();
     void editThenSwitchSideLosesEdit();
@@ -353,6 +355,32 @@ void TestFrmLinearise::keptTableLoadsIntoGrid()
     QCOMPARE(r.instrument().param(43), 5100);
     QCOMPARE(r.messages().size(), 1);
     QVERIFY(r.messages()[0].contains(QLatin1String("Write Linear table to Txr")));
+}
+
+// A newest kept file that is empty (a write cut off by a full disk in an
+// earlier version) does not hide the older whole one; the user is told
+// which file was passed over.
+void TestFrmLinearise::loadKeptTablePassesOverAnUnreadableOne()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    findControl<QLabel>(r.f.form.get(), "UnitID")->setText(QStringLiteral("0001ABCD"));
+    r.readClean();
+    const Lin::Table original = t.LinTable;
+    t.btnWriteLinTbl->click(); // keeps the table as read
+    QCOMPARE(keptFiles(r).size(), 1);
+    const QString empty = QStringLiteral("0001ABCD_29991231-235959-999.lin");
+    QVERIFY(writeFile(QDir(r.keptDir.path()).filePath(empty), QByteArray()));
+    r.cell("txtBPXP_0")->setText(QStringLiteral("5100"));
+    t.btnValidateBPs->click();
+    r.prompts().clear();
+
+    t.btnLoadKeptTbl->click();
+    QCOMPARE(t.LinTable, original);
+    QCOMPARE(r.messages().size(), 1);
+    QVERIFY2(r.messages()[0].contains(empty + QStringLiteral(" (not a kept table)")),
+             qPrintable(r.messages()[0]));
+    QCOMPARE(r.prompts().shown().back().message.icon, Prompts::Icon::Warning);
 }
 
 void TestFrmLinearise::cellValidation_data()

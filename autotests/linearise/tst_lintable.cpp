@@ -63,6 +63,8 @@ private slots:
     void referenceFields_data();
     void referenceFields();
     void keptTables();
+    void newestReadableKeptTable_data();
+    void newestReadableKeptTable();
     void referenceQuery_data();
     void referenceQuery();
 };
@@ -432,6 +434,59 @@ void TestLinTable::keptTables()
     KeptLinTables nowhere(dir.filePath(QStringLiteral("file/sub")));
     QVERIFY(nowhere.keep(QStringLiteral("1"), table).isEmpty());
     QVERIFY(!nowhere.error().isEmpty());
+}
+
+// The kept files of one unit, oldest first: "table N" stands for a whole
+// kept table whose first entry is N, anything else for the file's bytes.
+void TestLinTable::newestReadableKeptTable_data()
+{
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<int>("loaded");     // the first entry of the table loaded; 0: none
+    QTest::addColumn<int>("passedOver"); // files passed over, newest first
+    QTest::newRow("all whole") << QByteArrayList{"table 1", "table 2"} << 2 << 0;
+    QTest::newRow("newest empty") << QByteArrayList{"table 1", "table 2", ""} << 2 << 1;
+    QTest::newRow("newest cut short") << QByteArrayList{"table 1", "table 2", "cut 3"} << 2 << 1;
+    QTest::newRow("two newest unreadable")
+        << QByteArrayList{"table 1", "", "unit=0001ABCD\n43=abc\n"} << 1 << 2;
+    QTest::newRow("none readable") << QByteArrayList{"", "cut 2"} << 0 << 2;
+}
+
+void TestLinTable::newestReadableKeptTable()
+{
+    QFETCH(QByteArrayList, files);
+    QFETCH(int, loaded);
+    QFETCH(int, passedOver);
+    QTemporaryDir dir;
+    QStringList names;
+    for (int i = 0; i < files.size(); ++i) {
+        const QDateTime time(QDate(2026, 12, 31), QTime(10, 15, i));
+        KeptLinTables::Kept kept{QStringLiteral("0001ABCD"), time, {}};
+        kept.table.fill(20000);
+        QByteArray bytes = files.at(i);
+        if (bytes.startsWith("table ") || bytes.startsWith("cut ")) {
+            kept.table[0] = bytes.mid(bytes.indexOf(' ') + 1).toInt();
+            const QByteArray whole = KeptLinTables::format(kept);
+            bytes = bytes.startsWith("cut ") ? whole.left(whole.size() / 2) : whole;
+        }
+        names << QStringLiteral("0001ABCD_%1.lin")
+                     .arg(time.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+        QFile f(dir.filePath(names.back()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
+    KeptLinTables kept(dir.path());
+    const std::optional<KeptLinTables::Kept> k = kept.newest(QStringLiteral("0001ABCD"));
+    QCOMPARE(k.has_value(), loaded != 0);
+    if (k)
+        QCOMPARE(k->table[0], loaded);
+    QCOMPARE(kept.passedOver().size(), passedOver);
+    // Each file passed over is named, newest first.
+    for (int i = 0; i < passedOver; ++i)
+        QVERIFY2(kept.passedOver().at(i).startsWith(names.at(names.size() - 1 - i)),
+                 qPrintable(kept.passedOver().join(QLatin1String(", "))));
+    if (!k)
+        QVERIFY2(kept.error().contains(names.front()), qPrintable(kept.error()));
 }
 
 void TestLinTable::referenceQuery_data()

@@ -1,8 +1,9 @@
 #include "outputbackup.h"
 
+#include "platform/savefile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 const QByteArray kHeader = "txsetup output settings 0001 0003 0004 0005";
@@ -39,9 +40,9 @@ bool OutputBackupStore::save(const QString &unitId, const QStringList &replies)
         r.remove(QLatin1Char('\n'));
         text += r.toLatin1() + '\n';
     }
-    QSaveFile file(fileFor(unitId));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        m_error = file.errorString();
+    const QString path = fileFor(unitId);
+    if (const std::optional<QString> reason = saveFileAt(path, text)) {
+        m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), *reason);
         return false;
     }
     m_error.clear();

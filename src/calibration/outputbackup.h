@@ -8,10 +8,10 @@
 // An older instrument's four output settings (parameters 0001, 0003, 0004,
 // 0005) kept on disk while a calibration has replaced them by the standard
 // set, one small text file per unit identity in a folder of its own. The
-// file is written (with QSaveFile) before the standard settings go out and
-// removed once the settings are back on the instrument, so settings that a
-// lost instrument, a closed program or a crash kept from coming back are
-// offered again the next time that unit is identified.
+// file is written (through the save-file helper) before the standard
+// settings go out and removed once the settings are back on the instrument,
+// so settings that a lost instrument, a closed program or a crash kept from
+// coming back are offered again the next time that unit is identified.
 class OutputBackupStore
 {
 public:
@@ -20,8 +20,9 @@ public:
     void setFolder(const QString &folder) { m_folder = folder; }
     QString folder() const { return m_folder; }
 
-    // Keeps the four reply texts for the unit; false (with errorString())
-    // when the file could not be written whole.
+    // Keeps the four reply texts for the unit; false (with errorString():
+    // the file and the reason) when the file could not be written whole. A
+    // file kept before stays as it was then.
     bool save(const QString &unitId, const QStringList &replies);
     // The kept texts of the unit; empty when none are kept or the file is
     // not one of ours.

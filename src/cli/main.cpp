@@ -87,7 +87,9 @@ int main(int argc, char *argv[])
         const PortMap map(&settings);
         line = std::make_unique<QtSerialLine>(map);
         line->setPortNumber(number);
-        portName = QStringLiteral("port %1 (%2)").arg(number).arg(map.deviceFor(number));
+        const QString device = map.deviceFor(number); // empty: the mapping is unusable
+        portName = device.isEmpty() ? QStringLiteral("port %1").arg(number)
+                                    : QStringLiteral("port %1 (%2)").arg(number).arg(device);
     }
 
     CliRunner::Output output;

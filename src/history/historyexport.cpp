@@ -2,11 +2,12 @@
 
 #include "changerules.h"
 #include "link/commands.h"
+#include "platform/savefile.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 namespace HistoryExport {
@@ -146,11 +147,12 @@ QString recordHtml(const CalibrationRecord &r)
 
 std::optional<QString> writeRecordPdf(const CalibrationRecord &record, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    // Made in memory and written whole through the save-file helper: the
+    // PDF writer does not tell a failed write.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setTitle(QStringLiteral("Calibration record %1").arg(record.unitId));
         writer.setCreator(QStringLiteral("txsetup"));
@@ -158,9 +160,7 @@ std::optional<QString> writeRecordPdf(const CalibrationRecord &record, const QSt
         doc.setHtml(recordHtml(record));
         doc.print(&writer);
     }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return saveFileAt(path, pdf.data());
 }
 
 } // namespace HistoryExport

@@ -530,9 +530,14 @@ void frmLinearise::btnLoadKeptTbl_Click()
     DrawBreakpointChart();
     UpdateAppliedPressures(1);
     UpdateAppliedPressures(-1);
-    m_ctx.prompts.tell(QStringLiteral("The table kept on %1 is in the grid. Write it to the "
-                                      "instrument with \"Write Linear table to Txr\".")
-                           .arg(k->time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    QString text = QStringLiteral("The table kept on %1 is in the grid. Write it to the "
+                                  "instrument with \"Write Linear table to Txr\".")
+                       .arg(k->time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (!kept.passedOver().isEmpty())
+        text += QStringLiteral("\nNewer kept files could not be read and were passed over: %1.")
+                    .arg(kept.passedOver().join(QStringLiteral(", ")));
+    m_ctx.prompts.tell(text,
+                       kept.passedOver().isEmpty() ? Prompts::Icon::None : Prompts::Icon::Warning);
 }
 
 // ---- grid and chart -------------------------------------------------------

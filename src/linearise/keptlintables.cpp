@@ -1,10 +1,10 @@
 #include "keptlintables.h"
 
+#include "platform/savefile.h"
 #include "platform/settingsstore.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <bitset>
@@ -99,14 +99,8 @@ QString KeptLinTables::keep(const QString &unitId, const Lin::Table &table)
     QString path = base + QStringLiteral(".lin");
     for (int n = 2; QFile::exists(path) && n < 100; ++n)
         path = base + QStringLiteral("-%1.lin").arg(n);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error = file.errorString();
-        return {};
-    }
-    file.write(format(Kept{unitId, time, table}));
-    if (!file.commit()) {
-        m_error = file.errorString();
+    if (const std::optional<QString> reason = saveFileAt(path, format(Kept{unitId, time, table}))) {
+        m_error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), *reason);
         return {};
     }
     return path;
@@ -115,6 +109,7 @@ QString KeptLinTables::keep(const QString &unitId, const Lin::Table &table)
 std::optional<KeptLinTables::Kept> KeptLinTables::newest(const QString &unitId)
 {
     m_error.clear();
+    m_passedOver.clear();
     const QDir dir(m_folder);
     // The names sort by time within one unit.
     const QStringList names =
@@ -124,14 +119,17 @@ std::optional<KeptLinTables::Kept> KeptLinTables::newest(const QString &unitId)
                       .arg(QDir::toNativeSeparators(m_folder));
         return std::nullopt;
     }
-    QFile file(dir.filePath(names.back()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = file.errorString();
-        return std::nullopt;
+    for (auto name = names.crbegin(); name != names.crend(); ++name) {
+        QFile file(dir.filePath(*name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_passedOver << QStringLiteral("%1 (%2)").arg(*name, file.errorString());
+            continue;
+        }
+        if (std::optional<Kept> kept = parse(file.read(kMaxFile + 1)))
+            return kept;
+        m_passedOver << QStringLiteral("%1 (not a kept table)").arg(*name);
     }
-    const std::optional<Kept> kept = parse(file.read(kMaxFile + 1));
-    if (!kept)
-        m_error =
-            QStringLiteral("%1 is not a kept table").arg(QDir::toNativeSeparators(file.fileName()));
-    return kept;
+    m_error = QStringLiteral("no kept table of this unit in %1 can be read: %2")
+                  .arg(QDir::toNativeSeparators(m_folder), m_passedOver.join(QStringLiteral(", ")));
+    return std::nullopt;
 }

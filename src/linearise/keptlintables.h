@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -22,7 +23,7 @@ class SettingsStore;
 //     43=5000
 //     ...
 //     62=25000
-// written through QSaveFile, so a kept table is whole or absent. The unit
+// written through the save-file helper, so a kept table is whole or absent. The unit
 // identity is reduced to letters and digits for the file name ("unknown"
 // when none is left), so no reply of an instrument can name a path.
 class KeptLinTables
@@ -45,12 +46,17 @@ public:
     QString folder() const { return m_folder; }
     static QString fileUnit(const QString &unitId);
 
-    // Writes a table; the path written, or empty with error() set.
+    // Writes a table; the path written, or empty with error() set (the
+    // file and the reason).
     QString keep(const QString &unitId, const Lin::Table &table);
-    // The newest kept table of the unit; empty (with error() set) when there
-    // is none or it cannot be read.
+    // The newest kept table of the unit that can be read: a newer file that
+    // cannot be read, or is not a whole kept table, is passed over for the
+    // next older one and named in passedOver(). Empty (with error() set) when
+    // none is kept or none can be read.
     std::optional<Kept> newest(const QString &unitId);
     QString error() const { return m_error; }
+    // The files the last newest() passed over, newest first, each with why.
+    QStringList passedOver() const { return m_passedOver; }
 
     // The text of a kept file, and the file read back (empty when it is not
     // a whole kept table).
@@ -61,4 +67,5 @@ private:
     QString m_folder;
     std::function<QDateTime()> m_now;
     QString m_error;
+    QStringList m_passedOver;
 };

@@ -15,23 +15,45 @@ QString PortMap::defaultDeviceFor(int portNumber)
 #endif
 }
 
-QString PortMap::deviceFor(int portNumber) const
+QString PortMap::variableFor(int portNumber)
+{
+    return QStringLiteral("TXSETUP_PORT%1").arg(portNumber);
+}
+
+PortMap::Device PortMap::lookUp(int portNumber) const
 {
     if (!m_fixed.isEmpty())
-        return m_fixed;
+        return Device{m_fixed, QString(), QString()};
 #ifdef Q_OS_WIN
-    return defaultDeviceFor(portNumber);
+    return Device{defaultDeviceFor(portNumber), QString(), QString()};
 #else
-    const QByteArray fromEnv = qgetenv(QStringLiteral("TXSETUP_PORT%1").arg(portNumber).toLatin1());
-    if (!fromEnv.isEmpty())
-        return QString::fromLocal8Bit(fromEnv);
-    if (m_store) {
-        const QString stored =
-            m_store->get(SettingsStore::ProgramApplication, QStringLiteral("Ports"),
-                         QStringLiteral("Port%1").arg(portNumber));
-        if (!stored.isEmpty())
-            return stored;
+    const QString variable = variableFor(portNumber);
+    if (qEnvironmentVariableIsSet(variable.toLatin1().constData())) {
+        const QString value = qEnvironmentVariable(variable.toLatin1().constData());
+        if (value.trimmed().isEmpty())
+            return Device{QString(), variable,
+                          QStringLiteral("%1 is set but empty: set it to the device of port %2 "
+                                         "(for example /dev/ttyUSB0), or unset it")
+                              .arg(variable)
+                              .arg(portNumber)};
+        return Device{value, variable, QString()};
     }
-    return defaultDeviceFor(portNumber);
+    if (m_store) {
+        const QString key = QStringLiteral("Port%1").arg(portNumber);
+        const QString stored =
+            m_store->get(SettingsStore::ProgramApplication, QStringLiteral("Ports"), key);
+        if (!stored.isEmpty())
+            return Device{stored, QStringLiteral("the setting Ports/%1").arg(key), QString()};
+    }
+    return Device{defaultDeviceFor(portNumber), QString(), QString()};
 #endif
+}
+
+QStringList PortMap::problems() const
+{
+    QStringList out;
+    for (int n = 1; n <= 8; ++n)
+        if (const QString problem = lookUp(n).problem; !problem.isEmpty())
+            out << problem;
+    return out;
 }

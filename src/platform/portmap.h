@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class SettingsStore;
 
@@ -12,9 +13,22 @@ class SettingsStore;
 // /dev/ttyUSB0../dev/ttyUSB3 for ports 5-8. The environment variable comes
 // first so that a test harness can point a port at a pseudo-terminal without
 // touching the user's settings.
+//
+// A variable that is set but empty (or only blanks) is an error that names
+// it: the port is not opened at all, rather than falling back to a default
+// device that may be someone else's.
 class PortMap
 {
 public:
+    // What a port number is mapped to.
+    struct Device
+    {
+        QString name;    // the system device; empty when there is none to use
+        QString source;  // where the mapping came from, e.g. "TXSETUP_PORT1";
+                         // empty for the default and a fixed device
+        QString problem; // why the mapping cannot be used; empty when it can
+    };
+
     explicit PortMap(SettingsStore *store = nullptr) : m_store(store) {}
     // A map that gives this one device for every port number (a device path
     // given on txsetup-cli's command line).
@@ -24,8 +38,13 @@ public:
         map.m_fixed = device;
         return map;
     }
-    QString deviceFor(int portNumber) const;
+    Device lookUp(int portNumber) const;
+    // The problem of every port number 1 to 8 whose mapping cannot be used.
+    QStringList problems() const;
+    QString deviceFor(int portNumber) const { return lookUp(portNumber).name; }
     static QString defaultDeviceFor(int portNumber);
+    // The name of the environment variable of a port number.
+    static QString variableFor(int portNumber);
 
 private:
     SettingsStore *m_store;

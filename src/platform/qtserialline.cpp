@@ -63,10 +63,18 @@ bool QtSerialLine::open()
         m_port.close();
     m_lost = false;
     m_port.blockSignals(false);
-    const QString device = m_map.deviceFor(m_number);
+    const PortMap::Device mapped = m_map.lookUp(m_number);
+    if (!mapped.problem.isEmpty()) {
+        m_error = mapped.problem;
+        return false;
+    }
+    const QString device = mapped.name;
     m_port.setPortName(device);
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_error = m_port.errorString();
+        // The mapping is named, so a wrong one can be found.
+        if (!mapped.source.isEmpty())
+            m_error += QStringLiteral(" (%1, from %2)").arg(device, mapped.source);
         return false;
     }
     if (!applySettings(m_port, m_settings)) {

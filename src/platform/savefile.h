@@ -5,7 +5,15 @@
 
 #include <optional>
 
-// Writes contents to path through QSaveFile, so an existing file stays whole
-// until the new one is complete and a failed write leaves it as it was.
-// Empty on success, else the reason as the file system gives it.
+// The one way the program writes a file. The contents go to a temporary file
+// beside path, which replaces the old file only once it is whole on disk; on
+// any failure (a full disk, a quota, a lost network share, a folder that
+// cannot be written) the old file stays as it was and no temporary file is
+// left. Empty on success, else the reason as the system gives it.
+//
+// QSaveFile alone is not enough: Qt 6.4's commit() does not look at the
+// error of its own last buffered write, so a full disk would put an empty
+// or cut file in place of the old one and report success. The helper writes
+// unbuffered, so every failed write is seen, and syncs the file before
+// committing, so a write error a file server reports late is seen too.
 std::optional<QString> saveFileAt(const QString &path, const QByteArray &contents);

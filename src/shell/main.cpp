@@ -34,13 +34,13 @@
 #include "platform/qtprompts.h"
 #include "platform/qtserialline.h"
 #include "platform/qtsettingsstore.h"
+#include "platform/savefile.h"
 #include "sim/siminstrument.h"
 #include "sim/simmeter.h"
 #include "sim/simreference.h"
 #include "sim/simserialline.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
 
     QtClock clock;
     QtPrompts prompts;
-    QtSettingsStore settings;
+    QtSettingsStore settings(&prompts);
     Utils utils;
 
     std::unique_ptr<SerialLine> MSComm1;
@@ -119,6 +119,10 @@ int main(int argc, char *argv[])
         lineRef->setDevice(simReference.get());
         MSCommRef = std::move(lineRef);
     } else {
+        // The window says only that a port is unavailable; a mapping that
+        // cannot be used is told here, by its name.
+        for (const QString &problem : PortMap(&settings).problems())
+            prompts.tell(problem, Prompts::Icon::Warning);
         MSComm1 = std::make_unique<QtSerialLine>(PortMap(&settings));
         MSComm2 = std::make_unique<QtSerialLine>(PortMap(&settings));
         MSCommRef = std::make_unique<QtSerialLine>(PortMap(&settings));
@@ -152,9 +156,7 @@ int main(int argc, char *argv[])
     });
     form.Form_Load(*launchArguments);
     if (const QString record = qEnvironmentVariable("TXSETUP_QUIT_AFTER_LOAD"); !record.isEmpty()) {
-        QFile file(record);
-        return file.open(QIODevice::WriteOnly) && file.write(launchArguments->toUtf8()) >= 0 ? 0
-                                                                                             : 1;
+        return saveFileAt(record, launchArguments->toUtf8()) ? 1 : 0;
     }
     form.show();
     return app.exec();
