@@ -419,6 +419,15 @@ void TestLinTable::keptTables()
     QCOMPARE(back->time, QDateTime(QDate(2026, 12, 31), QTime(10, 15, 1)));
     QVERIFY(!kept.newest(QStringLiteral("FFFF0000")));
 
+    // Tables kept within one millisecond: the last kept is the newest.
+    KeptLinTables sameTime(dir.path(), [] { return QDateTime(QDate(2026, 12, 31), QTime(11, 0)); });
+    for (int n = 1; n <= 3; ++n) {
+        Lin::Table t = table;
+        t[0] = n;
+        QVERIFY(!sameTime.keep(QStringLiteral("00012345"), t).isEmpty());
+        QCOMPARE(sameTime.newest(QStringLiteral("00012345"))->table[0], n);
+    }
+
     // The file form round trip; broken files are refused.
     QCOMPARE(KeptLinTables::parse(KeptLinTables::format(*back))->table, newer);
     QByteArray broken = KeptLinTables::format(*back);

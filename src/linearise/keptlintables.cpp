@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <bitset>
 
 namespace {
@@ -111,9 +112,24 @@ std::optional<KeptLinTables::Kept> KeptLinTables::newest(const QString &unitId)
     m_error.clear();
     m_passedOver.clear();
     const QDir dir(m_folder);
-    // The names sort by time within one unit.
-    const QStringList names =
+    QStringList names =
         dir.entryList({fileUnit(unitId) + QStringLiteral("_*.lin")}, QDir::Files, QDir::Name);
+    // The names sort by time within one unit; a second table kept in the same
+    // millisecond ("...-000-2.lin") comes after the first ("...-000.lin"),
+    // although '-' sorts before '.'.
+    const auto order = [](const QString &name) {
+        QString stem = name.chopped(4); // ".lin"
+        int n = 1;
+        const qsizetype unitEnd = stem.lastIndexOf(QLatin1Char('_'));
+        if (stem.count(QLatin1Char('-')) - stem.left(unitEnd).count(QLatin1Char('-')) > 2) {
+            const qsizetype dash = stem.lastIndexOf(QLatin1Char('-'));
+            n = stem.mid(dash + 1).toInt();
+            stem.truncate(dash);
+        }
+        return std::make_pair(stem, n);
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const QString &a, const QString &b) { return order(a) < order(b); });
     if (names.isEmpty()) {
         m_error = QStringLiteral("no table of this unit is kept in %1")
                       .arg(QDir::toNativeSeparators(m_folder));
