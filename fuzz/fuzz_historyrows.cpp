@@ -100,11 +100,16 @@ std::optional<QList<QStringList>> parseCsv(const QString &text)
     return records;
 }
 
+// The record with its markup characters written otherwise, one to one (so
+// texts that differ still differ and the sheet marks the same changes).
 CalibrationRecord withoutMarkup(CalibrationRecord r)
 {
-    const auto strip = [](QString &t) {
-        for (QChar c : {QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('&')})
-            t.remove(c);
+    const QChar mark(0xE000); // a private-use character
+    const auto strip = [mark](QString &t) {
+        t.replace(mark, QString(2, mark));
+        t.replace(QLatin1Char('<'), mark + QLatin1Char('a'));
+        t.replace(QLatin1Char('>'), mark + QLatin1Char('b'));
+        t.replace(QLatin1Char('&'), mark + QLatin1Char('c'));
     };
     for (QString *t : {&r.unitId, &r.firmware, &r.user, &r.operation, &r.outcome})
         strip(*t);

@@ -2,9 +2,9 @@
 // simulated 9600-baud line on the virtual clock, the device answering its
 // request with the input's bytes.
 //
-// The reading is empty when no LF came within the time limit, and
-// otherwise the device's field of everything received up to the first LF,
-// read on the shown side, as a plain decimal text that LeadingNumber reads
+// The reading is empty when no LF came within the time limit or the line
+// is too short to reach the device's field, and otherwise that field of
+// everything received up to the first LF, read on the shown side, as a plain decimal text that LeadingNumber reads
 // back as that reading. An answer of some hundred characters ends well
 // within the limit, one without an LF in its first thousand never does.
 // Manual entry sends nothing.
@@ -73,12 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (lf >= 900)
         return 0; // near the time limit
-    check(!text.isEmpty());
+    // The field of what came up to the LF; a line too short to reach it
+    // is no reading either.
+    const QByteArray received = device.answer.left(lf + 1);
+    const QString field = Ref::field(d, received);
+    check(text.isEmpty() == field.isEmpty());
+    if (field.isEmpty())
+        return 0;
     static const QRegularExpression plain(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
     check(plain.match(text).hasMatch());
-    // The field of what came up to the LF.
-    const QByteArray received = device.answer.left(lf + 1);
-    const double reading = Ref::reading(d, Ref::field(d, received), polarity);
+    const double reading = Ref::reading(d, field, polarity);
     const double back = LeadingNumber(text);
     check(std::fabs(back - reading) <= 1e-14 * std::fabs(reading));
     return 0;
