@@ -4,10 +4,9 @@
 //
 // The reading is empty when no LF came within the time limit or the line
 // is too short to reach the device's field, and otherwise that field of
-// everything received up to the first LF, read on the shown side, as a plain decimal text that LeadingNumber reads
-// back as that reading. An answer of some hundred characters ends well
-// within the limit, one without an LF in its first thousand never does.
-// Manual entry sends nothing.
+// everything received up to the first LF, read on the shown side, as a plain decimal text that
+// LeadingNumber reads back as that reading. An answer of some hundred characters ends well within
+// the limit, one without an LF in its first thousand never does. Manual entry sends nothing.
 //
 // The first byte picks the device and the side; the rest is the answer.
 #include "linearise/referencedevice.h"
