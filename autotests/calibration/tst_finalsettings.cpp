@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -133,6 +134,10 @@ private slots:
     void lostOlderInstrumentKeepsItsSettingsForTheNextRun();
     void keptSettingsAreOfferedBeforeANewRun_data();
     void keptSettingsAreOfferedBeforeANewRun();
+    void keptSettingsThatAreNoCountsAreNotWrittenBack_data();
+    void keptSettingsThatAreNoCountsAreNotWrittenBack();
+    void fullScaleThatIsNoCountStopsBeforeTheStandardSet_data();
+    void fullScaleThatIsNoCountStopsBeforeTheStandardSet();
     void pointersFollowTheReading_data();
     void pointersFollowTheReading();
     void potSetupGuidesIntoTheBand();
@@ -709,6 +714,93 @@ void TestFinalSettings::keptSettingsAreOfferedBeforeANewRun()
         QVERIFY(kept);
         QCOMPARE(kept->value(0), QStringLiteral(" 00033\r"));
     }
+}
+
+void TestFinalSettings::keptSettingsThatAreNoCountsAreNotWrittenBack_data()
+{
+    QTest::addColumn<QByteArray>("rangeHigh"); // the kept line of 0005
+    QTest::addColumn<QString>("told");         // what the message quotes; empty: offered
+    QTest::newRow("400 nines") << QByteArray(400, '9') << "\"99999999999999999999...\"";
+    QTest::newRow("9e15") << QByteArray("9000000000000000") << "\"9000000000000000\"";
+    QTest::newRow("beyond the 16-bit word") << QByteArray(" 70000") << "\" 70000\"";
+    QTest::newRow("below the 16-bit word") << QByteArray("-40000") << "\"-40000\"";
+    QTest::newRow("not a number") << QByteArray("Error") << "\"Error\"";
+    QTest::newRow("a fraction") << QByteArray("12.5") << "\"12.5\"";
+    QTest::newRow("a valid value") << QByteArray(" 00900") << "";
+}
+
+void TestFinalSettings::keptSettingsThatAreNoCountsAreNotWrittenBack()
+{
+    QFETCH(QByteArray, rangeHigh);
+    QFETCH(QString, told);
+    CalRig c(kOlder);
+    const QString unit = QStringLiteral("00045678");
+    QFile file(c.page->backupStore().fileFor(unit));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("txsetup output settings 0001 0003 0004 0005\n 00033\n 00001\n-00050\n" + rangeHigh +
+               '\n');
+    file.close();
+    c.tx().setParam(5, 10000);
+    c.f.rig.prompts.answerMessages({Prompts::Answer::Yes});
+    findControl<QPushButton>(&c.f.window(), "UpFromTxr")->click();
+    c.clock().advance(Clock::ms(10));
+
+    const QStringList shown = c.f.rig.prompts.messageTexts();
+    QVERIFY(!shown.isEmpty());
+    const QStringList writes = c.wire().filter(QStringLiteral("!SE"));
+    if (told.isEmpty()) {
+        // Offered and written back with the commands it always had.
+        QVERIFY2(shown.at(0).contains(QStringLiteral("range high (0005) 900")),
+                 qPrintable(shown.at(0)));
+        QCOMPARE(writes,
+                 (QStringList{"!SE 0001 33", "!SE 0003 1", "!SE 0004 -50", "!SE 0005 900"}));
+        QVERIFY(c.page->backupStore().isEmpty());
+        return;
+    }
+    // Told, never offered, nothing written; the file stays for whoever can
+    // tell what it held.
+    QCOMPARE(c.f.rig.prompts.shown().at(0).message.buttons, Prompts::Buttons::Ok);
+    QVERIFY2(shown.at(0).contains(QStringLiteral("range high (0005) reads ") + told),
+             qPrintable(shown.at(0)));
+    QVERIFY2(shown.at(0).contains(QDir::toNativeSeparators(file.fileName())),
+             qPrintable(shown.at(0)));
+    QCOMPARE(writes, QStringList());
+    QCOMPARE(c.tx().param(5), 10000);
+    QVERIFY(c.page->backupStore().load(unit));
+}
+
+void TestFinalSettings::fullScaleThatIsNoCountStopsBeforeTheStandardSet_data()
+{
+    QTest::addColumn<bool>("potSetup"); // else the automatic output calibration
+    QTest::newRow("automatic output calibration") << false;
+    QTest::newRow("range pot set-up") << true;
+}
+
+void TestFinalSettings::fullScaleThatIsNoCountStopsBeforeTheStandardSet()
+{
+    QFETCH(bool, potSetup);
+    CalRig c(kOlder, potSetup ? SimInstrument::threeWire(0, 10) : SimInstrument::currentLoop());
+    c.tx().setParam(1, 25);
+    c.tx().setParam(5, 4000);
+    // Six digits: beyond what the instrument's 16-bit word holds.
+    c.tx().setParam(32, 100000);
+    if (potSetup) {
+        c.configure(1, QStringLiteral("0-10 v"));
+        QVERIFY(c.page->SetPotsButton->isEnabled());
+        c.page->SetPotsButton->click();
+    } else {
+        c.configure(0, QString());
+        c.page->SetDacButton->click();
+    }
+    const QStringList shown = c.f.rig.prompts.messageTexts();
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.at(0).contains(QStringLiteral("full scale (parameter 0032) reads \" 100000\"")),
+             qPrintable(shown.at(0)));
+    const QStringList w = c.wire();
+    QVERIFY2(!w.contains(QStringLiteral("!SE 0001 0000")), qPrintable(w.join(QLatin1Char(','))));
+    QVERIFY(w.filter(QStringLiteral("!SE 0005")).filter(QStringLiteral("100000")).isEmpty());
+    QCOMPARE(c.tx().param(1), 25);
+    QCOMPARE(c.tx().param(5), 4000);
 }
 
 void TestFinalSettings::pointersFollowTheReading_data()

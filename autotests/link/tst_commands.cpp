@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace Commands;
 
 Q_DECLARE_METATYPE(Commands::NumberForm)
@@ -86,6 +88,14 @@ private slots:
         QTest::newRow("zero") << 0.0 << "0";
         QTest::newRow("fraction") << 12.5 << "12.5";
         QTest::newRow("negative fraction") << -0.25 << "-0.25";
+        // Beyond the whole numbers a long long holds, and below a millionth:
+        // still digits and a point, no exponent (1e38 as the double's own
+        // digits, which read back as it).
+        QTest::newRow("1e38") << 1e38 << "99999999999999997748809823456034029568";
+        QTest::newRow("9e15") << 9e15 << "9000000000000000";
+        QTest::newRow("negative, huge") << -2.5e20 << "-250000000000000000000";
+        QTest::newRow("ten millionth") << 1e-7 << "0.0000001";
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "";
     }
     void plainNumbers()
     {

@@ -91,6 +91,13 @@ private slots:
         QVERIFY(LeadingNumber(QLatin1Char('-') + many) < 0);
         QCOMPARE(countFromNumber(LeadingNumber(many)), INT_MAX);
         QCOMPARE(countFromNumber(LeadingNumber(QLatin1Char('-') + many)), INT_MIN);
+        // Hundreds of zeros after the point: a tiny number, never infinity.
+        const QString tiny =
+            QStringLiteral("0.") + QString(400, QLatin1Char('0')) + QLatin1Char('1');
+        QCOMPARE(LeadingNumber(tiny), 0.0);
+        QCOMPARE(LeadingNumber(QLatin1Char('-') + tiny), 0.0);
+        QCOMPARE(LeadingNumber(QStringLiteral("1") + tiny), 10.0);
+        QCOMPARE(countFromNumber(LeadingNumber(tiny)), 0);
     }
 
     void decimalComma_data()

@@ -1,5 +1,7 @@
-// The launch rules: the hand-off to the updater, LaunchArguments and the
-// calibration-mode token. Plain functions, no window.
+// The launch rules: the hand-off to the updater, LaunchArguments, the
+// calibration-mode token and the simulation options. Plain functions, no
+// window.
+#include "shell/simulationoptions.h"
 #include "shell/startup.h"
 
 #include "platform/memorysettingsstore.h"
@@ -21,6 +23,8 @@ private slots:
     void runsOnWhenTheUpdaterCannotStart();
     void token_data();
     void token();
+    void simulationOptions_data();
+    void simulationOptions();
 
 private:
     // A txsetup inside a folder with blanks in its name.
@@ -172,6 +176,63 @@ void TestStartup::token()
                       QStringLiteral("CalibrationToken"), stored);
     QCOMPARE(Startup::isCalibrationMode(launchArguments, Startup::calibrationToken(settings)),
              calibration);
+}
+
+void TestStartup::simulationOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program's path
+    QTest::addColumn<bool>("simulate");
+    QTest::addColumn<QString>("issue"); // empty: none given
+    QTest::addColumn<int>("stage");     // -1 none, 0 the current loop, 3 or 4 wires
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<double>("pot");
+
+    const QString bypass = QStringLiteral("BypassUpdate");
+    QTest::newRow("a real instrument")
+        << QStringList{bypass} << false << "" << -1 << 0.0 << 0.0 << 1.0;
+    QTest::newRow("simulated, all given")
+        << QStringList{"--simulate", "--sim-issue=E741S01", "--sim-output=3:0:10:1.05", bypass}
+        << true << "E741S01" << 3 << 0.0 << 10.0 << 1.05;
+    QTest::newRow("the last issue counts")
+        << QStringList{"--sim-issue=E740A03", "--simulate", "--sim-issue=E740B05", bypass} << true
+        << "E740B05" << -1 << 0.0 << 0.0 << 1.0;
+    QTest::newRow("the last stage that names one counts")
+        << QStringList{"--simulate", "--sim-output=4:-5:5", "--sim-output=3:10:0", bypass} << true
+        << "" << 4 << -5.0 << 5.0 << 1.0;
+    QTest::newRow("the current loop") << QStringList{"--simulate", "--sim-output=mA", bypass}
+                                      << true << "" << 0 << 4.0 << 20.0 << 1.0;
+    // An end that is no number of volts names no stage.
+    QTest::newRow("an infinite end") << QStringList{"--simulate", "--sim-output=3:0:inf", bypass}
+                                     << true << "" << -1 << 0.0 << 0.0 << 1.0;
+    QTest::newRow("an infinite start") << QStringList{"--simulate", "--sim-output=4:-inf:5", bypass}
+                                       << true << "" << -1 << 0.0 << 0.0 << 1.0;
+    QTest::newRow("a pot factor of none") << QStringList{"--simulate", "--sim-output=mA:nan"}
+                                          << true << "" << -1 << 0.0 << 0.0 << 1.0;
+    QTest::newRow("exact case") << QStringList{"--Simulate", "--SIM-ISSUE=E741S01", bypass} << false
+                                << "" << -1 << 0.0 << 0.0 << 1.0;
+}
+
+void TestStartup::simulationOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, simulate);
+    QFETCH(QString, issue);
+    QFETCH(int, stage);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(double, pot);
+    const SimulationOptions o = simulationOptionsFrom(QStringList{programPath()} + arguments);
+    QCOMPARE(o.simulate, simulate);
+    QCOMPARE(o.issue.value_or(QString()), issue);
+    QCOMPARE(o.output.has_value(), stage >= 0);
+    if (!o.output)
+        return;
+    QCOMPARE(o.output->stage.voltage, stage > 0);
+    QCOMPARE(o.output->stage.singleSupply, stage == 3);
+    QCOMPARE(o.output->stage.lowValue, low);
+    QCOMPARE(o.output->stage.highValue, high);
+    QCOMPARE(o.output->potFactor, pot);
 }
 
 QTEST_MAIN(TestStartup)

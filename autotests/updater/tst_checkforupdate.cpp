@@ -42,6 +42,8 @@ private slots:
     void check_data();
     void check();
     void installedVersionFromItsResource();
+    void argumentsNeverNameTheInstaller_data();
+    void argumentsNeverNameTheInstaller();
     void noCheckWithoutAName_data();
     void noCheckWithoutAName();
     void noFolderConfigured();
@@ -188,6 +190,30 @@ void TestCheckForUpdate::installedVersionFromItsResource()
     }
 }
 
+void TestCheckForUpdate::argumentsNeverNameTheInstaller_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::newRow("a slash and a bar") << "x/evil|y";
+    QTest::newRow("an option holding a slash") << "--simulate --sim-issue=a/b";
+    QTest::newRow("a Windows path") << R"(C:\data\Setup_evil)";
+    QTest::newRow("a climb out of the folder") << R"(..\..\evil|)";
+}
+
+void TestCheckForUpdate::argumentsNeverNameTheInstaller()
+{
+    QFETCH(QString, arguments);
+    FakeUpdaterSystem system;
+    UpdaterConfig config;
+    prepare(system, config, QStringLiteral("4.8.0.5"), QStringLiteral("4.8.0.4"), Sig::Good);
+    const QString received = QStringLiteral(R"(C:\Program Files\Tessary\txsetup|)") + arguments;
+    const std::optional<Offer> offer = CheckForUpdate(Relaunch::parse(received), config, system);
+    QVERIFY(offer);
+    QCOMPARE(offer->InstallerName, QStringLiteral("Setup_txsetup.exe"));
+    QCOMPARE(system.reads.filter(QStringLiteral("Setup_")),
+             (QStringList{InstallerPath, InstallerPath + QStringLiteral(".sig")}));
+    QVERIFY(system.errors.isEmpty());
+}
+
 void TestCheckForUpdate::noCheckWithoutAName_data()
 {
     QTest::addColumn<QString>("received");
@@ -203,10 +229,10 @@ void TestCheckForUpdate::noCheckWithoutAName_data()
     QTest::newRow("no bar") << R"(C:\T\txsetup)"
                             << R"(C:\T\txsetup)" << QStringList{QStringLiteral("BypassUpdate")}
                             << false;
-    QTest::newRow("backslash in the arguments")
-        << R"(C:\T\txsetup|C:\x)"
-        << R"(C:\T\txsetup)"
-        << QStringList{QStringLiteral(R"(C:\x)"), QStringLiteral("BypassUpdate")} << true;
+    QTest::newRow("no name before the bar")
+        << R"(C:\T\|C:\x\txsetup)"
+        << R"(C:\T\)"
+        << QStringList{QStringLiteral(R"(C:\x\txsetup)"), QStringLiteral("BypassUpdate")} << true;
 }
 
 void TestCheckForUpdate::noCheckWithoutAName()

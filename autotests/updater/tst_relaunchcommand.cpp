@@ -49,13 +49,42 @@ void TestRelaunchCommand::commandLine_data()
         << "/opt/740 Tools/txsetup --simulate BypassUpdate"
         << QStringLiteral("/opt/740 Tools/txsetup") + Exe
         << QStringList{QStringLiteral("--simulate"), QStringLiteral("BypassUpdate")};
-    // The name cannot be found: still restarted, with the arguments whole.
+    // The name comes from the path before the first "|" alone: separators
+    // and bars in the arguments neither choose the installer nor hide it.
     QTest::newRow("backslash in the arguments")
         << R"(D:\Tools\txsetup|C:\data\x.txt)"
-        << ""
+        << "txsetup"
         << R"(D:\Tools\txsetup C:\data\x.txt BypassUpdate)"
         << QStringLiteral(R"(D:\Tools\txsetup)") + Exe
         << QStringList{QStringLiteral(R"(C:\data\x.txt)"), QStringLiteral("BypassUpdate")};
+    QTest::newRow("a name after a separator and a bar in the arguments")
+        << "/opt/tx setup/txsetup|x/evil|y"
+        << "txsetup"
+        << "/opt/tx setup/txsetup x/evil|y BypassUpdate"
+        << QStringLiteral("/opt/tx setup/txsetup") + Exe
+        << QStringList{QStringLiteral("x/evil|y"), QStringLiteral("BypassUpdate")};
+    QTest::newRow("an option holding a slash")
+        << "/opt/tx/txsetup|--simulate --sim-issue=a/b"
+        << "txsetup"
+        << "/opt/tx/txsetup --simulate --sim-issue=a/b BypassUpdate"
+        << QStringLiteral("/opt/tx/txsetup") + Exe
+        << QStringList{QStringLiteral("--simulate"), QStringLiteral("--sim-issue=a/b"),
+                       QStringLiteral("BypassUpdate")};
+    QTest::newRow("an argument that climbs out of the folder")
+        << R"(D:\t\txsetup|..\..\Windows\evil)"
+        << "txsetup"
+        << R"(D:\t\txsetup ..\..\Windows\evil BypassUpdate)"
+        << QStringLiteral(R"(D:\t\txsetup)") + Exe
+        << QStringList{QStringLiteral(R"(..\..\Windows\evil)"), QStringLiteral("BypassUpdate")};
+    QTest::newRow("both separators in the path")
+        << R"(C:/Tools\sub/txsetup|)"
+        << "txsetup"
+        << R"(C:/Tools\sub/txsetup  BypassUpdate)"
+        << QStringLiteral(R"(C:/Tools\sub/txsetup)") + Exe << bypass;
+    QTest::newRow("a dot in the name")
+        << R"(D:\t\tx.setup|)"
+        << "tx.setup"
+        << R"(D:\t\tx.setup  BypassUpdate)" << QStringLiteral(R"(D:\t\tx.setup)") + Exe << bypass;
     QTest::newRow("no bar") << R"(D:\Tools\txsetup)"
                             << ""
                             << R"(D:\Tools\txsetup BypassUpdate)"
@@ -90,6 +119,17 @@ void TestRelaunchCommand::commandLine_data()
                                 << ""
                                 << R"(D:\t\  BypassUpdate)" << QStringLiteral(R"(D:\t\)") + Exe
                                 << bypass;
+    // A path that ends in a separator has no name, whatever follows.
+    QTest::newRow("empty name, a name-like argument")
+        << R"(D:\t\|x/txsetup)"
+        << ""
+        << R"(D:\t\ x/txsetup BypassUpdate)" << QStringLiteral(R"(D:\t\)") + Exe
+        << QStringList{QStringLiteral("x/txsetup"), QStringLiteral("BypassUpdate")};
+    QTest::newRow("nothing before the bar")
+        << "|OpenTrimMode"
+        << ""
+        << " OpenTrimMode BypassUpdate" << Exe
+        << QStringList{QStringLiteral("OpenTrimMode"), QStringLiteral("BypassUpdate")};
 }
 
 void TestRelaunchCommand::commandLine()

@@ -397,9 +397,12 @@ bool FinalSettingsPage::refused(const QString &command)
 
 void FinalSettingsPage::stopRefused(const QString &command)
 {
-    m_ctx.prompts.tell(QStringLiteral("The instrument refused \"%1\". The output set-up has "
-                                      "been stopped.")
-                           .arg(command),
+    stopSetUp(QStringLiteral("The instrument refused \"%1\".").arg(command));
+}
+
+void FinalSettingsPage::stopSetUp(const QString &why)
+{
+    m_ctx.prompts.tell(why + QStringLiteral(" The output set-up has been stopped."),
                        Prompts::Icon::Warning);
     if (m_potRunning)
         m_potAbortRequested = true;
@@ -435,8 +438,8 @@ bool FinalSettingsPage::BackupOutputSettings()
     for (int n : kOutputParams) {
         if (!transport.SendNRecieve(Commands::viewCommand(n, NumberForm::FourDigit)))
             break;
-        // A refusal or a line without a number is no setting to restore.
-        if (!leadingNumberIfAny(transport.Buffer))
+        // A refusal or a line without a count is no setting to restore.
+        if (!OutputSettings::countOf(transport.Buffer))
             break;
         replies << transport.Buffer;
         m_backup[static_cast<int>(replies.size()) - 1] = transport.Buffer;
@@ -452,12 +455,18 @@ void FinalSettingsPage::ApplyStandardOutputSettings()
     if (!transport.SendNRecieve(Commands::viewCommand(32, NumberForm::FourDigit)))
         return;
     const QString fullScale = transport.Buffer;
+    const std::optional<QString> range = OutputSettings::writeCommand(5, fullScale);
+    if (!range) {
+        // Nothing replaced yet: the user's settings stay as they are.
+        stopSetUp(QStringLiteral("The instrument's full scale (parameter 0032) reads \"%1\", "
+                                 "which is no setting value.")
+                      .arg(OutputSettings::quoted(fullScale)));
+        return;
+    }
     const QList<QString> commands{
         Commands::setCommandText(1, NumberForm::FourDigit, QStringLiteral("0000")),
         Commands::setCommandText(3, NumberForm::FourDigit, QStringLiteral("0000")),
-        Commands::setCommandText(4, NumberForm::FourDigit, QStringLiteral("0000")),
-        Commands::setCommandText(5, NumberForm::FourDigit,
-                                 Commands::plainNumber(LeadingNumber(fullScale)))};
+        Commands::setCommandText(4, NumberForm::FourDigit, QStringLiteral("0000")), *range};
     for (const QString &c : commands) {
         if (!transport.SendNRecieve(c) || refused(c))
             return;
@@ -468,10 +477,19 @@ void FinalSettingsPage::ApplyStandardOutputSettings()
 bool FinalSettingsPage::restoreFrom(const QStringList &replies)
 {
     Transport &transport = m_ctx.transport;
-    for (int i = 0; i < static_cast<int>(kOutputParams.size()); ++i) {
-        const QString c = Commands::setCommandText(
-            kOutputParams[static_cast<std::size_t>(i)], NumberForm::FourDigit,
-            Commands::plainNumber(LeadingNumber(replies.value(i))));
+    int bad = 0;
+    const std::optional<QStringList> commands = OutputSettings::restoreCommands(replies, &bad);
+    if (!commands) {
+        // Checked before the first command, so none of them goes out.
+        m_ctx.prompts.tell(
+            QStringLiteral("The output settings cannot be written back: %1 reads \"%2\", which "
+                           "is no setting value.")
+                .arg(QLatin1String(OutputSettings::Names[static_cast<std::size_t>(bad)]),
+                     OutputSettings::quoted(replies.value(bad))),
+            Prompts::Icon::Warning);
+        return false;
+    }
+    for (const QString &c : *commands) {
         if (!transport.SendNRecieve(c) || refused(c))
             return false;
     }
@@ -521,12 +539,23 @@ bool FinalSettingsPage::offerKeptSettings(const QString &unitId)
     const std::optional<QStringList> kept = m_store.load(unitId);
     if (!kept)
         return false;
+    int bad = 0;
+    if (!OutputSettings::restoreCommands(*kept, &bad)) {
+        // Not offered, and left on disk for whoever can tell what it held.
+        m_ctx.prompts.tell(
+            QStringLiteral("The output settings kept for unit %1 in %2 cannot be written back: "
+                           "%3 reads \"%4\", which is no setting value.")
+                .arg(unitId, QDir::toNativeSeparators(m_store.fileFor(unitId)),
+                     QLatin1String(OutputSettings::Names[static_cast<std::size_t>(bad)]),
+                     OutputSettings::quoted(kept->value(bad))),
+            Prompts::Icon::Warning);
+        return true;
+    }
     QStringList values;
-    const std::array<const char *, 4> names{"filter (0001)", "units (0003)", "range low (0004)",
-                                            "range high (0005)"};
     for (int i = 0; i < 4; ++i)
-        values << QStringLiteral("%1 %2").arg(QLatin1String(names[static_cast<std::size_t>(i)]),
-                                              Commands::plainNumber(LeadingNumber(kept->value(i))));
+        values << QStringLiteral("%1 %2").arg(
+            QLatin1String(OutputSettings::Names[static_cast<std::size_t>(i)]),
+            QString::number(*OutputSettings::countOf(kept->value(i))));
     const Prompts::Answer a = m_ctx.prompts.message(
         {QStringLiteral("An output calibration of unit %1 could not write back its output "
                         "settings: %2. Write them back to the instrument now?")

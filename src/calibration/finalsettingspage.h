@@ -147,6 +147,8 @@ private:
     // A write the instrument refused ("Error") stops the function running.
     bool refused(const QString &command);
     void stopRefused(const QString &command);
+    // Tells why (a sentence) and stops the function running.
+    void stopSetUp(const QString &why);
 
     // Kept output settings of older instruments.
     void keepBackupOnDisk();

@@ -57,11 +57,8 @@ void MeterLink::MSComm2_OnComm()
     const QByteArray data = m_port.readAll();
     if (!MeterWaiting)
         return; // nobody asked; the next request discards the input anyway
-    MeterBuffer += QString::fromLatin1(data);
-    if (MeterReply::lineComplete(MeterBuffer))
+    if (MeterReply::takeReceived(MeterBuffer, data, MaxLine))
         MeterWaiting = false;
-    else if (MeterBuffer.size() > MaxLine)
-        MeterBuffer.clear(); // a stream without line ends is no reply
 }
 
 void MeterLink::MSComm2_PortEvent(SerialLine::Event what)

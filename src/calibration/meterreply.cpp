@@ -9,6 +9,16 @@ bool lineComplete(QStringView buffer)
     return !buffer.isEmpty() && buffer.back() == QLatin1Char('\r');
 }
 
+bool takeReceived(QString &buffer, QByteArrayView data, qsizetype maxLine)
+{
+    buffer += QString::fromLatin1(data);
+    if (lineComplete(buffer))
+        return true;
+    if (buffer.size() > maxLine)
+        buffer.clear(); // a stream without line ends is no reply
+    return false;
+}
+
 std::optional<QString> thirdItem(QStringView buffer)
 {
     qsizetype start = 0;

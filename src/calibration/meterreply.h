@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
@@ -14,6 +15,11 @@ namespace MeterReply {
 
 // The line is complete when the last character received so far is a CR.
 bool lineComplete(QStringView buffer);
+// What the meter port's receive handler does with bytes that arrived while
+// a reading is awaited: they are added to the buffer, one character a byte;
+// true when the line is then complete. A buffer that has grown past maxLine
+// without being complete is no reply and is emptied.
+bool takeReceived(QString &buffer, QByteArrayView data, qsizetype maxLine);
 // The third item of the received text, as it stands (it carries the CR when
 // the line has exactly three items); empty when there are fewer than three.
 std::optional<QString> thirdItem(QStringView buffer);

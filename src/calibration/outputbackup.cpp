@@ -1,9 +1,13 @@
 #include "outputbackup.h"
 
+#include "link/commands.h"
+#include "link/numbers.h"
 #include "platform/savefile.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <cmath>
 
 namespace {
 const QByteArray kHeader = "txsetup output settings 0001 0003 0004 0005";
@@ -77,3 +81,47 @@ bool OutputBackupStore::isEmpty() const
         return true;
     return QDir(m_folder).entryList({QStringLiteral("*.outputs")}, QDir::Files).isEmpty();
 }
+
+namespace OutputSettings {
+
+std::optional<int> countOf(QStringView text)
+{
+    const std::optional<double> v = leadingNumberIfAny(text);
+    if (!v || *v != std::trunc(*v) || *v < -32768 || *v > 65535)
+        return std::nullopt; // NaN and infinity fail the comparisons too
+    return static_cast<int>(*v);
+}
+
+std::optional<QString> writeCommand(int parameter, QStringView text)
+{
+    const std::optional<int> count = countOf(text);
+    if (!count)
+        return std::nullopt;
+    return Commands::setCommand(parameter, Commands::NumberForm::FourDigit, *count);
+}
+
+std::optional<QStringList> restoreCommands(const QStringList &texts, int *firstRefused)
+{
+    QStringList commands;
+    for (int i = 0; i < static_cast<int>(Parameters.size()); ++i) {
+        const std::optional<QString> c =
+            writeCommand(Parameters[static_cast<std::size_t>(i)], texts.value(i));
+        if (!c) {
+            if (firstRefused)
+                *firstRefused = i;
+            return std::nullopt;
+        }
+        commands << *c;
+    }
+    return commands;
+}
+
+QString quoted(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    t.remove(QLatin1Char('\n'));
+    return t.size() > 20 ? t.left(20) + QStringLiteral("...") : t;
+}
+
+} // namespace OutputSettings

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <array>
 #include <optional>
 
 // An older instrument's four output settings (parameters 0001, 0003, 0004,
@@ -42,3 +44,31 @@ private:
     QString m_folder;
     QString m_error;
 };
+
+// The output settings as commands. A reply or a kept line stands for a
+// setting only when its leading number is a whole count that fits the
+// instrument's 16-bit word (-32768 to 65535); any other text (no number, a
+// fraction, a number out of range such as 400 nines) is refused before a
+// command is built from it, so nothing but a plain count ever goes out.
+namespace OutputSettings {
+
+// The four parameters, in the order they are kept and written back.
+inline constexpr std::array<int, 4> Parameters{1, 3, 4, 5};
+// What the messages call them, in the same order.
+inline constexpr std::array<const char *, 4> Names{"filter (0001)", "units (0003)",
+                                                   "range low (0004)", "range high (0005)"};
+
+// The count a reply or kept text stands for; empty when it is none.
+std::optional<int> countOf(QStringView text);
+// "!SE " + the four-digit parameter + " " + the count of text ("!SE 0005
+// 1000"); empty when the text is no count.
+std::optional<QString> writeCommand(int parameter, QStringView text);
+// The four commands that write texts (in the order of Parameters) back;
+// empty when any of them is no count, and then firstRefused (when given)
+// is the index of the first such text.
+std::optional<QStringList> restoreCommands(const QStringList &texts, int *firstRefused = nullptr);
+// A text as a message quotes it: without CR and LF, and cut to 20
+// characters with "..." when longer.
+QString quoted(const QString &text);
+
+} // namespace OutputSettings

@@ -844,13 +844,7 @@ QString frmLinearise::ReadReferenceValue()
         return Ref::ManualMarker;
     if (!m_ctx.MSCommRef)
         return {};
-    const QString field =
-        Ref::QueryReferenceDevice(*m_ctx.MSCommRef, m_ctx.clock, Ref::request(device),
-                                  Ref::fieldStart(device), Ref::fieldLength(device));
-    if (field.isEmpty())
-        return {};
-    // Read back with LeadingNumber, so never in exponent form.
-    return Lin::shortestDecimal(Ref::reading(device, field, Polarity));
+    return Ref::readReference(*m_ctx.MSCommRef, m_ctx.clock, device, Polarity);
 }
 
 QString frmLinearise::ReadInstrumentReading()

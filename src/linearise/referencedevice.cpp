@@ -1,5 +1,7 @@
 #include "referencedevice.h"
 
+#include "lintable.h"
+
 #include "link/numbers.h"
 #include "platform/serialline.h"
 
@@ -106,6 +108,17 @@ QString QueryReferenceDevice(SerialLine &port, Clock &clock, const QByteArray &r
     if (!ended)
         return {};
     return QString::fromLatin1(got.mid(firstChar - 1, length));
+}
+
+QString readReference(SerialLine &port, Clock &clock, Device device, int polarity)
+{
+    if (device == Device::Manual)
+        return ManualMarker;
+    const QString text =
+        QueryReferenceDevice(port, clock, request(device), fieldStart(device), fieldLength(device));
+    if (text.isEmpty())
+        return {};
+    return Lin::shortestDecimal(reading(device, text, polarity));
 }
 
 } // namespace Ref

@@ -50,4 +50,11 @@ QString QueryReferenceDevice(SerialLine &port, Clock &clock, const QByteArray &r
                              int firstChar, int length, char terminator = '\n',
                              Clock::Micros timeout = Clock::ms(1000));
 
+// One reading of the reference calibration: the exchange above with the
+// device's request and field, the field read on the shown side, as a plain
+// decimal text that LeadingNumber reads back (never in exponent form).
+// Empty when the device did not answer in time; ManualMarker for manual
+// entry, which sends nothing.
+QString readReference(SerialLine &port, Clock &clock, Device device, int polarity);
+
 } // namespace Ref

@@ -172,8 +172,13 @@ QString plainNumber(double value)
 {
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.0e15)
         return number(static_cast<long long>(value));
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    // The shortest digits that read back as the value, never in exponent
+    // form (1e+38 and 1e-07 are no plain numbers); the longest, the
+    // smallest subnormal, has some 330 characters.
+    if (!std::isfinite(value))
+        return QString();
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     if (res.ec != std::errc())
         return QString();
     return QString::fromLatin1(buf, res.ptr - buf);

@@ -106,7 +106,8 @@ QString numberText(int n, NumberForm form);
 QString plainNumber(long long value);
 // A number that may have a fraction (a LeadingNumber result written back):
 // whole numbers as plainNumber, others in their shortest decimal form with
-// "." ("12.5").
+// "." ("12.5"), never with an exponent, also when very large or small;
+// empty for infinity and NaN.
 QString plainNumber(double value);
 // The leading-blank form: " 120" for a non-negative value, "-120" otherwise.
 QString leadingBlankNumber(long long value);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -59,9 +60,14 @@ std::optional<double> leadingNumberIfAny(QStringView text)
     const char *last = first + number.size();
     const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
     if (ec == std::errc::result_out_of_range) {
-        // Only a huge digit string gets here (tiny values cannot: there is
-        // no exponent). Tell it as infinity rather than a wrong finite value.
-        return number.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+        // A digit string too long for a double: a huge one (a digit other
+        // than 0 before the point) reads as infinity rather than a wrong
+        // finite value; a tiny one (hundreds of zeros after the point) as
+        // zero, the nearest double.
+        const bool negative = number.front() == '-';
+        const std::string_view whole(number.data(), std::min(number.find('.'), number.size()));
+        const bool huge = whole.find_first_of("123456789") != std::string_view::npos;
+        return huge ? (negative ? -HUGE_VAL : HUGE_VAL) : (negative ? -0.0 : 0.0);
     }
     if (ec != std::errc() || ptr != last)
         return 0.0; // cannot happen for the texts built above

@@ -25,8 +25,9 @@ struct Utils;
 // feeds are skipped wherever they stand ("1 2" reads 12); an optional sign,
 // digits, one "." and more digits; reading stops at the first other
 // character (so the CR of a reply ends it). 0 when the text starts with no
-// number. A text of more than about 300 digits gives +/-infinity; convert
-// to a count with countFromNumber, never with a plain cast.
+// number. A text of more than about 300 digits before the point gives
+// +/-infinity (convert to a count with countFromNumber, never with a plain
+// cast); one of more than about 320 zeros after the point reads as 0.
 double LeadingNumber(QStringView text);
 // As LeadingNumber, but empty when the text holds no digit before the first
 // character that cannot belong to the number ("Error", "", "-", ".").

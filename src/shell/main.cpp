@@ -11,7 +11,7 @@
 // multimeter reading its analogue output on the meter port (calibration
 // mode); --sim-issue= picks the simulated instrument's firmware
 // issue text (for example E741S01); --sim-output= its output stage ("mA",
-// "3:0:10", "4:-5:5", see simOutputFromText). The re-linearising tool's
+// "3:0:10", "4:-5:5", see simOutputFromText and simulationoptions.h). The re-linearising tool's
 // reference port then has a simulated reference of the kind chosen in the
 // tool, reading the pressure applied to the simulated instrument.
 //
@@ -20,6 +20,7 @@
 // through relauncher uses it).
 #include "appinfo.h"
 #include "form1.h"
+#include "simulationoptions.h"
 #include "startup.h"
 
 #include "history/changelog.h"
@@ -72,14 +73,12 @@ int main(int argc, char *argv[])
     std::unique_ptr<SimInstrument> simInstrument;
     std::unique_ptr<SimMeter> simMeter;
     std::unique_ptr<SimReference> simReference;
-    if (arguments.contains(QStringLiteral("--simulate"))) {
+    const SimulationOptions simulation = simulationOptionsFrom(arguments);
+    if (simulation.simulate) {
         auto line1 = std::make_unique<SimSerialLine>(clock);
         simInstrument = std::make_unique<SimInstrument>(clock);
-        const QString issuePrefix = QStringLiteral("--sim-issue=");
-        const QString outputPrefix = QStringLiteral("--sim-output=");
-        for (const QString &a : arguments)
-            if (a.startsWith(issuePrefix))
-                simInstrument->loadVariant(a.mid(issuePrefix.size()));
+        if (simulation.issue)
+            simInstrument->loadVariant(*simulation.issue);
         // As a real unit does, it echoes each character as it hears it: the
         // long writes of the high-pressure set-up could not be echoed whole
         // within the 500 ms line limit otherwise.
@@ -89,14 +88,9 @@ int main(int argc, char *argv[])
                                    std::pow(10.0, simInstrument->unitDecimals(0)) *
                                    simInstrument->pascalPerUnit(0);
         simInstrument->setNoise(fullScalePa / 1000);
-        for (const QString &a : arguments) {
-            if (!a.startsWith(outputPrefix))
-                continue;
-            if (const std::optional<SimOutputSetup> o =
-                    simOutputFromText(a.mid(outputPrefix.size()))) {
-                simInstrument->setOutputStage(o->stage);
-                simInstrument->setPotFactor(o->potFactor);
-            }
+        if (simulation.output) {
+            simInstrument->setOutputStage(simulation.output->stage);
+            simInstrument->setPotFactor(simulation.output->potFactor);
         }
         line1->setDevice(simInstrument.get());
         MSComm1 = std::move(line1);

@@ -1,5 +1,7 @@
 #include "simmeter.h"
 
+#include <cmath>
+
 SimMeter::SimMeter(Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
 
 QByteArray SimMeter::lineFor(double reading)
@@ -40,8 +42,8 @@ std::optional<SimOutputSetup> simOutputFromText(const QString &text)
         bool okLow = false, okHigh = false;
         const double low = parts[1].toDouble(&okLow);
         const double high = parts[2].toDouble(&okHigh);
-        if (!okLow || !okHigh || !(high > low))
-            return std::nullopt;
+        if (!okLow || !okHigh || !std::isfinite(low) || !std::isfinite(high) || !(high > low))
+            return std::nullopt; // "inf" reads as a number, but names no output
         out.stage = parts[0] == QLatin1String("3") ? SimInstrument::threeWire(low, high)
                                                    : SimInstrument::fourWire(low, high);
     } else {

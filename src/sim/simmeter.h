@@ -61,8 +61,8 @@ private:
 // The output stage named by a text, for the command lines of txsim and of
 // txsetup --simulate: "mA" (the 4-20 mA loop), "3:LO:HI" (a 3-wire voltage
 // output from LO to HI volts) or "4:LO:HI" (4-wire); an optional ":POT" at
-// the end sets the range pot's factor (1 = set right). Empty for any other
-// text.
+// the end sets the range pot's factor (1 = set right, above 0 and at most
+// 10). Empty for any other text, ends that are not finite numbers included.
 struct SimOutputSetup
 {
     SimInstrument::OutputStage stage;

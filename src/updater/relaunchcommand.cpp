@@ -5,7 +5,7 @@ namespace Relaunch {
 namespace {
 
 // The application path uses the native separator; both count, so that a
-// backslash in the application's own arguments is seen on every system.
+// Windows path is taken apart alike on every system.
 qsizetype lastSeparator(const QString &text)
 {
     return std::max(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
@@ -22,14 +22,17 @@ Received parse(const QString &commandLine)
     const qsizetype bar = commandLine.indexOf(QLatin1Char('|'));
     if (bar < 0)
         return r;
-    r.applicationPath = commandLine.left(bar);
-    r.RestartCommand = commandLine.left(bar) + QLatin1Char(' ') + commandLine.mid(bar + 1);
+    const QString path = commandLine.left(bar);
+    r.applicationPath = path;
+    r.RestartCommand = path + QLatin1Char(' ') + commandLine.mid(bar + 1);
 
-    const qsizetype nameStart = lastSeparator(commandLine) + 1; // 0 without a separator
-    const qsizetype nameEnd = commandLine.indexOf(QLatin1Char('|'), nameStart);
-    if (nameEnd <= nameStart)
-        return r; // the last separator lies after the "|", or the name is empty
-    r.AppExeName = commandLine.mid(nameStart, nameEnd - nameStart);
+    // The name is the application path's own last part: nothing after the
+    // "|" (the application's arguments, which may hold separators and more
+    // bars) can choose the installer.
+    const qsizetype nameStart = lastSeparator(path) + 1; // 0 without a separator
+    if (nameStart >= path.size())
+        return r; // the path is empty or ends in a separator
+    r.AppExeName = path.mid(nameStart);
     r.InstallerName = QStringLiteral("Setup_") + *r.AppExeName + QStringLiteral(".exe");
     return r;
 }

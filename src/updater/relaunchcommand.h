@@ -37,7 +37,7 @@ struct Received
 {
     QString commandLine;                    // as received
     std::optional<QString> RestartCommand;  // first "|" replaced by a blank
-    std::optional<QString> AppExeName;      // after the last path separator, up to the next "|"
+    std::optional<QString> AppExeName;      // the application path's part after its last separator
     std::optional<QString> InstallerName;   // "Setup_" + AppExeName + ".exe"
     std::optional<QString> applicationPath; // before the first "|" (no extension)
     bool LocalUpdateMode = false;           // contains "QA117_Calibration"

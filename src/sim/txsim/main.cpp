@@ -21,10 +21,10 @@
 #include "sim/simmeter.h"
 #include "sim/simptyport.h"
 #include "sim/simreference.h"
+#include "txsimoptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QMap>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -76,26 +76,6 @@ bool serve(SimPtyPort &port, SimDevice &device, int baud, const QString &linkPat
     say(port.devicePath());
     return true;
 }
-
-const char *kControl =
-    "Lines on stdin while running:\n"
-    "  hangup          close the master side (the client sees a hang-up)\n"
-    "  reopen          a new pseudo-terminal; prints its device path\n"
-    "  silent on|off   the instrument stops / starts hearing\n"
-    "  stop-after N    answer N more commands, then fall silent\n"
-    "  param N V       set parameter N to V (checksums stay as they are)\n"
-    "  issue TEXT      load the parameter set of that firmware issue\n"
-    "  pressure PA     apply a pressure, in pascal\n"
-    "  noise PA        the live reading's noise, in pascal either way\n"
-    "  outputs         print the test outputs (level, relays, valve)\n"
-    "  pot F           the range pot's factor (1 = set right)\n"
-    "  meter-silent on|off  the multimeter stops / starts answering\n"
-    "  refuse N on|off answer \"Error\" to writes to parameter N (sets nothing)\n"
-    "  lateness        print \"lateness US\": how late (microseconds, so far)\n"
-    "                  the ends of its answers left, beyond the line's pace\n"
-    "  bow BITS        the sensor's non-linearity at half scale\n"
-    "  reference-silent on|off  the reference stops / starts answering\n"
-    "  quit            end the program\n";
 
 // One control line from stdin; false when it asks to quit.
 bool control(const QString &line, SimInstrument &instrument, SimPtyPort &port, SimMeter &meter,
@@ -156,139 +136,27 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("txsim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Serves a simulated 740 Series instrument on a pseudo-terminal and prints "
-                       "its device path.\n\n") +
-        QString::fromLatin1(kControl));
-    parser.addHelpOption();
-    const QCommandLineOption issue(QStringLiteral("issue"),
-                                   QStringLiteral("Firmware issue (default E740A03)."),
-                                   QStringLiteral("text"), QStringLiteral("E740A03"));
-    const QCommandLineOption unconfigured(
-        QStringLiteral("unconfigured"),
-        QStringLiteral("A high-pressure unit (E740B..) not ranged yet."));
-    const QCommandLineOption silent(QStringLiteral("silent"),
-                                    QStringLiteral("A dead instrument: hears and sends nothing."));
-    const QCommandLineOption stopAfter(QStringLiteral("stop-after"),
-                                       QStringLiteral("Answer N commands, then fall silent."),
-                                       QStringLiteral("N"));
-    const QCommandLineOption echoOnly(QStringLiteral("echo-only"),
-                                      QStringLiteral("Echo every command, never reply."));
-    const QCommandLineOption garble(QStringLiteral("garble"),
-                                    QStringLiteral("Echo with one character changed."));
-    const QCommandLineOption replyDelay(QStringLiteral("reply-delay"),
-                                        QStringLiteral("Reply this many ms after the echo."),
-                                        QStringLiteral("ms"));
-    const QCommandLineOption unitId(QStringLiteral("unit-id"),
-                                    QStringLiteral("Answer \"!U\" with this text."),
-                                    QStringLiteral("text"));
-    const QCommandLineOption param(QStringLiteral("param"),
-                                   QStringLiteral("Set parameter N to V (repeatable); the block "
-                                                  "checksums are stored again afterwards."),
-                                   QStringLiteral("N=V"));
-    const QCommandLineOption link(QStringLiteral("link"),
-                                  QStringLiteral("Keep a symbolic link PATH to the device."),
-                                  QStringLiteral("path"));
-    const QCommandLineOption baud(QStringLiteral("baud"),
-                                  QStringLiteral("Pace the line at this baud rate (default 2400)."),
-                                  QStringLiteral("rate"), QStringLiteral("2400"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Log every command heard on stderr."));
-    const QCommandLineOption noise(QStringLiteral("noise"),
-                                   QStringLiteral("Noise of the live reading, in pascal."),
-                                   QStringLiteral("pa"));
-    const QCommandLineOption meterOption(
-        QStringLiteral("meter"),
-        QStringLiteral("Also serve a multimeter on the instrument's output (a second "
-                       "pseudo-terminal at 9600 baud; its device is the second line)."));
-    const QCommandLineOption meterLink(QStringLiteral("meter-link"),
-                                       QStringLiteral("Keep a symbolic link PATH to the meter."),
-                                       QStringLiteral("path"));
-    const QCommandLineOption output(
-        QStringLiteral("output"),
-        QStringLiteral("The analogue output: mA, 3:LO:HI or 4:LO:HI volts, optionally :POT "
-                       "(the range pot's factor). Default mA."),
-        QStringLiteral("stage"), QStringLiteral("mA"));
-    const QCommandLineOption referenceModel(
-        QStringLiteral("reference"),
-        QStringLiteral("Also serve a pressure reference: mrx2, mrx2x10, ktr9 or dmx7."),
-        QStringLiteral("model"));
-    const QCommandLineOption referenceLink(
-        QStringLiteral("reference-link"),
-        QStringLiteral("Keep a symbolic link PATH to the reference's device."),
-        QStringLiteral("path"));
-    const QCommandLineOption pressure(QStringLiteral("pressure"),
-                                      QStringLiteral("Apply this pressure at start, in pascal."),
-                                      QStringLiteral("PA"));
-    const QCommandLineOption bow(QStringLiteral("bow"),
-                                 QStringLiteral("Sensor non-linearity at half scale, in bits."),
-                                 QStringLiteral("bits"));
-    parser.addOptions({issue,  unconfigured,   silent,        stopAfter,   echoOnly,
-                       garble, replyDelay,     unitId,        param,       link,
-                       baud,   verbose,        noise,         meterOption, meterLink,
-                       output, referenceModel, referenceLink, pressure,    bow});
+    TxsimOptions::describe(parser);
     parser.process(app);
+    QString error;
+    const std::optional<TxsimOptions::Options> options = TxsimOptions::from(parser, error);
+    if (!options) {
+        complain(error);
+        return 2;
+    }
 
     QtClock clock;
     SimInstrument instrument(clock);
-    instrument.loadVariant(parser.value(issue), parser.isSet(unconfigured)
-                                                    ? SimInstrument::Setup::Unconfigured
-                                                    : SimInstrument::Setup::Configured);
-    for (const QString &pv : parser.values(param)) {
-        const QStringList nv = pv.split(QLatin1Char('='));
-        bool okN = false, okV = false;
-        const int n = nv.value(0).toInt(&okN);
-        const int v = nv.value(1).toInt(&okV);
-        if (nv.size() != 2 || !okN || !okV || n < 0 || n >= SimInstrument::ParamCount) {
-            complain(QStringLiteral("txsim: --param wants N=V with N 0-63, not %1").arg(pv));
-            return 2;
-        }
-        instrument.setParam(n, v);
-    }
-    if (parser.isSet(param))
-        instrument.storeChecksums();
-    instrument.setSilent(parser.isSet(silent));
-    if (parser.isSet(stopAfter))
-        instrument.stopAfter(parser.value(stopAfter).toInt());
-    instrument.setEchoOnly(parser.isSet(echoOnly));
-    instrument.setGarbledEcho(parser.isSet(garble));
-    if (parser.isSet(replyDelay))
-        instrument.setReplyDelay(Clock::ms(parser.value(replyDelay).toInt()));
-    if (parser.isSet(unitId))
-        instrument.setUnitIdReply(parser.value(unitId));
-    if (parser.isSet(noise))
-        instrument.setNoise(parser.value(noise).toDouble());
-    const std::optional<SimOutputSetup> stage = simOutputFromText(parser.value(output));
-    if (!stage) {
-        complain(QStringLiteral("txsim: --output wants mA, 3:LO:HI or 4:LO:HI[:POT], not %1")
-                     .arg(parser.value(output)));
-        return 2;
-    }
-    instrument.setOutputStage(stage->stage);
-    instrument.setPotFactor(stage->potFactor);
-    if (parser.isSet(pressure))
-        instrument.setPressure(parser.value(pressure).toDouble());
-    if (parser.isSet(bow))
-        instrument.setSensorBow(parser.value(bow).toDouble());
+    TxsimOptions::applyTo(*options, instrument);
 
     SimReference reference;
     reference.followInstrument(instrument);
-    const QMap<QString, SimReference::Model> models{
-        {QStringLiteral("mrx2"), SimReference::Model::Mrx2x1},
-        {QStringLiteral("mrx2x10"), SimReference::Model::Mrx2x10},
-        {QStringLiteral("ktr9"), SimReference::Model::Ktr9},
-        {QStringLiteral("dmx7"), SimReference::Model::Dmx7}};
-    if (parser.isSet(referenceModel)) {
-        if (!models.contains(parser.value(referenceModel))) {
-            complain(QStringLiteral("txsim: --reference wants mrx2, mrx2x10, ktr9 or dmx7"));
-            return 2;
-        }
-        reference.setModel(models.value(parser.value(referenceModel)));
-    }
+    if (options->reference)
+        reference.setModel(*options->reference);
 
     // The record of heard lines would grow without end in a long run; the
     // log takes each line as it comes instead.
-    const bool logLines = parser.isSet(verbose);
+    const bool logLines = options->verbose;
     QObject::connect(
         &instrument, &SimInstrument::lineReceived, &instrument, [&](const QString &line) {
             if (logLines)
@@ -296,26 +164,9 @@ int main(int argc, char *argv[])
             instrument.clearReceived();
         });
 
-    SimPtyPort port(clock);
-    if (!serve(port, instrument, parser.value(baud).toInt(), parser.value(link), QString()))
-        return 1;
-
-    SimMeter meter(clock);
-    meter.setSource([&] { return instrument.analogueOutput(); });
-    SimPtyPort meterPort(clock);
-    if ((parser.isSet(meterOption) || parser.isSet(meterLink)) &&
-        !serve(meterPort, meter, 9600, parser.value(meterLink), QStringLiteral("meter: ")))
-        return 1;
-    // The record of requests would grow without end in a long run.
-    QObject::connect(&meter, &SimMeter::requested, &meter, [&] { meter.clearRequests(); });
-    SimPtyPort referencePort(clock);
-    if (parser.isSet(referenceModel) &&
-        !serve(referencePort, reference, 9600, parser.value(referenceLink),
-               QStringLiteral("reference: ")))
-        return 1;
-
     // Signals end the event loop from the loop itself (self-pipe), so the
-    // link is removed on the way out.
+    // link is removed on the way out; in place before the first device path
+    // is printed, so a signal sent as soon as it is read is not lost.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
         complain(QStringLiteral("txsim: socketpair failed"));
         return 1;
@@ -331,6 +182,23 @@ int main(int argc, char *argv[])
     for (int s : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(s, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN); // a reader of stdout that went away must not end the server
+
+    SimPtyPort port(clock);
+    if (!serve(port, instrument, options->baud, options->link, QString()))
+        return 1;
+
+    SimMeter meter(clock);
+    meter.setSource([&] { return instrument.analogueOutput(); });
+    SimPtyPort meterPort(clock);
+    if (options->meter &&
+        !serve(meterPort, meter, 9600, options->meterLink, QStringLiteral("meter: ")))
+        return 1;
+    // The record of requests would grow without end in a long run.
+    QObject::connect(&meter, &SimMeter::requested, &meter, [&] { meter.clearRequests(); });
+    SimPtyPort referencePort(clock);
+    if (options->reference && !serve(referencePort, reference, 9600, options->referenceLink,
+                                     QStringLiteral("reference: ")))
+        return 1;
 
     // Control lines on stdin; end of input only stops listening.
     QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);

@@ -1,0 +1,58 @@
+// txsetup's own options on any words (the input split at NUL bytes, after
+// the program's name): --simulate exactly when one word is that; the
+// firmware issue of the last --sim-issue=; an output stage only from a
+// --sim-output= text that names one, with finite ends, the low one below
+// the high one, and a pot factor above 0 and at most 10. A stage written
+// from numbers ("3:LO:HI:POT") comes back with those numbers. The simulated
+// instrument set up so then serves its first exchanges.
+#include "shell/simulationoptions.h"
+
+#include "fuzzsupport.h"
+#include "simexercise.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    fuzzApplication();
+    const QStringList words = inputWords(data, size);
+    const QStringList arguments = QStringList{QStringLiteral("/opt/tx/txsetup")} + words;
+    const SimulationOptions o = simulationOptionsFrom(arguments);
+    check(o.simulate == words.contains(QStringLiteral("--simulate")));
+    const QStringList issues = words.filter(QRegularExpression(QStringLiteral("^--sim-issue=")));
+    check(o.issue.has_value() == !issues.isEmpty());
+    check(!o.issue || *o.issue == issues.back().mid(12));
+    if (o.output) {
+        const SimInstrument::OutputStage &s = o.output->stage;
+        check(std::isfinite(s.lowValue) && std::isfinite(s.highValue));
+        check(!s.voltage || s.lowValue < s.highValue);
+        check(o.output->potFactor > 0 && o.output->potFactor <= 10);
+    }
+
+    // A stage from numbers the input gives.
+    InputReader in(data, size);
+    const int wires = in.byte() & 1 ? 3 : 4;
+    const double low = in.int32() / 1000.0;
+    const double high = low + 1 + (in.word() / 100.0);
+    const double pot = 0.5 + in.byte() / 100.0;
+    const QString text = QStringLiteral("%1:%2:%3:%4")
+                             .arg(wires)
+                             .arg(QString::number(low, 'g', 17), QString::number(high, 'g', 17),
+                                  QString::number(pot, 'g', 17));
+    const std::optional<SimOutputSetup> stage = simOutputFromText(text);
+    check(stage && stage->stage.voltage && stage->stage.lowValue == low &&
+          stage->stage.highValue == high && stage->potFactor == pot);
+
+    VirtualClock clock;
+    SimInstrument instrument(clock);
+    if (o.issue)
+        instrument.loadVariant(*o.issue);
+    if (o.output) {
+        instrument.setOutputStage(o.output->stage);
+        instrument.setPotFactor(o.output->potFactor);
+    }
+    exerciseInstrument(clock, instrument, SimReference::Model(in.byte() % 4));
+    return 0;
+}
