@@ -3,18 +3,14 @@
 #include "comparewindow.h"
 #include "datafilecompare.h"
 #include "link/appcontext.h"
-#include "platform/controls.h"
 #include "platform/prompts.h"
 #include "platform/settingsstore.h"
 #include "setupreport.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>

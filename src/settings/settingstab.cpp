@@ -5,7 +5,6 @@
 #include "updown.h"
 
 #include "link/appcontext.h"
-#include "link/transport.h"
 #include "platform/clock.h"
 
 #include <QComboBox>
@@ -54,7 +53,8 @@ SettingsTab::SettingsTab(AppContext &context, QWidget *parent)
 
 SettingsTab::~SettingsTab()
 {
-    // The controls go after the model they draw: nothing reaches it then.
+    // QWidget deletes the controls after the members: their signals must
+    // not reach the model then.
     m_shown.changed = nullptr;
     for (QWidget *w : m_controls)
         if (w)
