@@ -222,6 +222,12 @@ bool CliRunner::readFirstTab(FirstTab &tab, const QLocale &locale)
     progress(QString());
     m_utils.OperationRunning = false;
     tab.partial = reader.endedAtTsq();
+    if (tab.partial) {
+        // The read stopped before the unit identity was asked (the window
+        // keeps whatever it showed before).
+        tab.shown.setText(ShownSettings::UnitID, QStringLiteral("Not Available"));
+        tab.shown.setEnabled(ShownSettings::UnitID, false);
+    }
     return reader.filled();
 }
 
@@ -230,22 +236,11 @@ int CliRunner::read(QJsonObject &result)
     FirstTab tab;
     if (!readFirstTab(tab, m_options.json ? QLocale::c() : QLocale()))
         return Cli::InstrumentFailed;
-    QList<SettingItem> items = settingItems(tab.shown, tab.model);
-    if (tab.partial) {
+    if (tab.partial)
         result.insert(QStringLiteral("partial"), true);
-        // The read stopped before the unit identity was asked.
-        for (SettingItem &item : items)
-            if (item.key == QLatin1String("unitId"))
-                item = SettingItem{item.key,
-                                   item.label,
-                                   item.parameter,
-                                   item.counts,
-                                   QStringLiteral("Not Available"),
-                                   false};
-    }
 
     QJsonArray settings;
-    for (const SettingItem &item : std::as_const(items)) {
+    for (const SettingItem &item : settingItems(tab.shown, tab.model)) {
         QJsonObject o{{QStringLiteral("key"), item.key},
                       {QStringLiteral("label"), item.label},
                       {QStringLiteral("shown"), item.shown},
