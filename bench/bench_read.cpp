@@ -27,6 +27,7 @@
 #include "link/transport.h"
 #include "link/utils.h"
 #include "monitor/linemonitor.h"
+#include "platform/controls.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/portmap.h"
 #include "platform/processes.h"
@@ -188,6 +189,9 @@ int main(int argc, char *argv[])
     // message already marks the run as failed; the read's closing step
     // makes the tab ready again).
     transport.setTabReset([tab] { tab->BlankTxSettings(); });
+    // The tab's own controls, by their names.
+    auto *read = findControl<QPushButton>(tab, "UpFromTxr");
+    auto *dplo = findControl<TextBox>(tab, "dplo");
     window.show();
 
     MSComm1.setPortNumber(1);
@@ -216,7 +220,7 @@ int main(int argc, char *argv[])
         const double late0 = bench::txsimLateness(txsim, clock);
         const double cpu0 = bench::cpuSeconds();
         const Clock::Micros t0 = clock.now();
-        tab->UpFromTxr->click();
+        read->click();
         const double wall = static_cast<double>(clock.now() - t0) / 1e6;
         const double cpu = bench::cpuSeconds() - cpu0;
         const double late = bench::txsimLateness(txsim, clock) - late0;
@@ -226,7 +230,7 @@ int main(int argc, char *argv[])
         // timers let the ends of its answers leave.
         const double simDelays =
             static_cast<double>(MSComm1.gaps.size() + 1) * replyDelayMs / 1000.0 + late;
-        const bool good = prompts.messageTexts().isEmpty() && tab->dplo->isEnabled();
+        const bool good = prompts.messageTexts().isEmpty() && dplo->isEnabled();
         allGood = allGood && good;
         wallSum[monitorOpen ? 1 : 0] += wall;
         std::printf("run %d, monitor %s: %lld characters, wire %.3f s + instrument delays %.3f s, "

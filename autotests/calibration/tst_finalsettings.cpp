@@ -294,7 +294,7 @@ void TestFinalSettings::writeAfterUncheckingTheAutoZeroOption()
     c.tx().setParam(19, 60);
     SettingsTab *tab = c.f.window().settingsTab();
     QVERIFY(c.f.clickTab(0));
-    tab->UpFromTxr->click();
+    findControl<QPushButton>(tab, "UpFromTxr")->click();
     QVERIFY(tab->model().AutoZeroFitted);
     QVERIFY(c.f.clickTab(5));
     QVERIFY(c.page->chkAZOption->isChecked());

@@ -1,11 +1,15 @@
 // txsetup-cli's "report FILE" on the virtual clock: the file is the one the
 // main window's "Write Settings" writes for the same instrument, to the
-// byte; no file when either read fails or the file cannot be written.
+// byte, and the one built straight from the first tab's widget-free model;
+// no file when either read fails or the file cannot be written.
 #include "formrig.h"
 
+#include "calibration/gainlevels.h"
 #include "cli/clirunner.h"
 #include "files/setupreport.h"
-#include "settings/settingstransfer.h"
+#include "settings/settingsmodel.h"
+#include "settings/settingsreader.h"
+#include "settings/shownsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +94,26 @@ QByteArray guiReport(const SetUp &setUp, const QString &file)
     return fileBytes(file);
 }
 
+// The report built from the model alone: the first tab's read into a
+// ShownSettings (no window), the "Calibration" tab's levels, the bytes.
+QByteArray modelReport(const SetUp &setUp, const QDate &today)
+{
+    TestRig r;
+    r.instrument.setUnitIdReply(QStringLiteral("00012345"));
+    if (setUp)
+        setUp(r.instrument);
+    SettingsModel model;
+    ShownSettings shown;
+    SettingsReader reader(r.transport, r.ops, r.utils, model, shown, {});
+    reader.open();
+    reader.UpFromTxr_Click();
+    GainLevels::Values levels;
+    GainLevels::Exchange exchange(r.transport, r.ops, r.prompts);
+    if (!reader.filled() || !exchange.read(levels, {}))
+        return "<a read failed>";
+    return SetupReport::reportText(SetupReport::Values{&shown, levels}, today);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SetUp)
@@ -101,6 +125,8 @@ private slots:
     void initTestCase();
     void sameAsTheWindow_data();
     void sameAsTheWindow();
+    void modelWindowAndCliAgree_data();
+    void modelWindowAndCliAgree();
     void fixedDate();
     void failedReadsWriteNoReport_data();
     void failedReadsWriteNoReport();
@@ -175,6 +201,62 @@ void TestCliReport::sameAsTheWindow()
     QCOMPARE(run.out.size(), 1);
     QVERIFY2(run.out.front().startsWith(QLatin1String("wrote the setup report ")),
              qPrintable(run.out.front()));
+}
+
+void TestCliReport::modelWindowAndCliAgree_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<SetUp>("setUp");
+    const auto variant = [](const char *issue) {
+        return SetUp([issue](SimInstrument &s) { s.loadVariant(QLatin1String(issue)); });
+    };
+    QTest::newRow("E740A03: minutes, relays and delays") << "en_GB" << variant("E740A03");
+    QTest::newRow("E740A07: display alarms") << "en_GB" << SetUp([](SimInstrument &s) {
+        s.loadVariant(QStringLiteral("E740A07"));
+        s.setParam(20, 2);
+        s.setParam(21, 1);
+    });
+    QTest::newRow("E740B03: bar and PSI") << "en_GB" << variant("E740B03");
+    QTest::newRow("E740B03 not ranged") << "en_GB" << SetUp([](SimInstrument &s) {
+        s.loadVariant(QStringLiteral("E740B03"), SimInstrument::Setup::Unconfigured);
+    });
+    QTest::newRow("E741S01: no relays, hours") << "en_GB" << variant("E741S01");
+    QTest::newRow("E741B03: relays without delays") << "en_GB" << variant("E741B03");
+    QTest::newRow("scaled display in ml/min, interval off")
+        << "en_GB" << SetUp([](SimInstrument &s) {
+               s.setParam(2, 2);
+               s.setParam(42, 2); // the square-root option
+               s.setParam(10, 35);
+               s.setParam(6, 3);
+               s.setParam(7, -1999);
+               s.setParam(8, 19999);
+               s.setParam(19, 250);
+           });
+    QTest::newRow("de_DE: E740A07 with fractions") << "de_DE" << SetUp([](SimInstrument &s) {
+        s.loadVariant(QStringLiteral("E740A07"));
+        s.setParam(1, 25);
+        s.setParam(30, 10125);
+        s.setParam(11, 4125);
+    });
+}
+
+void TestCliReport::modelWindowAndCliAgree()
+{
+    QFETCH(QString, locale);
+    QFETCH(SetUp, setUp);
+    LocaleScope scope(locale);
+    QTemporaryDir dir;
+    const QString cliFile = dir.filePath(QStringLiteral("cli.txt"));
+    const QDate today = QDate::currentDate();
+    const QByteArray model = modelReport(setUp, today);
+    const QByteArray gui = guiReport(setUp, dir.filePath(QStringLiteral("gui.txt")));
+    CliRun run({QStringLiteral("report"), cliFile}, setUp, today);
+    if (QDate::currentDate() != today)
+        QSKIP("the date changed between the reports");
+    QCOMPARE(run.code, 0);
+    QCOMPARE(model.count("\r\n"), qsizetype(SetupReport::LineCount));
+    QCOMPARE(gui, model);
+    QCOMPARE(fileBytes(cliFile), model);
 }
 
 void TestCliReport::fixedDate()

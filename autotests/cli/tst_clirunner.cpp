@@ -53,6 +53,7 @@ private slots:
     void readShowsTheFirstTab_data();
     void readShowsTheFirstTab();
     void readAsJson();
+    void readThatEndsAtTsq();
     void lostInstrument();
     void monitorPrintsTheTraffic();
     void zero();
@@ -132,6 +133,47 @@ void TestCliRunner::readAsJson()
     QCOMPARE(high.value(QLatin1String("counts")).toDouble(), 5000.0);
     QCOMPARE(high.value(QLatin1String("shown")).toString(), QStringLiteral("500"));
     QCOMPARE(high.value(QLatin1String("label")).toString(), QStringLiteral("Diff. Press. Hi"));
+}
+
+void TestCliRunner::readThatEndsAtTsq()
+{
+    // An instrument that answers "!VE 33" with "TSQ...": the rest is not
+    // asked for, the settings are shown as far as they were read, the unit
+    // identity is not available; the report says the same.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tsq.txt"));
+    const auto tsq = [](TestRig &r) {
+        SimInstrument &sim = r.instrument;
+        QObject::connect(&sim, &SimInstrument::lineReceived, &sim, [&r, &sim](const QString &l) {
+            if (l != QLatin1String("!VE 33"))
+                return;
+            sim.setEchoOnly(true);
+            r.clock.callAfter(0, &sim, [&sim] {
+                sim.line()->deviceSend("TSQ1000\r");
+                sim.setEchoOnly(false);
+            });
+        });
+    };
+    CliRun read({QStringLiteral("--json"), QStringLiteral("read")}, tsq);
+    QCOMPARE(read.code, 0);
+    QCOMPARE(read.r.wire(), (QStringList{"!VE 19", "!VE 22", "!VE 32", "!VE 33"}));
+    const QJsonObject o = read.json();
+    QVERIFY(o.value(QLatin1String("partial")).toBool());
+    const QJsonArray settings = o.value(QLatin1String("settings")).toArray();
+    QCOMPARE(settings.size(), 23);
+    const QJsonObject unitId = settings.at(1).toObject();
+    QCOMPARE(unitId.value(QLatin1String("key")).toString(), QStringLiteral("unitId"));
+    QCOMPARE(unitId.value(QLatin1String("shown")).toString(), QStringLiteral("Not Available"));
+    QVERIFY(!unitId.value(QLatin1String("available")).toBool());
+
+    CliRun report({QStringLiteral("report"), file}, tsq);
+    QCOMPARE(report.code, 0);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readLine().startsWith(
+        "740 Series Instrument Setup File for unit ID: Not Available\r\n"));
+    QVERIFY2(report.out.value(0).endsWith(QLatin1String("unit ID Not Available)")),
+             qPrintable(report.out.value(0)));
 }
 
 void TestCliRunner::lostInstrument()

@@ -27,7 +27,7 @@ private slots:
         t.sim().setParam(9, 0);
         HistoryRig h(t.f.rig);
         t.readFirst();
-        Tab0::choose(t.tab.FailCombo, 1);
+        Tab0::choose(t.ui.FailCombo, 1);
         t.write();
         const QList<ChangeEntry> e = h.written();
         QCOMPARE(h.commands(), (QStringList{"!SE 19 60", "!SE 09 1", "!SU"}));
@@ -53,7 +53,7 @@ private slots:
         t.sim().setParam(9, 0);
         HistoryRig h(t.f.rig);
         t.readFirst();
-        Tab0::choose(t.tab.FailCombo, 1);
+        Tab0::choose(t.ui.FailCombo, 1);
         t.sim().stopAfter(1); // takes "!SE 19 60", then falls silent
         t.write();
         const QList<ChangeEntry> e = h.written();

@@ -41,14 +41,126 @@ inline QString localised(QString text)
     return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
+// The first tab's controls, found by their names (objectName) as a tool
+// finds them; the page keeps them to itself.
+struct Tab0Controls
+{
+    QComboBox *DisplayCombo = nullptr, *UnitsCombo = nullptr, *CustCombo = nullptr,
+              *DecCombo = nullptr, *Relay1Cond = nullptr, *Relay2Cond = nullptr,
+              *FailCombo = nullptr, *cboAZero = nullptr;
+    TextBox *dplo = nullptr, *dphi = nullptr, *dslo = nullptr, *dshi = nullptr,
+            *Relay1Set = nullptr, *Relay1Reset = nullptr, *Relay2Set = nullptr,
+            *Relay2Reset = nullptr, *Relay1Delay = nullptr, *Relay2Delay = nullptr,
+            *Filter = nullptr;
+    UpDown *UpDown1 = nullptr, *UpDown2 = nullptr, *UpDown3 = nullptr, *UpDown4 = nullptr,
+           *UpDown9 = nullptr, *UpDown10 = nullptr, *UpDown11 = nullptr, *UpDown12 = nullptr,
+           *UpDown13 = nullptr, *UpDown14 = nullptr, *UpDown5 = nullptr;
+    QLabel *RangeText = nullptr, *lblDisplayCombo = nullptr, *lblUnitsCombo = nullptr,
+           *lblCustCombo = nullptr, *lblDecCombo = nullptr, *lblFailCombo = nullptr,
+           *lblRelay1Cond = nullptr, *lblRelay2Cond = nullptr, *lbldplo = nullptr,
+           *lbldphi = nullptr, *lbldslo = nullptr, *lbldshi = nullptr, *lblRangeText = nullptr,
+           *IssueNo = nullptr, *UnitID = nullptr, *lblIssueNo = nullptr, *lblUnitID = nullptr,
+           *Label25 = nullptr, *Label26 = nullptr, *Label27 = nullptr, *Relay2 = nullptr,
+           *Label29 = nullptr, *Label31 = nullptr, *Label33 = nullptr, *Label34 = nullptr,
+           *lblFilter = nullptr, *lblFilterUnit = nullptr, *lblFailLevel = nullptr,
+           *lblAZ1 = nullptr, *lblAZ2 = nullptr, *PinValue = nullptr;
+    QPushButton *PinChange = nullptr, *UpFromTxr = nullptr, *UpToTxr = nullptr;
+    QGroupBox *Frame8 = nullptr, *Frame7 = nullptr, *RelaySettings = nullptr, *Frame5 = nullptr,
+              *Frame15 = nullptr;
+    QProgressBar *ProgressBar2 = nullptr;
+
+    explicit Tab0Controls(QWidget *tab)
+    {
+        DisplayCombo = named<QComboBox>(tab, "DisplayCombo");
+        UnitsCombo = named<QComboBox>(tab, "UnitsCombo");
+        CustCombo = named<QComboBox>(tab, "CustCombo");
+        DecCombo = named<QComboBox>(tab, "DecCombo");
+        dplo = named<TextBox>(tab, "dplo");
+        dphi = named<TextBox>(tab, "dphi");
+        dslo = named<TextBox>(tab, "dslo");
+        dshi = named<TextBox>(tab, "dshi");
+        UpDown1 = named<UpDown>(tab, "UpDown1");
+        UpDown2 = named<UpDown>(tab, "UpDown2");
+        UpDown3 = named<UpDown>(tab, "UpDown3");
+        UpDown4 = named<UpDown>(tab, "UpDown4");
+        RangeText = named<QLabel>(tab, "RangeText");
+        lblDisplayCombo = named<QLabel>(tab, "lblDisplayCombo");
+        lblUnitsCombo = named<QLabel>(tab, "lblUnitsCombo");
+        lblCustCombo = named<QLabel>(tab, "lblCustCombo");
+        lblDecCombo = named<QLabel>(tab, "lblDecCombo");
+        lbldplo = named<QLabel>(tab, "lbldplo");
+        lbldphi = named<QLabel>(tab, "lbldphi");
+        lbldslo = named<QLabel>(tab, "lbldslo");
+        lbldshi = named<QLabel>(tab, "lbldshi");
+        lblRangeText = named<QLabel>(tab, "lblRangeText");
+        IssueNo = named<QLabel>(tab, "IssueNo");
+        UnitID = named<QLabel>(tab, "UnitID");
+        lblIssueNo = named<QLabel>(tab, "lblIssueNo");
+        lblUnitID = named<QLabel>(tab, "lblUnitID");
+        Relay1Set = named<TextBox>(tab, "Relay1Set");
+        Relay1Reset = named<TextBox>(tab, "Relay1Reset");
+        Relay2Set = named<TextBox>(tab, "Relay2Set");
+        Relay2Reset = named<TextBox>(tab, "Relay2Reset");
+        UpDown9 = named<UpDown>(tab, "UpDown9");
+        UpDown10 = named<UpDown>(tab, "UpDown10");
+        UpDown11 = named<UpDown>(tab, "UpDown11");
+        UpDown12 = named<UpDown>(tab, "UpDown12");
+        Relay1Delay = named<TextBox>(tab, "Relay1Delay");
+        Relay2Delay = named<TextBox>(tab, "Relay2Delay");
+        UpDown13 = named<UpDown>(tab, "UpDown13");
+        UpDown14 = named<UpDown>(tab, "UpDown14");
+        Relay1Cond = named<QComboBox>(tab, "Relay1Cond");
+        Relay2Cond = named<QComboBox>(tab, "Relay2Cond");
+        Label25 = named<QLabel>(tab, "Label25");
+        Label26 = named<QLabel>(tab, "Label26");
+        Label27 = named<QLabel>(tab, "Label27");
+        Relay2 = named<QLabel>(tab, "Relay2");
+        Label29 = named<QLabel>(tab, "Label29");
+        Label31 = named<QLabel>(tab, "Label31");
+        Label33 = named<QLabel>(tab, "Label33");
+        Label34 = named<QLabel>(tab, "Label34");
+        lblRelay1Cond = named<QLabel>(tab, "lblRelay1Cond");
+        lblRelay2Cond = named<QLabel>(tab, "lblRelay2Cond");
+        Filter = named<TextBox>(tab, "Filter");
+        UpDown5 = named<UpDown>(tab, "UpDown5");
+        FailCombo = named<QComboBox>(tab, "FailCombo");
+        cboAZero = named<QComboBox>(tab, "cboAZero");
+        lblFilter = named<QLabel>(tab, "lblFilter");
+        lblFilterUnit = named<QLabel>(tab, "lblFilterUnit");
+        lblFailCombo = named<QLabel>(tab, "lblFailCombo");
+        lblFailLevel = named<QLabel>(tab, "lblFailLevel");
+        lblAZ1 = named<QLabel>(tab, "lblAZ1");
+        lblAZ2 = named<QLabel>(tab, "lblAZ2");
+        PinValue = named<QLabel>(tab, "PinValue");
+        PinChange = named<QPushButton>(tab, "PinChange");
+        UpFromTxr = named<QPushButton>(tab, "UpFromTxr");
+        UpToTxr = named<QPushButton>(tab, "UpToTxr");
+        Frame8 = named<QGroupBox>(tab, "Frame8");
+        Frame7 = named<QGroupBox>(tab, "Frame7");
+        RelaySettings = named<QGroupBox>(tab, "RelaySettings");
+        Frame5 = named<QGroupBox>(tab, "Frame5");
+        Frame15 = named<QGroupBox>(tab, "Frame15");
+        ProgressBar2 = named<QProgressBar>(tab, "ProgressBar2");
+    }
+
+    template <class T> static T *named(QWidget *root, const char *name)
+    {
+        T *w = findControl<T>(root, name);
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+};
+
 struct Tab0
 {
     FormRig f;
     SettingsTab &tab;
+    Tab0Controls ui;
 
     explicit Tab0(const QString &issue = QStringLiteral("E740A03"),
                   FormRigOptions options = FormRigOptions::calibration())
-        : f(std::move(options)), tab(*f.window().settingsTab())
+        : f(std::move(options)), tab(*f.window().settingsTab()), ui(&tab)
     {
         f.rig.instrument.loadVariant(issue);
         f.rig.instrument.clearReceived();
@@ -69,7 +181,7 @@ struct Tab0
     SimInstrument &sim() const { return const_cast<SimInstrument &>(f.rig.instrument); }
     SettingsModel &model() const { return tab.model(); }
 
-    void read() { QTest::mouseClick(tab.UpFromTxr, Qt::LeftButton); }
+    void read() { QTest::mouseClick(ui.UpFromTxr, Qt::LeftButton); }
     // Reads, then starts the record of the wire and the messages afresh.
     void readFirst()
     {
@@ -77,7 +189,7 @@ struct Tab0
         f.rig.instrument.clearReceived();
         f.rig.prompts.clear();
     }
-    void write() { QTest::mouseClick(tab.UpToTxr, Qt::LeftButton); }
+    void write() { QTest::mouseClick(ui.UpToTxr, Qt::LeftButton); }
     QStringList wire() const { return f.rig.wire(); }
     QStringList messages() const { return f.rig.prompts.messageTexts(); }
     void clearRecords()
@@ -105,7 +217,7 @@ struct Tab0
         }
     }
     // The focus goes on to a control without handlers of its own.
-    void leave() { tab.UpFromTxr->setFocus(Qt::TabFocusReason); }
+    void leave() { ui.UpFromTxr->setFocus(Qt::TabFocusReason); }
     // Types and leaves.
     void enter(TextBox *box, const QString &text)
     {

@@ -38,7 +38,7 @@ struct Prepared : LocaleScope, Tab0
             pinShown = pin->isVisible();
             gesture(*pin);
         });
-        QTest::mouseClick(tab.PinChange, Qt::LeftButton);
+        QTest::mouseClick(ui.PinChange, Qt::LeftButton);
     }
     bool mainEnabledWhileOpen = true;
     bool pinShown = false;
@@ -98,21 +98,21 @@ void TestEditFunctions::filterLeave()
     QFETCH(bool, accepted);
     QFETCH(float, tenths);
     Prepared t(locale);
-    QCOMPARE(t.tab.Filter->text(), localised(QStringLiteral("2.5")));
-    t.enter(t.tab.Filter, localised(typed));
+    QCOMPARE(t.ui.Filter->text(), localised(QStringLiteral("2.5")));
+    t.enter(t.ui.Filter, localised(typed));
     QCOMPARE(t.model().FilterTenths, tenths);
     if (accepted) {
         QCOMPARE(t.messages(), QStringList());
-        QCOMPARE(t.tab.Filter->text(), localised(typed));
+        QCOMPARE(t.ui.Filter->text(), localised(typed));
         QCOMPARE(t.marks(), QList<int>{1});
         QCOMPARE(t.pending(), 1);
         // Every accepted leave counts.
-        t.tab.Filter->setFocus(Qt::TabFocusReason);
+        t.ui.Filter->setFocus(Qt::TabFocusReason);
         t.leave();
         QCOMPARE(t.pending(), 2);
     } else {
         QCOMPARE(t.messages(), QStringList{SettingsRules::FilterRange});
-        QCOMPARE(t.tab.Filter->text(), localised(QStringLiteral("2.5")));
+        QCOMPARE(t.ui.Filter->text(), localised(QStringLiteral("2.5")));
         QCOMPARE(t.marks(), QList<int>());
         QCOMPARE(t.pending(), 0);
     }
@@ -144,18 +144,18 @@ void TestEditFunctions::filterSpinner()
     QFETCH(QString, shown);
     Prepared t(locale, {{1, filter}});
     if (!typed.isEmpty())
-        t.enter(t.tab.Filter, localised(typed));
+        t.enter(t.ui.Filter, localised(typed));
     t.model().clearAllMarks();
     t.model().PendingWrites = 0;
-    const QString before = t.tab.Filter->text();
-    direction > 0 ? Tab0::up(t.tab.UpDown5) : Tab0::down(t.tab.UpDown5);
+    const QString before = t.ui.Filter->text();
+    direction > 0 ? Tab0::up(t.ui.UpDown5) : Tab0::down(t.ui.UpDown5);
     QCOMPARE(t.messages(), QStringList());
     QCOMPARE(t.pending(), 0); // a step never counts
     if (shown.isEmpty()) {
-        QCOMPARE(t.tab.Filter->text(), before);
+        QCOMPARE(t.ui.Filter->text(), before);
         QCOMPARE(t.marks(), QList<int>());
     } else {
-        QCOMPARE(t.tab.Filter->text(), localised(shown));
+        QCOMPARE(t.ui.Filter->text(), localised(shown));
         QCOMPARE(t.marks(), QList<int>{1});
         QVERIFY(t.model().FilterTenths >= 0 && t.model().FilterTenths <= 600);
     }
@@ -164,25 +164,25 @@ void TestEditFunctions::filterSpinner()
 void TestEditFunctions::filterFocusEnablesWrite()
 {
     Prepared t(QStringLiteral("C"));
-    t.tab.Filter->setFocus(Qt::TabFocusReason);
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    t.ui.Filter->setFocus(Qt::TabFocusReason);
+    QVERIFY(t.ui.UpToTxr->isEnabled());
     t.leave();
-    t.tab.UpToTxr->setEnabled(false);
-    t.tab.UpDown5->setFocus(Qt::TabFocusReason);
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    t.ui.UpToTxr->setEnabled(false);
+    t.ui.UpDown5->setFocus(Qt::TabFocusReason);
+    QVERIFY(t.ui.UpToTxr->isEnabled());
     // Not armed (as after blanking): leaving checks nothing.
     t.model().FilterArmed = false;
-    t.enter(t.tab.Filter, QStringLiteral("999"));
+    t.enter(t.ui.Filter, QStringLiteral("999"));
     QCOMPARE(t.messages(), QStringList());
 }
 
 void TestEditFunctions::faultLevel()
 {
     Prepared t(QStringLiteral("C"), {{9, 1}});
-    Tab0::choose(t.tab.FailCombo, 1);
+    Tab0::choose(t.ui.FailCombo, 1);
     QCOMPARE(t.marks(), QList<int>());
-    QVERIFY(!t.tab.UpToTxr->isEnabled());
-    Tab0::choose(t.tab.FailCombo, QStringLiteral("Low"));
+    QVERIFY(!t.ui.UpToTxr->isEnabled());
+    Tab0::choose(t.ui.FailCombo, QStringLiteral("Low"));
     QCOMPARE(t.marks(), QList<int>{9});
     QCOMPARE(t.pending(), 1);
     QCOMPARE(int(t.model().FaultLevel), 0);
@@ -191,16 +191,16 @@ void TestEditFunctions::faultLevel()
 void TestEditFunctions::autoZeroInterval()
 {
     Prepared t(QStringLiteral("C"), {{19, 60}});
-    Tab0::choose(t.tab.cboAZero, 90);
+    Tab0::choose(t.ui.cboAZero, 90);
     QCOMPARE(t.marks(), QList<int>()); // the interval has no mark
     QCOMPARE(t.pending(), 1);
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    QVERIFY(t.ui.UpToTxr->isEnabled());
     t.write();
     QCOMPARE(t.wire().mid(0, 2), (QStringList{"!SE 19 90", "!SU"}));
-    QCOMPARE(t.tab.cboAZero->currentIndex(), 90);
+    QCOMPARE(t.ui.cboAZero->currentIndex(), 90);
     // After a write the next change still reaches the instrument.
     t.clearRecords();
-    Tab0::choose(t.tab.cboAZero, 0);
+    Tab0::choose(t.ui.cboAZero, 0);
     t.write();
     QCOMPARE(t.wire().value(0), QStringLiteral("!SE 19 0"));
     QCOMPARE(t.sim().param(19), 0);
@@ -242,7 +242,7 @@ void TestEditFunctions::pinWindow()
     QVERIFY(t.pinShown);
     QVERIFY(t.f.form->isEnabled());
     QVERIFY(!t.tab.pinWindow());
-    QCOMPARE(t.tab.PinValue->text(), QStringLiteral("1239"));
+    QCOMPARE(t.ui.PinValue->text(), QStringLiteral("1239"));
     QCOMPARE(int(t.model().PinNumber), 1239);
     QCOMPARE(t.marks(), QList<int>{0});
 }
@@ -256,7 +256,7 @@ void TestEditFunctions::pinCancelled()
         QCOMPARE(pin.digits(), QStringLiteral("2224"));
         QTest::mouseClick(pin.CancelButton(), Qt::LeftButton);
     });
-    QCOMPARE(t.tab.PinValue->text(), QStringLiteral("1234"));
+    QCOMPARE(t.ui.PinValue->text(), QStringLiteral("1234"));
     QCOMPARE(t.marks(), QList<int>());
     QCOMPARE(t.pending(), 0);
     QVERIFY(t.f.form->isEnabled());
@@ -270,9 +270,9 @@ void TestEditFunctions::pinUnchanged()
         Tab0::down(pin.UpDown1(1));
         QTest::mouseClick(pin.OKButton(), Qt::LeftButton);
     });
-    QCOMPARE(t.tab.PinValue->text(), QStringLiteral("1234"));
+    QCOMPARE(t.ui.PinValue->text(), QStringLiteral("1234"));
     QCOMPARE(t.marks(), QList<int>());
-    QVERIFY(!t.tab.UpToTxr->isEnabled());
+    QVERIFY(!t.ui.UpToTxr->isEnabled());
 }
 
 void TestEditFunctions::pinSetToZero()
@@ -284,14 +284,14 @@ void TestEditFunctions::pinSetToZero()
                 Tab0::down(pin.UpDown1(i));
         QTest::mouseClick(pin.OKButton(), Qt::LeftButton);
     });
-    QCOMPARE(t.tab.PinValue->text(), QStringLiteral("0000"));
+    QCOMPARE(t.ui.PinValue->text(), QStringLiteral("0000"));
     QCOMPARE(int(t.model().PinNumber), 0);
     QCOMPARE(t.marks(), QList<int>{0});
     QCOMPARE(t.pending(), 1);
     t.write();
     QCOMPARE(t.wire().mid(0, 3), (QStringList{"!SE 19 60", "!SE 00 0", "!SU"}));
     QCOMPARE(t.sim().param(0), 0);
-    QCOMPARE(t.tab.PinValue->text(), QStringLiteral("0000"));
+    QCOMPARE(t.ui.PinValue->text(), QStringLiteral("0000"));
 }
 
 void TestEditFunctions::pinWindowClosedByItsFrame()
@@ -302,7 +302,7 @@ void TestEditFunctions::pinWindowClosedByItsFrame()
         pin.close();
     });
     QVERIFY(t.f.form->isEnabled());
-    QCOMPARE(t.tab.PinValue->text(), QStringLiteral("1234"));
+    QCOMPARE(t.ui.PinValue->text(), QStringLiteral("1234"));
     QCOMPARE(t.marks(), QList<int>());
 }
 
@@ -350,8 +350,8 @@ void TestEditFunctions::anyTextInEveryBox()
     // Display mode 1 so that every box is usable.
     Prepared t(locale, {{2, 1}, {6, 1}, {7, -1000}, {8, 1000}, {15, 10}, {16, 20}});
     for (TextBox *box :
-         {t.tab.dplo, t.tab.dphi, t.tab.dslo, t.tab.dshi, t.tab.Relay1Set, t.tab.Relay1Reset,
-          t.tab.Relay2Set, t.tab.Relay2Reset, t.tab.Relay1Delay, t.tab.Relay2Delay, t.tab.Filter}) {
+         {t.ui.dplo, t.ui.dphi, t.ui.dslo, t.ui.dshi, t.ui.Relay1Set, t.ui.Relay1Reset,
+          t.ui.Relay2Set, t.ui.Relay2Reset, t.ui.Relay1Delay, t.ui.Relay2Delay, t.ui.Filter}) {
         QVERIFY(box->isEnabled());
         t.enter(box, text);
     }
@@ -394,7 +394,7 @@ void TestEditFunctions::anyTextInEveryBox()
     for (int p : {15, 16})
         QVERIFY(sim.param(p) >= 0 && sim.param(p) <= 250);
     QVERIFY(sim.param(1) >= 0 && sim.param(1) <= 600);
-    QVERIFY(t.tab.dplo->isEnabled()); // the read after the write went through
+    QVERIFY(t.ui.dplo->isEnabled()); // the read after the write went through
 }
 
 QTEST_MAIN(TestEditFunctions)

@@ -118,42 +118,42 @@ void TestEditRanges::unitChange()
     QFETCH(QString, range);
     QFETCH(int, limit);
     Prepared t(locale, params);
-    const QFont fontBefore = t.tab.RangeText->font();
-    Tab0::choose(t.tab.UnitsCombo, unit);
+    const QFont fontBefore = t.ui.RangeText->font();
+    Tab0::choose(t.ui.UnitsCombo, unit);
     QCOMPARE(t.messages(), QStringList());
     QCOMPARE(int(t.model().UnitsIndex), unit);
-    QCOMPARE(t.tab.dplo->text(), localised(lo));
-    QCOMPARE(t.tab.dphi->text(), localised(hi));
-    QCOMPARE(t.tab.RangeText->text(), localised(range));
-    QCOMPARE(t.tab.RangeText->font(), fontBefore);
-    QCOMPARE(t.tab.UpDown1->minimum(), -limit);
-    QCOMPARE(t.tab.UpDown2->maximum(), limit);
+    QCOMPARE(t.ui.dplo->text(), localised(lo));
+    QCOMPARE(t.ui.dphi->text(), localised(hi));
+    QCOMPARE(t.ui.RangeText->text(), localised(range));
+    QCOMPARE(t.ui.RangeText->font(), fontBefore);
+    QCOMPARE(t.ui.UpDown1->minimum(), -limit);
+    QCOMPARE(t.ui.UpDown2->maximum(), limit);
     QCOMPARE(t.marks(), (QList<int>{3, 4, 5} + kRelayMarks));
     QCOMPARE(t.pending(), 3 + 4);
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    QVERIFY(t.ui.UpToTxr->isEnabled());
     QVERIFY(t.wire().isEmpty()); // editing sends nothing
 }
 
 void TestEditRanges::unitChangeIsWrittenAsMarked()
 {
     Prepared t(QStringLiteral("de_DE"), {{4, -500}, {5, 250}});
-    Tab0::choose(t.tab.UnitsCombo, 2);
+    Tab0::choose(t.ui.UnitsCombo, 2);
     t.write();
     QStringList expected{"!SE 19 60", "!SE 03 2", "!SE 04 -50", "!SE 05 25", "!SE 11 0",
                          "!SE 12 0",  "!SE 13 0", "!SE 14 0",   "!SU"};
     expected += fullReadWire();
     QCOMPARE(t.wire(), expected);
     QCOMPARE(t.sim().param(3), 2);
-    QCOMPARE(t.tab.dphi->text(), QStringLiteral("2,5"));
+    QCOMPARE(t.ui.dphi->text(), QStringLiteral("2,5"));
 }
 
 void TestEditRanges::sameUnitChangesNothing()
 {
     Prepared t(QStringLiteral("C"), {});
-    Tab0::choose(t.tab.UnitsCombo, 0);
+    Tab0::choose(t.ui.UnitsCombo, 0);
     QCOMPARE(t.marks(), QList<int>());
     QCOMPARE(t.pending(), 0);
-    QVERIFY(!t.tab.UpToTxr->isEnabled());
+    QVERIFY(!t.ui.UpToTxr->isEnabled());
 }
 
 void TestEditRanges::decimalPoint_data()
@@ -185,16 +185,16 @@ void TestEditRanges::decimalPoint()
     QFETCH(QString, lo);
     QFETCH(QString, hi);
     Prepared t(locale, {{2, 1}, {6, from}, {7, -1000}, {8, 1000}});
-    Tab0::choose(t.tab.DecCombo, to);
-    QCOMPARE(t.tab.dslo->text(), localised(lo));
-    QCOMPARE(t.tab.dshi->text(), localised(hi));
+    Tab0::choose(t.ui.DecCombo, to);
+    QCOMPARE(t.ui.dslo->text(), localised(lo));
+    QCOMPARE(t.ui.dshi->text(), localised(hi));
     // The counts do not change.
     QCOMPARE(t.model().DispLoCounts, -1000.0f);
     QCOMPARE(t.model().DispHiCounts, 1000.0f);
     QCOMPARE(int(t.model().DisplayDecimals), to);
     QCOMPARE(t.marks(), (QList<int>{6} + kRelayMarks));
     QCOMPARE(t.pending(), 1 + 4);
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    QVERIFY(t.ui.UpToTxr->isEnabled());
 }
 
 void TestEditRanges::rangeBoxLeave_data()
@@ -271,21 +271,21 @@ void TestEditRanges::rangeBoxLeave()
     QCOMPARE(b->text(), localised(shown));
     QCOMPARE(*fields.value(box).first, counts);
     QVERIFY(t.model().marked(fields.value(box).second));
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    QVERIFY(t.ui.UpToTxr->isEnabled());
 }
 
 void TestEditRanges::leavingAnArmedBoxMarksIt()
 {
     Prepared t(QStringLiteral("C"), {{4, -500}, {5, 250}});
-    t.tab.dplo->setFocus(Qt::TabFocusReason);
-    QVERIFY(!t.tab.UpToTxr->isEnabled()); // entering dplo does not enable it
+    t.ui.dplo->setFocus(Qt::TabFocusReason);
+    QVERIFY(!t.ui.UpToTxr->isEnabled()); // entering dplo does not enable it
     t.leave();
     QCOMPARE(t.messages(), QStringList());
     QCOMPARE(t.marks(), (QList<int>{4} + kRelayMarks));
     QCOMPARE(t.pending(), 1 + 4);
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    QVERIFY(t.ui.UpToTxr->isEnabled());
     // Again: the marks are set already, nothing is counted twice.
-    t.tab.dplo->setFocus(Qt::TabFocusReason);
+    t.ui.dplo->setFocus(Qt::TabFocusReason);
     t.leave();
     QCOMPARE(t.pending(), 5);
     t.write();
@@ -296,7 +296,7 @@ void TestEditRanges::unarmedBoxIsNotValidated()
 {
     Prepared t(QStringLiteral("C"), {});
     t.model().RangeBoxArmed.fill(false);
-    t.enter(t.tab.dphi, QStringLiteral("99999"));
+    t.enter(t.ui.dphi, QStringLiteral("99999"));
     QCOMPARE(t.messages(), QStringList());
     QCOMPARE(t.marks(), QList<int>());
 }
@@ -304,23 +304,23 @@ void TestEditRanges::unarmedBoxIsNotValidated()
 void TestEditRanges::gotFocusAndEnter()
 {
     Prepared t(QStringLiteral("C"), {{2, 1}, {5, 250}});
-    for (TextBox *box : {t.tab.dphi, t.tab.dslo, t.tab.dshi}) {
-        t.tab.UpToTxr->setEnabled(false);
+    for (TextBox *box : {t.ui.dphi, t.ui.dslo, t.ui.dshi}) {
+        t.ui.UpToTxr->setEnabled(false);
         box->setFocus(Qt::TabFocusReason);
-        QVERIFY(t.tab.UpToTxr->isEnabled());
+        QVERIFY(t.ui.UpToTxr->isEnabled());
         t.leave();
     }
     t.clearRecords();
     // Enter: on to "Write to Tx", which runs the leave-validation.
-    t.typeInto(t.tab.dphi, QStringLiteral("600"));
-    QTest::keyClick(t.tab.dphi, Qt::Key_Return);
+    t.typeInto(t.ui.dphi, QStringLiteral("600"));
+    QTest::keyClick(t.ui.dphi, Qt::Key_Return);
     QCOMPARE(t.messages(), QStringList{SettingsRules::TooHigh});
-    QVERIFY(t.tab.UpToTxr->hasFocus());
-    QCOMPARE(t.tab.dphi->text(), QStringLiteral("500"));
+    QVERIFY(t.ui.UpToTxr->hasFocus());
+    QCOMPARE(t.ui.dphi->text(), QStringLiteral("500"));
     QCOMPARE(t.model().DpHiCounts, 500.0f);
     // Other keys go into the box unchanged.
-    t.typeInto(t.tab.dslo, QStringLiteral("x1,.-"));
-    QCOMPARE(t.tab.dslo->text(), QStringLiteral("x1,.-"));
+    t.typeInto(t.ui.dslo, QStringLiteral("x1,.-"));
+    QCOMPARE(t.ui.dslo->text(), QStringLiteral("x1,.-"));
 }
 
 void TestEditRanges::rangeSpinners_data()
@@ -365,10 +365,10 @@ void TestEditRanges::rangeSpinners()
     Params all{{2, 1}};
     all += params;
     Prepared t(locale, all);
-    const QHash<QString, TextBox *> boxes{{"UpDown1", t.tab.dplo},
-                                          {"UpDown2", t.tab.dphi},
-                                          {"UpDown3", t.tab.dslo},
-                                          {"UpDown4", t.tab.dshi}};
+    const QHash<QString, TextBox *> boxes{{"UpDown1", t.ui.dplo},
+                                          {"UpDown2", t.ui.dphi},
+                                          {"UpDown3", t.ui.dslo},
+                                          {"UpDown4", t.ui.dshi}};
     TextBox *box = boxes.value(spinner);
     const QString before = box->text();
     UpDown *spin = t.get<UpDown>(spinner.toLatin1().constData());
@@ -378,12 +378,12 @@ void TestEditRanges::rangeSpinners()
         QCOMPARE(box->text(), before);
         QCOMPARE(t.marks(), QList<int>());
         QCOMPARE(t.pending(), 0);
-        QVERIFY(!t.tab.UpToTxr->isEnabled());
+        QVERIFY(!t.ui.UpToTxr->isEnabled());
     } else {
         QCOMPARE(box->text(), localised(shown));
         QCOMPARE(t.marks(), (QList<int>{param} + kRelayMarks));
         QCOMPARE(t.pending(), 1 + 4);
-        QVERIFY(t.tab.UpToTxr->isEnabled());
+        QVERIFY(t.ui.UpToTxr->isEnabled());
         // A second step counts no second write.
         direction > 0 ? Tab0::down(spin) : Tab0::up(spin);
         QCOMPARE(box->text(), before);
@@ -394,19 +394,19 @@ void TestEditRanges::rangeSpinners()
 void TestEditRanges::squareRootRefused()
 {
     Prepared t(QStringLiteral("C"), {{42, 1}, {2, 1}});
-    Tab0::choose(t.tab.DisplayCombo, 2);
-    QCOMPARE(t.tab.RangeText->text(), SettingsRules::SqrtNotAvailable);
-    QCOMPARE(t.tab.RangeText->font().pointSize(), 10);
-    QVERIFY(!t.tab.RangeText->font().bold());
-    QCOMPARE(t.tab.DisplayCombo->currentText(), QStringLiteral("Sqr. Root"));
+    Tab0::choose(t.ui.DisplayCombo, 2);
+    QCOMPARE(t.ui.RangeText->text(), SettingsRules::SqrtNotAvailable);
+    QCOMPARE(t.ui.RangeText->font().pointSize(), 10);
+    QVERIFY(!t.ui.RangeText->font().bold());
+    QCOMPARE(t.ui.DisplayCombo->currentText(), QStringLiteral("Sqr. Root"));
     QCOMPARE(int(t.model().DisplayMode), 0);
     QVERIFY(!t.f.rig.utils.SqrtAvailable);
     // The engineering-units layout.
-    QVERIFY(!t.tab.dslo->isEnabled());
-    QVERIFY(!t.tab.DecCombo->isEnabled());
-    QVERIFY(!t.tab.UpDown4->isEnabled());
-    QVERIFY(t.tab.dplo->isEnabled());
-    QVERIFY(t.tab.UnitsCombo->isEnabled());
+    QVERIFY(!t.ui.dslo->isEnabled());
+    QVERIFY(!t.ui.DecCombo->isEnabled());
+    QVERIFY(!t.ui.UpDown4->isEnabled());
+    QVERIFY(t.ui.dplo->isEnabled());
+    QVERIFY(t.ui.UnitsCombo->isEnabled());
     QCOMPARE(t.marks(), (QList<int>{2} + kRelayMarks));
     QCOMPARE(t.pending(), 1 + 4);
     t.write();
@@ -417,35 +417,35 @@ void TestEditRanges::squareRootRefused()
 void TestEditRanges::squareRootAvailable()
 {
     Prepared t(QStringLiteral("C"), {{42, 2}});
-    Tab0::choose(t.tab.DisplayCombo, 2);
-    QCOMPARE(t.tab.RangeText->text(), QStringLiteral("Use Display High & Low to scale range."));
-    QCOMPARE(t.tab.RangeText->font().pointSize(), 10);
-    QVERIFY(t.tab.dslo->isEnabled());
-    QVERIFY(t.tab.CustCombo->isEnabled());
+    Tab0::choose(t.ui.DisplayCombo, 2);
+    QCOMPARE(t.ui.RangeText->text(), QStringLiteral("Use Display High & Low to scale range."));
+    QCOMPARE(t.ui.RangeText->font().pointSize(), 10);
+    QVERIFY(t.ui.dslo->isEnabled());
+    QVERIFY(t.ui.CustCombo->isEnabled());
     QCOMPARE(int(t.model().DisplayMode), 2);
-    Tab0::choose(t.tab.DisplayCombo, 0);
-    QCOMPARE(t.tab.RangeText->text(), QStringLiteral("500  Pa"));
-    QCOMPARE(t.tab.RangeText->font().pointSize(), 12);
-    QVERIFY(t.tab.RangeText->font().bold());
-    QVERIFY(!t.tab.dshi->isEnabled());
+    Tab0::choose(t.ui.DisplayCombo, 0);
+    QCOMPARE(t.ui.RangeText->text(), QStringLiteral("500  Pa"));
+    QCOMPARE(t.ui.RangeText->font().pointSize(), 12);
+    QVERIFY(t.ui.RangeText->font().bold());
+    QVERIFY(!t.ui.dshi->isEnabled());
     QCOMPARE(t.pending(), 2 + 4);
 }
 
 void TestEditRanges::customUnits()
 {
     Prepared t(QStringLiteral("C"), {{2, 1}, {10, 0}});
-    Tab0::choose(t.tab.CustCombo, 29);
+    Tab0::choose(t.ui.CustCombo, 29);
     QCOMPARE(t.wire(), QStringList{"!I"});
     QCOMPARE(t.marks(), QList<int>{10});
     QCOMPARE(t.pending(), 1);
     // The same entry again: the identification still runs, nothing else.
-    Tab0::choose(t.tab.CustCombo, 29);
+    Tab0::choose(t.ui.CustCombo, 29);
     QCOMPARE(t.wire(), (QStringList{"!I", "!I"}));
     QCOMPARE(t.pending(), 1);
     // Edits are ignored while the program sets the controls itself.
     t.f.rig.utils.EditEventsEnabled = false;
-    Tab0::choose(t.tab.CustCombo, 3);
-    Tab0::choose(t.tab.UnitsCombo, 2);
+    Tab0::choose(t.ui.CustCombo, 3);
+    Tab0::choose(t.ui.UnitsCombo, 2);
     t.f.rig.utils.EditEventsEnabled = true;
     QCOMPARE(t.wire().size(), 2);
     QCOMPARE(int(t.model().CustUnitsIndex), 29);

@@ -28,8 +28,8 @@ struct Prepared : LocaleScope, Tab0
     }
     TextBox *level(int i) const
     {
-        return std::array<TextBox *, 4>{tab.Relay1Set, tab.Relay1Reset, tab.Relay2Set,
-                                        tab.Relay2Reset}[static_cast<size_t>(i)];
+        return std::array<TextBox *, 4>{ui.Relay1Set, ui.Relay1Reset, ui.Relay2Set,
+                                        ui.Relay2Reset}[static_cast<size_t>(i)];
     }
     float levelCounts(int i) const
     {
@@ -147,7 +147,7 @@ void TestEditRelays::levelLeave()
     QCOMPARE(t.level(box)->text(), localised(shown));
     QCOMPARE(t.levelCounts(box), counts);
     QVERIFY(t.model().marked(11 + box));
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    QVERIFY(t.ui.UpToTxr->isEnabled());
     QVERIFY(t.wire().isEmpty());
 }
 
@@ -166,15 +166,15 @@ void TestEditRelays::messageTexts()
 void TestEditRelays::onBelowOffIsAccepted()
 {
     Prepared t(QStringLiteral("C"), kRising);
-    t.enter(t.tab.Relay1Set, QStringLiteral("20"));
-    t.enter(t.tab.Relay1Reset, QStringLiteral("80"));
+    t.enter(t.ui.Relay1Set, QStringLiteral("20"));
+    t.enter(t.ui.Relay1Reset, QStringLiteral("80"));
     QCOMPARE(t.messages(), QStringList());
     QCOMPARE(t.model().Relay1SetCounts, 20.0f);
     QCOMPARE(t.model().Relay1ResetCounts, 80.0f);
     // The typed levels were marked by their keys, uncounted; leaving a level
     // unchanged marks it and counts it.
     QCOMPARE(t.pending(), 0);
-    t.tab.Relay2Set->setFocus(Qt::TabFocusReason);
+    t.ui.Relay2Set->setFocus(Qt::TabFocusReason);
     t.leave();
     QCOMPARE(t.marks(), (QList<int>{11, 12, 13}));
     QCOMPARE(t.pending(), 1);
@@ -192,14 +192,14 @@ void TestEditRelays::rangeChangeRevalidatesTheLevels()
                                          {12, -505},
                                          {13, 10},
                                          {14, 505}});
-    QCOMPARE(t.tab.Relay1Set->text(), QStringLiteral("505"));
+    QCOMPARE(t.ui.Relay1Set->text(), QStringLiteral("505"));
     // The level numbers are not converted; they are checked against the
     // display range.
-    Tab0::choose(t.tab.DisplayCombo, 1);
+    Tab0::choose(t.ui.DisplayCombo, 1);
     QCOMPARE(t.messages(), (QStringList{high(0), low(1), high(3)}));
-    QCOMPARE(t.tab.Relay1Set->text(), QStringLiteral("19,99"));
-    QCOMPARE(t.tab.Relay1Reset->text(), QStringLiteral("-19,99"));
-    QCOMPARE(t.tab.Relay2Set->text(), QStringLiteral("10"));
+    QCOMPARE(t.ui.Relay1Set->text(), QStringLiteral("19,99"));
+    QCOMPARE(t.ui.Relay1Reset->text(), QStringLiteral("-19,99"));
+    QCOMPARE(t.ui.Relay2Set->text(), QStringLiteral("10"));
     QCOMPARE(t.marks(), (QList<int>{2, 11, 12, 13, 14}));
     QCOMPARE(t.pending(), 5);
     t.write();
@@ -211,10 +211,10 @@ void TestEditRelays::rangeChangeRevalidatesTheLevels()
 void TestEditRelays::withoutRelaysRangeChangesLeaveThemAlone()
 {
     Prepared t(QStringLiteral("C"), {{4, 0}, {5, 100}, {11, 999}}, QStringLiteral("E741S01"));
-    t.enter(t.tab.dphi, QStringLiteral("50"));
-    Tab0::choose(t.tab.UnitsCombo, 2);
+    t.enter(t.ui.dphi, QStringLiteral("50"));
+    Tab0::choose(t.ui.UnitsCombo, 2);
     QCOMPARE(t.messages(), QStringList());
-    QCOMPARE(t.tab.Relay1Set->text(), QStringLiteral("999"));
+    QCOMPARE(t.ui.Relay1Set->text(), QStringLiteral("999"));
     QCOMPARE(t.marks(), (QList<int>{3, 4, 5}));
 }
 
@@ -256,34 +256,34 @@ void TestEditRelays::levelSpinners()
     QFETCH(int, direction);
     QFETCH(QString, shown);
     Prepared t(locale, params);
-    const QString before = t.tab.Relay1Set->text();
-    direction > 0 ? Tab0::up(t.tab.UpDown9) : Tab0::down(t.tab.UpDown9);
+    const QString before = t.ui.Relay1Set->text();
+    direction > 0 ? Tab0::up(t.ui.UpDown9) : Tab0::down(t.ui.UpDown9);
     QCOMPARE(t.messages(), QStringList());
     if (shown.isEmpty()) {
-        QCOMPARE(t.tab.Relay1Set->text(), before);
+        QCOMPARE(t.ui.Relay1Set->text(), before);
         QCOMPARE(t.marks(), QList<int>());
-        QVERIFY(!t.tab.UpToTxr->isEnabled());
+        QVERIFY(!t.ui.UpToTxr->isEnabled());
     } else {
-        QCOMPARE(t.tab.Relay1Set->text(), localised(shown));
+        QCOMPARE(t.ui.Relay1Set->text(), localised(shown));
         QCOMPARE(t.marks(), QList<int>{11});
         QCOMPARE(t.pending(), 1);
-        QVERIFY(t.tab.UpToTxr->isEnabled());
+        QVERIFY(t.ui.UpToTxr->isEnabled());
     }
 }
 
 void TestEditRelays::levelKeysMarkAndEnterLeaves()
 {
     Prepared t(QStringLiteral("C"), kRising);
-    t.typeInto(t.tab.Relay2Reset, QStringLiteral("1"));
+    t.typeInto(t.ui.Relay2Reset, QStringLiteral("1"));
     QCOMPARE(t.marks(), QList<int>{14});
     QCOMPARE(t.pending(), 0); // a key marks without counting
-    QVERIFY(t.tab.UpToTxr->isEnabled());
-    QTest::keyClicks(t.tab.Relay2Reset, QStringLiteral("50"));
-    QTest::keyClick(t.tab.Relay2Reset, Qt::Key_Return);
+    QVERIFY(t.ui.UpToTxr->isEnabled());
+    QTest::keyClicks(t.ui.Relay2Reset, QStringLiteral("50"));
+    QTest::keyClick(t.ui.Relay2Reset, Qt::Key_Return);
     // Enter went on to "Write to Tx", which ran the leave-validation.
-    QVERIFY(t.tab.UpToTxr->hasFocus());
+    QVERIFY(t.ui.UpToTxr->hasFocus());
     QCOMPARE(t.messages(), QStringList{high(3)});
-    QCOMPARE(t.tab.Relay2Reset->text(), QStringLiteral("100"));
+    QCOMPARE(t.ui.Relay2Reset->text(), QStringLiteral("100"));
     QCOMPARE(t.model().Relay2ResetCounts, 100.0f);
     QCOMPARE(t.pending(), 0);
 }
@@ -329,13 +329,13 @@ void TestEditRelays::delayLeave()
     QFETCH(QString, shown);
     QFETCH(float, seconds);
     Prepared t(locale, {{15, 12}, {16, 250}});
-    TextBox *box = relay == 1 ? t.tab.Relay1Delay : t.tab.Relay2Delay;
+    TextBox *box = relay == 1 ? t.ui.Relay1Delay : t.ui.Relay2Delay;
     t.enter(box, localised(typed));
     QCOMPARE(t.messages(), QStringList()); // delays are clamped without a message
     QCOMPARE(box->text(), localised(shown));
     QCOMPARE(relay == 1 ? t.model().Relay1DelaySecs : t.model().Relay2DelaySecs, seconds);
     QVERIFY(t.model().marked(relay == 1 ? 15 : 16));
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    QVERIFY(t.ui.UpToTxr->isEnabled());
     t.write();
     QVERIFY(t.wire().contains(
         QStringLiteral("!SE %1 %2").arg(relay == 1 ? 15 : 16).arg(static_cast<int>(seconds))));
@@ -369,11 +369,11 @@ void TestEditRelays::delaySpinners()
     Prepared t(QStringLiteral("C"), {{15, 12}, {16, 250}});
     UpDown *spin = t.get<UpDown>(spinner.toLatin1().constData());
     direction > 0 ? Tab0::up(spin) : Tab0::down(spin);
-    QCOMPARE(t.tab.Relay1Delay->text(), relay1);
-    QCOMPARE(t.tab.Relay2Delay->text(), relay2);
+    QCOMPARE(t.ui.Relay1Delay->text(), relay1);
+    QCOMPARE(t.ui.Relay2Delay->text(), relay2);
     QCOMPARE(t.marks(), QList<int>{mark});
     QCOMPARE(t.pending(), 1);
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    QVERIFY(t.ui.UpToTxr->isEnabled());
 }
 
 void TestEditRelays::delayKeysMark()
@@ -381,19 +381,19 @@ void TestEditRelays::delayKeysMark()
     Prepared t(QStringLiteral("C"), {{15, 0}, {16, 7}});
     // A key in a delay box marks and counts once; the spinner click that
     // follows leaves the box (clamped to 250) and steps the other delay.
-    t.typeInto(t.tab.Relay2Delay, QStringLiteral("999"));
+    t.typeInto(t.ui.Relay2Delay, QStringLiteral("999"));
     QCOMPARE(t.marks(), QList<int>{16});
     QCOMPARE(t.pending(), 1);
-    Tab0::down(t.tab.UpDown14); // relay 1 at 0, down
-    QCOMPARE(t.tab.Relay1Delay->text(), QStringLiteral("0"));
-    QCOMPARE(t.tab.Relay2Delay->text(), QStringLiteral("250"));
+    Tab0::down(t.ui.UpDown14); // relay 1 at 0, down
+    QCOMPARE(t.ui.Relay1Delay->text(), QStringLiteral("0"));
+    QCOMPARE(t.ui.Relay2Delay->text(), QStringLiteral("250"));
     QCOMPARE(t.model().Relay2DelaySecs, 250.0f);
     QCOMPARE(t.marks(), (QList<int>{15, 16}));
     QCOMPARE(t.pending(), 2);
     // Enter moves on to "Write to Tx" and leaves the box.
-    t.typeInto(t.tab.Relay1Delay, QStringLiteral("30"));
-    QTest::keyClick(t.tab.Relay1Delay, Qt::Key_Enter);
-    QVERIFY(t.tab.UpToTxr->hasFocus());
+    t.typeInto(t.ui.Relay1Delay, QStringLiteral("30"));
+    QTest::keyClick(t.ui.Relay1Delay, Qt::Key_Enter);
+    QVERIFY(t.ui.UpToTxr->hasFocus());
     QCOMPARE(t.model().Relay1DelaySecs, 30.0f);
     QCOMPARE(t.pending(), 2);
 }
@@ -402,17 +402,17 @@ void TestEditRelays::displayAlarmLists()
 {
     Prepared t(QStringLiteral("C"), {{19, 60}, {22, 0}, {20, 0}, {21, 1}},
                QStringLiteral("E740A07"));
-    QVERIFY(t.tab.Relay1Cond->isEnabled());
+    QVERIFY(t.ui.Relay1Cond->isEnabled());
     // No same-entry check: every click counts.
-    Tab0::choose(t.tab.Relay1Cond, 1);
-    Tab0::choose(t.tab.Relay1Cond, 1);
+    Tab0::choose(t.ui.Relay1Cond, 1);
+    Tab0::choose(t.ui.Relay1Cond, 1);
     QCOMPARE(t.marks(), QList<int>{20});
     QCOMPARE(t.pending(), 2);
-    Tab0::choose(t.tab.Relay2Cond, 2);
+    Tab0::choose(t.ui.Relay2Cond, 2);
     t.write();
     QCOMPARE(t.wire().mid(0, 3), (QStringList{"!SE 19 60", "!SE 20 1", "!SE 21 2"}));
-    QCOMPARE(t.tab.Relay1Cond->currentText(), QStringLiteral("1"));
-    QCOMPARE(t.tab.Relay2Cond->currentText(), QStringLiteral("2"));
+    QCOMPARE(t.ui.Relay1Cond->currentText(), QStringLiteral("1"));
+    QCOMPARE(t.ui.Relay2Cond->currentText(), QStringLiteral("2"));
 }
 
 QTEST_MAIN(TestEditRelays)

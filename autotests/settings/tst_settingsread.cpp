@@ -89,18 +89,18 @@ void TestSettingsRead::fullReadSendsTheExchangesInOrder()
          {"DisplayCombo", "UnitsCombo", "FailCombo", "dplo", "dphi", "Filter", "UpDown1", "UpDown5",
           "PinChange", "Relay1Set", "Relay1Delay", "UpDown14", "UpFromTxr"})
         QVERIFY2(t.get<QWidget>(name)->isEnabled(), name);
-    QVERIFY(!t.tab.UpToTxr->isEnabled());
+    QVERIFY(!t.ui.UpToTxr->isEnabled());
     QVERIFY(t.f.form->fraPortSelection->isEnabled());
     QVERIFY(t.f.tabs()->isEnabled());
     QCOMPARE(int(t.tab.model().PendingWrites), 0);
     for (int p = 0; p <= 21; ++p)
         QVERIFY(!t.tab.model().marked(p));
-    QCOMPARE(t.tab.ProgressBar2->value(), 0);
-    QCOMPARE(t.tab.ProgressBar2->maximum(), 165);
-    QCOMPARE(t.tab.Frame8->title(), QString());
-    QCOMPARE(t.tab.IssueNo->text(), QStringLiteral("E740A03"));
-    QCOMPARE(t.tab.UnitID->text(), QStringLiteral("00012345"));
-    QVERIFY(t.tab.UnitID->isEnabled());
+    QCOMPARE(t.ui.ProgressBar2->value(), 0);
+    QCOMPARE(t.ui.ProgressBar2->maximum(), 165);
+    QCOMPARE(t.ui.Frame8->title(), QString());
+    QCOMPARE(t.ui.IssueNo->text(), QStringLiteral("E740A03"));
+    QCOMPARE(t.ui.UnitID->text(), QStringLiteral("00012345"));
+    QVERIFY(t.ui.UnitID->isEnabled());
     // The auto-zero option bit went into the check box of tab 5, and the
     // box's handler wrote nothing back.
     QVERIFY(t.get<QCheckBox>("chkAZOption")->isChecked());
@@ -121,10 +121,10 @@ void TestSettingsRead::gatesAreOnWhileTheReadRuns()
     t.f.at(t.f.rig.clock.now() + Clock::ms(600), [&] {
         seen.port = t.f.form->fraPortSelection->isEnabled();
         seen.tabs = t.f.tabs()->isEnabled();
-        seen.read = t.tab.UpFromTxr->isEnabled();
-        seen.write = t.tab.UpToTxr->isEnabled();
-        seen.caption = t.tab.Frame8->title();
-        seen.bar = t.tab.ProgressBar2->value();
+        seen.read = t.ui.UpFromTxr->isEnabled();
+        seen.write = t.ui.UpToTxr->isEnabled();
+        seen.caption = t.ui.Frame8->title();
+        seen.bar = t.ui.ProgressBar2->value();
         seen.bar4 = bar4->value();
     });
     t.read();
@@ -155,16 +155,16 @@ void TestSettingsRead::readLostAtParameter05()
         QVERIFY2(!t.get<QWidget>(name)->isEnabled(), name);
     for (const char *name : {"dplo", "dphi", "Filter", "Relay1Delay"})
         QCOMPARE(t.get<QLineEdit>(name)->text(), QString());
-    QCOMPARE(t.tab.Relay1Set->text(), QStringLiteral("0"));
-    QCOMPARE(t.tab.RangeText->text(), QString());
-    QCOMPARE(t.tab.IssueNo->text(), QString());
-    QCOMPARE(t.tab.UnitID->text(), QString());
-    QCOMPARE(t.tab.DisplayCombo->currentIndex(), -1);
-    QVERIFY(t.tab.UpFromTxr->isEnabled());
-    QVERIFY(!t.tab.UpToTxr->isEnabled());
-    QCOMPARE(t.tab.ProgressBar2->value(), 0);
+    QCOMPARE(t.ui.Relay1Set->text(), QStringLiteral("0"));
+    QCOMPARE(t.ui.RangeText->text(), QString());
+    QCOMPARE(t.ui.IssueNo->text(), QString());
+    QCOMPARE(t.ui.UnitID->text(), QString());
+    QCOMPARE(t.ui.DisplayCombo->currentIndex(), -1);
+    QVERIFY(t.ui.UpFromTxr->isEnabled());
+    QVERIFY(!t.ui.UpToTxr->isEnabled());
+    QCOMPARE(t.ui.ProgressBar2->value(), 0);
     QCOMPARE(t.get<QProgressBar>("ProgressBar4")->value(), 0);
-    QCOMPARE(t.tab.Frame8->title(), QString());
+    QCOMPARE(t.ui.Frame8->title(), QString());
     QVERIFY(t.f.form->fraPortSelection->isEnabled());
     QVERIFY(t.f.tabs()->isEnabled());
 
@@ -173,7 +173,7 @@ void TestSettingsRead::readLostAtParameter05()
     t.f.rig.prompts.clear();
     t.read();
     QCOMPARE(t.messages(), QStringList());
-    QVERIFY(t.tab.dplo->isEnabled());
+    QVERIFY(t.ui.dplo->isEnabled());
 }
 
 void TestSettingsRead::failedUnitIdentityRestartsTheRead()
@@ -192,8 +192,8 @@ void TestSettingsRead::failedUnitIdentityRestartsTheRead()
     QStringList expected = fullReadWire().mid(0, 34); // 32 exchanges, "!I", "!U"
     expected += fullReadWire();
     QCOMPARE(t.wire(), expected);
-    QCOMPARE(t.tab.UnitID->text(), QStringLiteral("00012345"));
-    QVERIFY(t.tab.dplo->isEnabled());
+    QCOMPARE(t.ui.UnitID->text(), QStringLiteral("00012345"));
+    QVERIFY(t.ui.dplo->isEnabled());
 }
 
 void TestSettingsRead::unitIdentityFailingForEverGivesUp()
@@ -208,8 +208,8 @@ void TestSettingsRead::unitIdentityFailingForEverGivesUp()
     QCOMPARE(t.wire().count(QStringLiteral("!U")), 1 + SettingsTab::MaxUnitIdRestarts);
     QCOMPARE(t.wire().count(QStringLiteral("!VE 19")), 1 + SettingsTab::MaxUnitIdRestarts);
     QCOMPARE(t.messages(), QStringList{kLost});
-    QVERIFY(!t.tab.dplo->isEnabled());
-    QVERIFY(t.tab.UpFromTxr->isEnabled());
+    QVERIFY(!t.ui.dplo->isEnabled());
+    QVERIFY(t.ui.UpFromTxr->isEnabled());
     QVERIFY(t.f.form->fraPortSelection->isEnabled());
     QVERIFY(t.f.tabs()->isEnabled());
 }
@@ -218,7 +218,7 @@ void TestSettingsRead::tsqReplyEndsTheExchanges()
 {
     Tab0 t;
     t.read();
-    const QString issue = t.tab.IssueNo->text();
+    const QString issue = t.ui.IssueNo->text();
     t.f.rig.instrument.clearReceived();
     // Something that answers "!VE 33" with "TSQ...": a value read is kept
     // out of the model, the rest is not asked for.
@@ -241,11 +241,11 @@ void TestSettingsRead::tsqReplyEndsTheExchanges()
     QCOMPARE(t.tab.model().RangeCounts[0], 777);
     // The window is filled from the model as it stands, the identity and
     // the unit decimals from the earlier read.
-    QVERIFY(t.tab.dplo->isEnabled());
-    QCOMPARE(t.tab.IssueNo->text(), issue);
-    QCOMPARE(t.tab.UnitID->text(), QStringLiteral("00012345"));
+    QVERIFY(t.ui.dplo->isEnabled());
+    QCOMPARE(t.ui.IssueNo->text(), issue);
+    QCOMPARE(t.ui.UnitID->text(), QStringLiteral("00012345"));
     QCOMPARE(t.f.rig.utils.UnitDecimals[0], 1);
-    QVERIFY(!t.tab.UpToTxr->isEnabled());
+    QVERIFY(!t.ui.UpToTxr->isEnabled());
     QVERIFY(t.f.tabs()->isEnabled());
 }
 
@@ -280,9 +280,9 @@ void TestSettingsRead::oddRepliesAreShownAndWrittenAsNumbers()
         odd = QStringLiteral("!VE %1").arg(p, 2, 10, QLatin1Char('0'));
         t.read();
         QVERIFY2(t.messages().isEmpty(), qPrintable(odd));
-        QVERIFY2(t.tab.dplo->isEnabled(), qPrintable(odd));
-        for (TextBox *box : {t.tab.dplo, t.tab.dphi, t.tab.dslo, t.tab.dshi, t.tab.Filter,
-                             t.tab.Relay1Set, t.tab.Relay2Reset, t.tab.Relay1Delay})
+        QVERIFY2(t.ui.dplo->isEnabled(), qPrintable(odd));
+        for (TextBox *box : {t.ui.dplo, t.ui.dphi, t.ui.dslo, t.ui.dshi, t.ui.Filter,
+                             t.ui.Relay1Set, t.ui.Relay2Reset, t.ui.Relay1Delay})
             QVERIFY2(number.match(box->text()).hasMatch(),
                      qPrintable(odd + QLatin1String(": ") + box->objectName() +
                                 QLatin1String(" = ") + box->text()));
@@ -428,13 +428,13 @@ void TestSettingsRead::autoZeroBoxFollowsTheOption()
     t.f.rig.instrument.setParam(22, t.f.rig.instrument.param(22) | 1); // not fitted
     t.read();
     QVERIFY(!box->isChecked());
-    QVERIFY(!t.tab.cboAZero->isEnabled());
-    QVERIFY(!t.tab.lblAZ2->isEnabled());
-    QCOMPARE(t.tab.cboAZero->currentIndex(), 0);
+    QVERIFY(!t.ui.cboAZero->isEnabled());
+    QVERIFY(!t.ui.lblAZ2->isEnabled());
+    QCOMPARE(t.ui.cboAZero->currentIndex(), 0);
     t.f.rig.instrument.setParam(22, t.f.rig.instrument.param(22) & ~1);
     t.read();
     QVERIFY(box->isChecked());
-    QVERIFY(t.tab.cboAZero->isEnabled());
+    QVERIFY(t.ui.cboAZero->isEnabled());
     // The box's own handler never wrote the bit back.
     QVERIFY(!t.wire().contains(QStringLiteral("!SU")));
     QVERIFY(!t.f.rig.utils.LoadingOptionFlags);
@@ -447,8 +447,8 @@ void TestSettingsRead::blankTxSettings()
     t.tab.model().setMark(11);
     t.tab.model().setMark(16);
     t.tab.model().setMark(9);
-    t.tab.Relay1Cond->setCurrentIndex(1);
-    const QString pin = t.tab.PinValue->text();
+    t.ui.Relay1Cond->setCurrentIndex(1);
+    const QString pin = t.ui.PinValue->text();
     t.tab.BlankTxSettings();
 
     QVERIFY(!t.tab.model().marked(11) && !t.tab.model().marked(16));
@@ -456,7 +456,7 @@ void TestSettingsRead::blankTxSettings()
     QVERIFY(!t.tab.model().RangeBoxArmed[SettingsModel::dphi]);
     QVERIFY(!t.tab.model().FilterArmed);
     for (QComboBox *list :
-         {t.tab.DisplayCombo, t.tab.UnitsCombo, t.tab.CustCombo, t.tab.DecCombo, t.tab.FailCombo}) {
+         {t.ui.DisplayCombo, t.ui.UnitsCombo, t.ui.CustCombo, t.ui.DecCombo, t.ui.FailCombo}) {
         QVERIFY(!list->isEnabled());
         QCOMPARE(list->currentIndex(), -1);
     }
@@ -469,19 +469,19 @@ void TestSettingsRead::blankTxSettings()
           "UpDown3",         "UpDown4",       "UpDown5",      "UpDown9",     "UpDown10",
           "UpDown11",        "UpDown12",      "UpDown13",     "UpDown14"})
         QVERIFY2(!t.get<QWidget>(name)->isEnabled(), name);
-    for (TextBox *level : {t.tab.Relay1Set, t.tab.Relay1Reset, t.tab.Relay2Set, t.tab.Relay2Reset})
+    for (TextBox *level : {t.ui.Relay1Set, t.ui.Relay1Reset, t.ui.Relay2Set, t.ui.Relay2Reset})
         QCOMPARE(level->text(), QStringLiteral("0"));
-    for (TextBox *box : {t.tab.Relay1Delay, t.tab.Relay2Delay, t.tab.Filter, t.tab.dplo, t.tab.dphi,
-                         t.tab.dslo, t.tab.dshi})
+    for (TextBox *box : {t.ui.Relay1Delay, t.ui.Relay2Delay, t.ui.Filter, t.ui.dplo, t.ui.dphi,
+                         t.ui.dslo, t.ui.dshi})
         QCOMPARE(box->text(), QString());
-    QCOMPARE(t.tab.RangeText->text(), QString());
-    QCOMPARE(t.tab.UnitID->text(), QString());
-    QCOMPARE(t.tab.IssueNo->text(), QString());
+    QCOMPARE(t.ui.RangeText->text(), QString());
+    QCOMPARE(t.ui.UnitID->text(), QString());
+    QCOMPARE(t.ui.IssueNo->text(), QString());
     // Left as they were.
-    QVERIFY(t.tab.PinChange->isEnabled());
-    QCOMPARE(t.tab.PinValue->text(), pin);
-    QVERIFY(t.tab.cboAZero->isEnabled());
-    QCOMPARE(t.tab.Relay1Cond->currentIndex(), 1);
+    QVERIFY(t.ui.PinChange->isEnabled());
+    QCOMPARE(t.ui.PinValue->text(), pin);
+    QVERIFY(t.ui.cboAZero->isEnabled());
+    QCOMPARE(t.ui.Relay1Cond->currentIndex(), 1);
     QVERIFY(t.f.rig.utils.EditEventsEnabled);
 }
 
@@ -496,46 +496,46 @@ void TestSettingsRead::controlsListsAndSuffixesAtStart()
     };
     const QString inch = QStringLiteral("\"");
     const QString cube = QString(QChar(0x00B3));
-    QCOMPARE(items(t.tab.UnitsCombo),
+    QCOMPARE(items(t.ui.UnitsCombo),
              (QStringList{"Pa", "KPa", "mb", "mm H2O", inch + "H2O", "mm Hg", inch + "Hg"}));
-    QCOMPARE(items(t.tab.DisplayCombo), (QStringList{"Eng. Units", "Cust. Units", "Sqr. Root"}));
-    QCOMPARE(items(t.tab.FailCombo), (QStringList{"Low", "High"}));
-    QCOMPARE(items(t.tab.DecCombo), (QStringList{"NNNN", "NNN.N", "NN.NN", "N.NNN", ".NNNN"}));
-    QCOMPARE(items(t.tab.CustCombo), (QStringList{"Pa",
-                                                  "KPa",
-                                                  "mb",
-                                                  "mm H2O",
-                                                  inch + "H2O",
-                                                  "mm Hg",
-                                                  inch + "Hg",
-                                                  "PSI",
-                                                  "m/sec",
-                                                  "mph",
-                                                  "ft/sec",
-                                                  "ft/min",
-                                                  "kmh",
-                                                  "ltr/sec",
-                                                  "ltr/min",
-                                                  "ltr/hour",
-                                                  "ft" + cube + "/sec",
-                                                  "ft" + cube + "/min",
-                                                  "ft" + cube + "/hour",
-                                                  "m" + cube + "/sec",
-                                                  "m" + cube + "/min",
-                                                  "m" + cube + "/hour",
-                                                  "lb/sec",
-                                                  "lb/min",
-                                                  "lb/hour",
-                                                  "kg/sec",
-                                                  "kg/min",
-                                                  "kg/hour",
-                                                  "mA",
-                                                  "%",
-                                                  "___"}));
-    QCOMPARE(items(t.tab.Relay1Cond), (QStringList{"OFF", "1", "2"}));
+    QCOMPARE(items(t.ui.DisplayCombo), (QStringList{"Eng. Units", "Cust. Units", "Sqr. Root"}));
+    QCOMPARE(items(t.ui.FailCombo), (QStringList{"Low", "High"}));
+    QCOMPARE(items(t.ui.DecCombo), (QStringList{"NNNN", "NNN.N", "NN.NN", "N.NNN", ".NNNN"}));
+    QCOMPARE(items(t.ui.CustCombo), (QStringList{"Pa",
+                                                 "KPa",
+                                                 "mb",
+                                                 "mm H2O",
+                                                 inch + "H2O",
+                                                 "mm Hg",
+                                                 inch + "Hg",
+                                                 "PSI",
+                                                 "m/sec",
+                                                 "mph",
+                                                 "ft/sec",
+                                                 "ft/min",
+                                                 "kmh",
+                                                 "ltr/sec",
+                                                 "ltr/min",
+                                                 "ltr/hour",
+                                                 "ft" + cube + "/sec",
+                                                 "ft" + cube + "/min",
+                                                 "ft" + cube + "/hour",
+                                                 "m" + cube + "/sec",
+                                                 "m" + cube + "/min",
+                                                 "m" + cube + "/hour",
+                                                 "lb/sec",
+                                                 "lb/min",
+                                                 "lb/hour",
+                                                 "kg/sec",
+                                                 "kg/min",
+                                                 "kg/hour",
+                                                 "mA",
+                                                 "%",
+                                                 "___"}));
+    QCOMPARE(items(t.ui.Relay1Cond), (QStringList{"OFF", "1", "2"}));
     // Lists a read enables only when the instrument has them start unusable.
     for (QWidget *w :
-         std::initializer_list<QWidget *>{t.tab.cboAZero, t.tab.Relay1Cond, t.tab.Relay2Cond})
+         std::initializer_list<QWidget *>{t.ui.cboAZero, t.ui.Relay1Cond, t.ui.Relay2Cond})
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     const auto &suffix = t.f.rig.utils.UnitSuffix;
     QCOMPARE(QStringList(suffix.begin(), suffix.end()),
@@ -543,19 +543,19 @@ void TestSettingsRead::controlsListsAndSuffixesAtStart()
                           "  " + inch + "Hg", ""}));
 
     // Frames, captions and the state the window opens with.
-    QCOMPARE(t.tab.Frame7->title(), QStringLiteral("Display && Range Settings"));
-    QCOMPARE(t.tab.RelaySettings->title(), QStringLiteral("Relay Settings"));
-    QCOMPARE(t.tab.RelaySettings->toolTip(),
+    QCOMPARE(t.ui.Frame7->title(), QStringLiteral("Display && Range Settings"));
+    QCOMPARE(t.ui.RelaySettings->title(), QStringLiteral("Relay Settings"));
+    QCOMPARE(t.ui.RelaySettings->toolTip(),
              QStringLiteral("For instruments with relays define trigger levels here."));
-    QCOMPARE(t.tab.Frame5->title(), QStringLiteral("Functional Settings"));
-    QCOMPARE(t.tab.Frame15->title(), QStringLiteral("Pin Number"));
-    QCOMPARE(t.tab.UpFromTxr->text(), QStringLiteral("Read from Tx"));
-    QCOMPARE(t.tab.UpToTxr->text(), QStringLiteral("Write to Tx"));
-    QCOMPARE(t.tab.PinChange->text(), QStringLiteral("Change Pin"));
+    QCOMPARE(t.ui.Frame5->title(), QStringLiteral("Functional Settings"));
+    QCOMPARE(t.ui.Frame15->title(), QStringLiteral("Pin Number"));
+    QCOMPARE(t.ui.UpFromTxr->text(), QStringLiteral("Read from Tx"));
+    QCOMPARE(t.ui.UpToTxr->text(), QStringLiteral("Write to Tx"));
+    QCOMPARE(t.ui.PinChange->text(), QStringLiteral("Change Pin"));
     QCOMPARE(t.get<QLabel>("lblAZ1")->text(), QStringLiteral("Auto Zero Interval"));
-    QVERIFY(t.tab.Frame8->findChild<QProgressBar *>(QStringLiteral("ProgressBar2")));
-    QVERIFY(t.tab.UpFromTxr->isEnabled());
-    QVERIFY(!t.tab.UpToTxr->isEnabled());
+    QVERIFY(t.ui.Frame8->findChild<QProgressBar *>(QStringLiteral("ProgressBar2")));
+    QVERIFY(t.ui.UpFromTxr->isEnabled());
+    QVERIFY(!t.ui.UpToTxr->isEnabled());
     for (const char *name : {"PinChange", "PinValue", "DisplayCombo", "UnitsCombo", "CustCombo",
                              "DecCombo", "FailCombo", "dplo", "dphi", "dslo", "dshi", "Filter"})
         QVERIFY2(!t.get<QWidget>(name)->isEnabled(), name);
@@ -590,13 +590,13 @@ void TestSettingsRead::identification()
     Tab0 t(issue);
     t.f.rig.ops.IdentifyInstrument();
     QCOMPARE(t.wire(), QStringList{"!I"});
-    QCOMPARE(t.tab.IssueNo->text(), issue);
-    QCOMPARE(t.tab.CustCombo->count(), customUnits);
+    QCOMPARE(t.ui.IssueNo->text(), issue);
+    QCOMPARE(t.ui.CustCombo->count(), customUnits);
     QCOMPARE(t.tab.FlowUnitsAdded(), customUnits > 31);
     if (customUnits > 31)
-        QCOMPARE(t.tab.CustCombo->itemText(31), QStringLiteral("cc/sec"));
+        QCOMPARE(t.ui.CustCombo->itemText(31), QStringLiteral("cc/sec"));
     if (customUnits > 34)
-        QCOMPARE(t.tab.CustCombo->itemText(36), QStringLiteral("ml/hour"));
+        QCOMPARE(t.ui.CustCombo->itemText(36), QStringLiteral("ml/hour"));
     for (const char *name :
          {"Relay1Set", "Relay1Reset", "Relay2Set", "Relay2Reset", "Label25", "Label26", "Label27",
           "Label29", "Label31", "Relay2", "UpDown9", "UpDown10", "UpDown11", "UpDown12"})
@@ -610,25 +610,25 @@ void TestSettingsRead::identificationWithoutExtrasAfterOneWithThem()
 {
     Tab0 t(QStringLiteral("E740A03"));
     t.f.rig.ops.IdentifyInstrument();
-    QCOMPARE(t.tab.CustCombo->count(), 37);
-    const QString standard30 = t.tab.CustCombo->itemText(30);
+    QCOMPARE(t.ui.CustCombo->count(), 37);
+    const QString standard30 = t.ui.CustCombo->itemText(30);
     t.f.rig.instrument.loadVariant(QStringLiteral("E741S01"));
     t.f.rig.ops.IdentifyInstrument();
-    QCOMPARE(t.tab.CustCombo->count(), 31);
-    QCOMPARE(t.tab.CustCombo->itemText(30), standard30);
+    QCOMPARE(t.ui.CustCombo->count(), 31);
+    QCOMPARE(t.ui.CustCombo->itemText(30), standard30);
     QVERIFY(!t.tab.FlowUnitsAdded());
-    QVERIFY(!t.tab.Relay1Set->isEnabled());
-    QVERIFY(!t.tab.Relay1Delay->isEnabled());
+    QVERIFY(!t.ui.Relay1Set->isEnabled());
+    QVERIFY(!t.ui.Relay1Delay->isEnabled());
     // And back: the extras return at their positions.
     t.f.rig.instrument.loadVariant(QStringLiteral("E740A03"));
     t.f.rig.ops.IdentifyInstrument();
-    QCOMPARE(t.tab.CustCombo->count(), 37);
-    QCOMPARE(t.tab.CustCombo->itemText(33), QStringLiteral("cc/hour"));
-    QCOMPARE(t.tab.CustCombo->itemText(34), QStringLiteral("ml/sec"));
+    QCOMPARE(t.ui.CustCombo->count(), 37);
+    QCOMPARE(t.ui.CustCombo->itemText(33), QStringLiteral("cc/hour"));
+    QCOMPARE(t.ui.CustCombo->itemText(34), QStringLiteral("ml/sec"));
     // A failed identification changes nothing the tab shows of it.
     t.f.rig.instrument.setSilent(true);
     t.f.rig.ops.IdentifyInstrument();
-    QCOMPARE(t.tab.CustCombo->count(), 37);
+    QCOMPARE(t.ui.CustCombo->count(), 37);
 }
 
 QTEST_MAIN(TestSettingsRead)

@@ -12,7 +12,7 @@ struct BarLog
     QList<QPair<int, double>> values;
     BarLog(Tab0 &t)
     {
-        QObject::connect(t.tab.ProgressBar2, &QProgressBar::valueChanged, t.tab.ProgressBar2,
+        QObject::connect(t.ui.ProgressBar2, &QProgressBar::valueChanged, t.ui.ProgressBar2,
                          [this, &t](int v) {
                              values.append({v, t.f.rig.clock.seconds()});
                          });
@@ -39,13 +39,13 @@ void TestSettingsWrite::oneEditIsWrittenBack()
     Tab0 t;
     t.f.rig.instrument.setParam(9, 0);
     t.readFirst();
-    Tab0::choose(t.tab.FailCombo, 1);
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    Tab0::choose(t.ui.FailCombo, 1);
+    QVERIFY(t.ui.UpToTxr->isEnabled());
     QCOMPARE(int(t.tab.model().PendingWrites), 1);
     BarLog bar(t);
     QString captionDuringWrites;
     t.f.at(t.f.rig.clock.now() + Clock::ms(50),
-           [&] { captionDuringWrites = t.tab.Frame8->title(); });
+           [&] { captionDuringWrites = t.ui.Frame8->title(); });
 
     t.write();
     QStringList expected{"!SE 19 60", "!SE 09 1", "!SU"};
@@ -66,11 +66,11 @@ void TestSettingsWrite::oneEditIsWrittenBack()
     QCOMPARE(bar.values.last().first, 0);
 
     // The read at the end: the level shown, nothing marked, the button off.
-    QCOMPARE(t.tab.FailCombo->currentText(), QStringLiteral("High"));
+    QCOMPARE(t.ui.FailCombo->currentText(), QStringLiteral("High"));
     QCOMPARE(int(t.tab.model().PendingWrites), 0);
     QVERIFY(!t.tab.model().marked(9));
-    QVERIFY(!t.tab.UpToTxr->isEnabled());
-    QCOMPARE(t.tab.Frame8->title(), QString());
+    QVERIFY(!t.ui.UpToTxr->isEnabled());
+    QCOMPARE(t.ui.Frame8->title(), QString());
 }
 
 void TestSettingsWrite::noEditSendsOnlyTheInterval()
@@ -78,13 +78,13 @@ void TestSettingsWrite::noEditSendsOnlyTheInterval()
     Tab0 t;
     t.readFirst();
     // Entering "Diff. Press. Hi" enables the button without any edit.
-    t.tab.dphi->setFocus(Qt::TabFocusReason);
-    QVERIFY(t.tab.UpToTxr->isEnabled());
+    t.ui.dphi->setFocus(Qt::TabFocusReason);
+    QVERIFY(t.ui.UpToTxr->isEnabled());
     QCOMPARE(int(t.tab.model().PendingWrites), 0);
     BarLog bar(t);
     // A click that leaves the focus where it is (leaving the armed box would
     // mark its parameter).
-    t.tab.UpToTxr->click();
+    t.ui.UpToTxr->click();
     QStringList expected{"!SE 19 60", "!SU"};
     expected += fullReadWire();
     QCOMPARE(t.wire(), expected);
@@ -98,14 +98,14 @@ void TestSettingsWrite::autoZeroNotFittedIsNeverWritten()
     t.f.rig.instrument.setParam(22, t.f.rig.instrument.param(22) | 1);
     t.f.rig.instrument.setParam(9, 1);
     t.readFirst();
-    Tab0::choose(t.tab.FailCombo, 0);
+    Tab0::choose(t.ui.FailCombo, 0);
     t.write();
     QStringList expected{"!SE 09 0", "!SU"};
     expected += fullReadWire();
     QCOMPARE(t.wire(), expected);
     for (int i = 0; i < 2; ++i) {
         t.f.rig.instrument.clearReceived();
-        Tab0::choose(t.tab.FailCombo, i);
+        Tab0::choose(t.ui.FailCombo, i);
         t.write();
         QVERIFY(!t.wire().join(QLatin1Char('|')).contains(QLatin1String("!SE 19")));
     }
@@ -126,8 +126,8 @@ void TestSettingsWrite::writesFollowTheFixedOrder()
     m.setMark(7);
     m.DisplayMode = 1;
     m.setMark(2);
-    Tab0::choose(t.tab.Relay2Cond, 2);
-    Tab0::choose(t.tab.cboAZero, 5);
+    Tab0::choose(t.ui.Relay2Cond, 2);
+    Tab0::choose(t.ui.cboAZero, 5);
     m.PendingWrites = 6;
     t.write();
     QStringList expected{"!SE 19 5",  "!SE 02 1", "!SE 07 -1999", "!SE 00 42",
@@ -144,8 +144,8 @@ void TestSettingsWrite::instrumentStopsAfterTwoWrites()
     t.f.rig.instrument.setParam(9, 0);
     t.f.rig.instrument.setParam(10, 0);
     t.readFirst();
-    Tab0::choose(t.tab.FailCombo, 1);
-    Tab0::choose(t.tab.CustCombo, 5);
+    Tab0::choose(t.ui.FailCombo, 1);
+    Tab0::choose(t.ui.CustCombo, 5);
     t.f.rig.instrument.clearReceived();
     t.f.rig.instrument.stopAfter(2); // "!SE 19" and "!SE 10" are answered
     t.write();
@@ -156,12 +156,12 @@ void TestSettingsWrite::instrumentStopsAfterTwoWrites()
     QCOMPARE(t.f.rig.instrument.param(10), 5);
     QCOMPARE(t.f.rig.instrument.param(9), 0);
     // Tab 0 is left blank, ready for another read.
-    QVERIFY(!t.tab.dplo->isEnabled());
-    QCOMPARE(t.tab.dplo->text(), QString());
-    QCOMPARE(t.tab.IssueNo->text(), QString());
-    QVERIFY(t.tab.UpFromTxr->isEnabled());
-    QVERIFY(!t.tab.UpToTxr->isEnabled());
-    QCOMPARE(t.tab.ProgressBar2->value(), 0);
+    QVERIFY(!t.ui.dplo->isEnabled());
+    QCOMPARE(t.ui.dplo->text(), QString());
+    QCOMPARE(t.ui.IssueNo->text(), QString());
+    QVERIFY(t.ui.UpFromTxr->isEnabled());
+    QVERIFY(!t.ui.UpToTxr->isEnabled());
+    QCOMPARE(t.ui.ProgressBar2->value(), 0);
     QVERIFY(t.f.form->fraPortSelection->isEnabled());
     QVERIFY(t.f.tabs()->isEnabled());
 }
@@ -179,7 +179,7 @@ void TestSettingsWrite::noReadInsideAWrite()
     Tab0 t;
     t.f.rig.instrument.setParam(9, 0);
     t.readFirst();
-    Tab0::choose(t.tab.FailCombo, 1);
+    Tab0::choose(t.ui.FailCombo, 1);
     t.f.rig.instrument.stopAfter(answers);
     // The user clicks "Read from Tx" and "Change Pin" in the writes' waits:
     // during the first write, during the retries of a lost one, during the
@@ -192,11 +192,11 @@ void TestSettingsWrite::noReadInsideAWrite()
     const Clock::Micros start = t.f.rig.clock.now();
     for (Clock::Micros at : {Clock::ms(20), Clock::ms(200), Clock::ms(1500), Clock::ms(3000)})
         t.f.at(start + at, [&] {
-            if (t.tab.Frame8->title() != QLatin1String("Download Progress"))
+            if (t.ui.Frame8->title() != QLatin1String("Download Progress"))
                 return; // the write's own part is over
-            probes.append({t.tab.UpFromTxr->isEnabled(), t.tab.PinChange->isEnabled()});
-            QTest::mouseClick(t.tab.UpFromTxr, Qt::LeftButton);
-            QTest::mouseClick(t.tab.PinChange, Qt::LeftButton);
+            probes.append({t.ui.UpFromTxr->isEnabled(), t.ui.PinChange->isEnabled()});
+            QTest::mouseClick(t.ui.UpFromTxr, Qt::LeftButton);
+            QTest::mouseClick(t.ui.PinChange, Qt::LeftButton);
         });
     t.write();
 
@@ -209,14 +209,14 @@ void TestSettingsWrite::noReadInsideAWrite()
     if (answers < 0) {
         // Nothing but the write and its own read went out.
         QCOMPARE(t.wire(), QStringList({"!SE 19 60", "!SE 09 1", "!SU"}) + fullReadWire());
-        QVERIFY(t.tab.PinChange->isEnabled());
+        QVERIFY(t.ui.PinChange->isEnabled());
     } else {
         QCOMPARE(t.wire(), QStringList{"!SE 19 60"});
         QCOMPARE(t.messages(), (QStringList{kLost, kLost, kLost}));
         // "Change Pin" back as it was before the write.
-        QVERIFY(t.tab.PinChange->isEnabled());
+        QVERIFY(t.ui.PinChange->isEnabled());
     }
-    QVERIFY(t.tab.UpFromTxr->isEnabled());
+    QVERIFY(t.ui.UpFromTxr->isEnabled());
 }
 
 QTEST_MAIN(TestSettingsWrite)

@@ -101,8 +101,7 @@ void TestWriteRefusals::refusalsAreTold()
     const std::array<int, 3> before{sim.param(1), sim.param(9), sim.param(30)};
     QStringList expectedWire;
     QString filterShown;
-    t.f.rig.prompts.onMessage(
-        [&](const Prompts::Message &) { filterShown = t.tab.Filter->text(); });
+    t.f.rig.prompts.onMessage([&](const Prompts::Message &) { filterShown = t.ui.Filter->text(); });
 
     // -1: the filter typed with hundredths, which the instrument refuses.
     const bool fraction = refuse.contains(-1);
@@ -110,8 +109,8 @@ void TestWriteRefusals::refusalsAreTold()
         refuse = {1};
     if (!load) {
         t.readFirst();
-        t.enter(t.tab.Filter, fraction ? QStringLiteral("2.55") : QStringLiteral("2.5"));
-        Tab0::choose(t.tab.FailCombo, QStringLiteral("Low"));
+        t.enter(t.ui.Filter, fraction ? QStringLiteral("2.55") : QStringLiteral("2.5"));
+        Tab0::choose(t.ui.FailCombo, QStringLiteral("Low"));
         for (int p : refuse)
             if (!fraction)
                 sim.refuseWritesTo(p);
@@ -151,7 +150,7 @@ void TestWriteRefusals::refusalsAreTold()
         // The message comes after the read: the tab behind it shows the
         // instrument's filter.
         QCOMPARE(filterShown, QStringLiteral("1"));
-        QCOMPARE(t.tab.Filter->text(), QStringLiteral("1"));
+        QCOMPARE(t.ui.Filter->text(), QStringLiteral("1"));
     }
 }
 

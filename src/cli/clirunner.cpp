@@ -12,7 +12,7 @@
 #include "platform/savefile.h"
 #include "platform/serialline.h"
 #include "settings/settingslists.h"
-#include "settings/settingstransfer.h"
+#include "settings/settingsreader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,20 +48,6 @@ QString withoutCr(QString text)
     if (text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     return text;
-}
-
-// The "Calibration" tab's box that shows a level.
-const char *controlOf(GainLevels::Field field)
-{
-    switch (field) {
-    case GainLevels::Field::Gain:
-        return "Gain";
-    case GainLevels::Field::OpMin:
-        return "OpMin";
-    case GainLevels::Field::OpMax:
-        return "OpMax";
-    }
-    return "";
 }
 
 QString yesNo(bool on)
@@ -222,44 +208,39 @@ QString CliRunner::historyPortName() const
     return QString::number(m_port.portNumber());
 }
 
-std::optional<CliRunner::SettingsRead> CliRunner::readSettingItems(const QLocale &locale)
+bool CliRunner::readFirstTab(FirstTab &tab, const QLocale &locale)
 {
-    SettingsModel model;
-    SettingsTransfer transfer(m_transport, m_instrument, m_utils, model);
-    m_utils.OperationRunning = true;
+    tab.shown.setLocale(locale);
     int step = 0;
-    std::optional<QString> unitId;
-    const SettingsTransfer::ReadOutcome outcome = transfer.readSettings(
-        [&] { progress(QStringLiteral("reading %1/%2").arg(++step).arg(ReadOrder.size())); },
-        nullptr, [&](const std::optional<QString> &id) { unitId = id; });
+    SettingsTabCalls calls;
+    calls.stepProgress = [&](int, bool) {
+        progress(QStringLiteral("reading %1/%2").arg(++step).arg(ReadOrder.size()));
+    };
+    SettingsReader reader(m_transport, m_instrument, m_utils, tab.model, tab.shown, calls);
+    reader.open();
+    reader.UpFromTxr_Click();
     progress(QString());
-    const bool good = !m_transport.fFailRx && m_utils.OperationRunning;
     m_utils.OperationRunning = false;
-    if (!good)
-        return std::nullopt;
-
-    // As the window fills its controls: the firmware's unit names, then the
-    // decimal places of the units.
-    const InstrumentId &id = m_instrument.id();
-    m_utils.UnitSuffix = SettingsLists::unitSuffixes(isHighPressureFirmware(id.FirmwareIssue));
-    if (outcome.haveHexReplies)
-        SplitHexDigits(replyDigits(model.Param40Reply), replyDigits(model.Param41Reply),
-                       m_utils.UnitDecimals);
-    return SettingsRead{settingItems(model, m_utils, id, unitId, locale),
-                        outcome.end == SettingsTransfer::ReadEnd::Tsq};
+    tab.partial = reader.endedAtTsq();
+    if (tab.partial) {
+        // The read stopped before the unit identity was asked (the window
+        // keeps whatever it showed before).
+        tab.shown.setText(ShownSettings::UnitID, QStringLiteral("Not Available"));
+        tab.shown.setEnabled(ShownSettings::UnitID, false);
+    }
+    return reader.filled();
 }
 
 int CliRunner::read(QJsonObject &result)
 {
-    const std::optional<SettingsRead> read =
-        readSettingItems(m_options.json ? QLocale::c() : QLocale());
-    if (!read)
+    FirstTab tab;
+    if (!readFirstTab(tab, m_options.json ? QLocale::c() : QLocale()))
         return Cli::InstrumentFailed;
-    if (read->partial)
+    if (tab.partial)
         result.insert(QStringLiteral("partial"), true);
 
     QJsonArray settings;
-    for (const SettingItem &item : read->items) {
+    for (const SettingItem &item : settingItems(tab.shown, tab.model)) {
         QJsonObject o{{QStringLiteral("key"), item.key},
                       {QStringLiteral("label"), item.label},
                       {QStringLiteral("shown"), item.shown},
@@ -280,7 +261,7 @@ int CliRunner::read(QJsonObject &result)
         print(line.trimmed());
     }
     result.insert(QStringLiteral("settings"), settings);
-    if (read->partial)
+    if (tab.partial)
         print(
             QStringLiteral("(the instrument answered TSQ at parameter 33: the rest was not read)"));
     return Cli::Done;
@@ -361,7 +342,8 @@ int CliRunner::report(QJsonObject &result)
     // "Calibration" tab's; the report needs both. The file is the window's,
     // in the user's locale also with --json.
     const QLocale locale;
-    const std::optional<SettingsRead> settings = readSettingItems(locale);
+    FirstTab tab;
+    const bool settingsRead = readFirstTab(tab, locale);
     GainLevels::Values levels;
     GainLevels::Exchange exchange(m_transport, m_instrument, m_prompts);
     int step = 0;
@@ -373,21 +355,16 @@ int CliRunner::report(QJsonObject &result)
     progress(QString());
     const QString path = QDir::toNativeSeparators(QFileInfo(m_options.file).absoluteFilePath());
     result.insert(QStringLiteral("file"), path);
-    if (!settings || !levelsRead)
+    if (!settingsRead || !levelsRead)
         return Cli::InstrumentFailed; // a report of blanks would look valid
 
-    const auto textOf = [&](const char *control) {
-        for (const GainLevels::Field field : GainLevels::ReadOrder)
-            if (QByteArrayView(control) == QByteArrayView(controlOf(field)))
-                return GainLevels::shownText(field, levels.of(field), locale);
-        return reportTextOf(settings->items, control);
-    };
-    const QByteArray bytes = SetupReport::reportText(textOf, m_today(), locale);
+    const QByteArray bytes =
+        SetupReport::reportText(SetupReport::Values{&tab.shown, levels}, m_today(), locale);
     if (const std::optional<QString> error = saveFileAt(m_options.file, bytes)) {
         m_prompts.tell(DataFileTexts::fileNotWritten(path, *error), Prompts::Icon::Warning);
         return Cli::FileProblem;
     }
-    const QString unitId = reportTextOf(settings->items, "UnitID");
+    const QString unitId = tab.shown.text(ShownSettings::UnitID);
     result.insert(QStringLiteral("lines"), SetupReport::LineCount);
     result.insert(QStringLiteral("unitId"), unitId);
     print(QStringLiteral("wrote the setup report %1 (%2 lines, unit ID %3)")

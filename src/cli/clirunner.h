@@ -6,8 +6,8 @@
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
-
-#include "clisettings.h"
+#include "settings/settingsmodel.h"
+#include "settings/shownsettings.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -50,14 +50,16 @@ public:
     int run();
 
 private:
-    // The first tab's settings read ("Read from Tx") with the texts the
-    // window shows, in locale; empty when the instrument was lost.
-    struct SettingsRead
+    // The first tab as a window just opened shows it after "Read from Tx"
+    // (SettingsReader), its numbers in locale; false when the instrument
+    // was lost.
+    struct FirstTab
     {
-        QList<SettingItem> items;
+        SettingsModel model;
+        ShownSettings shown;
         bool partial = false; // the instrument answered TSQ at parameter 33
     };
-    std::optional<SettingsRead> readSettingItems(const QLocale &locale);
+    bool readFirstTab(FirstTab &tab, const QLocale &locale);
     // How the change log names the port (as txsetup names it).
     QString historyPortName() const;
     int runCommand(QJsonObject &result);

@@ -3,18 +3,14 @@
 #include "comparewindow.h"
 #include "datafilecompare.h"
 #include "link/appcontext.h"
-#include "platform/controls.h"
 #include "platform/prompts.h"
 #include "platform/settingsstore.h"
 #include "setupreport.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -172,16 +168,14 @@ void LoadSaveTab::setReportReads(std::function<bool()> readSettings,
     m_readCalibration = std::move(readCalibration);
 }
 
+void LoadSaveTab::setReportValues(std::function<SetupReport::Values()> values)
+{
+    m_reportValues = std::move(values);
+}
+
 QString LoadSaveTab::reportTextOf(const char *control) const
 {
-    QWidget *w = findControl<QWidget>(window(), control);
-    if (auto *label = qobject_cast<QLabel *>(w))
-        return label->text();
-    if (auto *edit = qobject_cast<QLineEdit *>(w))
-        return edit->text();
-    if (auto *list = qobject_cast<QComboBox *>(w))
-        return list->currentText();
-    return QString();
+    return m_reportValues ? SetupReport::textOf(m_reportValues(), control) : QString();
 }
 
 void LoadSaveTab::btnSaveSettings_Click()

@@ -2,6 +2,7 @@
 
 #include "files/datafile.h"
 #include "files/datafileexchange.h"
+#include "files/setupreport.h"
 #include "platform/queuedprogress.h"
 
 #include <QWidget>
@@ -21,8 +22,8 @@ struct AppContext;
 // Transmitter"), and writes the setup report ("Write Instrument Settings to
 // a File"). The sequences live in DataFileExchange and SetupReport::Writer;
 // the tab holds the controls and lends them to them. The report's values
-// are the texts of the main window's controls, found by name
-// (SetupReport::lines()).
+// are what the first tab and the "Calibration" tab show, as the main window
+// hands them over (setReportValues).
 class LoadSaveTab : public QWidget
 {
     Q_OBJECT
@@ -45,8 +46,10 @@ public:
     // the first and the "Calibration" tab), set by the main window; each
     // gives true when it worked.
     void setReportReads(std::function<bool()> readSettings, std::function<bool()> readCalibration);
-    // A control's text for the report, by its name: a label's or a box's
-    // text, a list's shown entry. Empty when there is no such control.
+    // What the report shows (the first tab's settings, the "Calibration"
+    // tab's levels), set by the main window.
+    void setReportValues(std::function<SetupReport::Values()> values);
+    // A control's text for the report, by its name (SetupReport::textOf).
     QString reportTextOf(const char *control) const;
 
     DataFileState &state() { return m_state; }
@@ -75,6 +78,7 @@ private:
     CompareWindow *m_compareWindow = nullptr;
     std::function<bool()> m_readSettings;
     std::function<bool()> m_readCalibration;
+    std::function<SetupReport::Values()> m_reportValues;
     // prgDownload and prgUpload step between the exchanges without a
     // repaint before the next command; each operation's end applies them.
     QueuedProgress m_downloadBar;

@@ -6,6 +6,7 @@
 #include "platform/savefile.h"
 #include "platform/settingsstore.h"
 #include "platform/texteditor.h"
+#include "settings/shownsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,23 @@ QByteArray reportText(const std::function<QString(const char *control)> &textOf,
         text += QLatin1String("\r\n");
     }
     return text.toLatin1();
+}
+
+QString textOf(const Values &values, const char *control, const QLocale &locale)
+{
+    for (const GainLevels::Field field : GainLevels::ReadOrder) {
+        const char *names[] = {"Gain", "OpMin", "OpMax"};
+        if (QByteArrayView(control) == names[static_cast<int>(field)])
+            return GainLevels::shownText(field, values.levels.of(field), locale);
+    }
+    const std::optional<ShownSettings::Control> c = ShownSettings::named(control);
+    return c && values.settings ? values.settings->shownText(*c) : QString();
+}
+
+QByteArray reportText(const Values &values, const QDate &date, const QLocale &locale)
+{
+    return reportText([&](const char *control) { return textOf(values, control, locale); }, date,
+                      locale);
 }
 
 QString safeFileNamePart(const QString &unitId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calibration/gainlevels.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QLocale>
@@ -12,6 +14,7 @@
 class Processes;
 class Prompts;
 class SettingsStore;
+class ShownSettings;
 
 // The setup report: a readable record of the instrument's settings, one
 // line per setting, a label ending in " = " and the text the main window
@@ -44,6 +47,21 @@ QString dateSeparator(const QLocale &locale = QLocale());
 // units).
 QByteArray reportText(const std::function<QString(const char *control)> &textOf, const QDate &date,
                       const QLocale &locale = QLocale());
+
+// What the report shows: the first tab's settings as the tab shows them,
+// and the "Calibration" tab's three levels as its boxes show them after a
+// read.
+struct Values
+{
+    const ShownSettings *settings = nullptr;
+    GainLevels::Values levels;
+};
+// The text of a report line's control: a first-tab list by its selected
+// entry, Gain, OpMin and OpMax in the locale's form; empty for a name that
+// is none of them.
+QString textOf(const Values &values, const char *control, const QLocale &locale = QLocale());
+// The report's bytes from those values.
+QByteArray reportText(const Values &values, const QDate &date, const QLocale &locale = QLocale());
 
 // The unit identity made safe for a file name: every character other than
 // an ASCII letter, a digit, a blank, "-" or "_" becomes "_", so that a reply

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "settingseditor.h"
 #include "settingsmodel.h"
-#include "settingstransfer.h"
+#include "settingsreader.h"
+#include "settingswriter.h"
+#include "shownsettings.h"
 
 #include "platform/queuedprogress.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+
 struct AppContext;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -21,19 +25,25 @@ class UpDown;
 // The "Set Custom Values" tab: the instrument's user settings, read from and
 // written to the instrument, and the controls that edit them.
 //
-// The tab holds the controls and wires them to the settings model and its
-// rules (settingsmodel.h, settingsrules.h) and to the read and write
-// sequences (settingstransfer.h). Every control carries its name as its
-// objectName. Labels whose only name is their caption are named after the
-// control they label: lblDisplayCombo "Display", lblUnitsCombo "Units",
-// lblCustCombo "Custom Units", lblDecCombo "Decimal Pnt.", lbldplo "Diff.
-// Press. Low", lbldphi "Diff. Press. Hi", lbldslo "Display Low", lbldshi
-// "Display Hi", lblFilter "Filter", lblFilterUnit "sec's", lblFailCombo
-// "Fault O/P", lblFailLevel "level", lblIssueNo "Firmware:", lblUnitID "Unit
-// ID:", lblRangeText "Instrument Range:", lblRelay1Cond and lblRelay2Cond
-// "Display Alarm". In the relay frame Label25 "Relay 1", Label26 "On" and
-// Label27 "Off" (relay 1), Relay2 "Relay 2", Label29 "On" and Label31 "Off"
-// (relay 2), Label33 and Label34 "Delay (s)" (relay 1, relay 2).
+// The page holds the layout and the wiring only. What it shows is
+// ShownSettings, which it draws as each change is made and which it tells
+// what the user types and picks; the read, the write and the editing rules
+// are SettingsReader, SettingsWriter and SettingsEditor (widget-free, so
+// txsetup-cli and the setup report use the same), driven through
+// SettingsTabCalls for the bars, the focus and the PIN window.
+//
+// Every control carries its name as its objectName (ShownSettings::name).
+// Labels whose only name is their caption are named after the control they
+// label: lblDisplayCombo "Display", lblUnitsCombo "Units", lblCustCombo
+// "Custom Units", lblDecCombo "Decimal Pnt.", lbldplo "Diff. Press. Low",
+// lbldphi "Diff. Press. Hi", lbldslo "Display Low", lbldshi "Display Hi",
+// lblFilter "Filter", lblFilterUnit "sec's", lblFailCombo "Fault O/P",
+// lblFailLevel "level", lblIssueNo "Firmware:", lblUnitID "Unit ID:",
+// lblRangeText "Instrument Range:", lblRelay1Cond and lblRelay2Cond "Display
+// Alarm". In the relay frame Label25 "Relay 1", Label26 "On" and Label27
+// "Off" (relay 1), Relay2 "Relay 2", Label29 "On" and Label31 "Off" (relay
+// 2), Label33 and Label34 "Delay (s)" (relay 1, relay 2). The frames are
+// Frame7, RelaySettings, Frame5, Frame15 and Frame8 (around ProgressBar2).
 //
 // The spinners UpDown1..UpDown14 are UpDown controls (two arrow buttons with
 // a minimum and a maximum, updown.h) placed right of their boxes.
@@ -44,27 +54,33 @@ public:
     explicit SettingsTab(AppContext &context, QWidget *parent = nullptr);
     ~SettingsTab() override;
 
-    // Empties and disables the settings controls.
-    void BlankTxSettings();
     // "Read from Tx".
     void UpFromTxr_Click();
     // "Write to Tx".
     void UpToTxr_Click();
+    // Empties and disables the settings controls.
+    void BlankTxSettings();
 
-    // Fill the lists and the unit suffixes; both run once from the
-    // constructor, so the main window need not call them.
-    void FillSettingLists();
-    void InitUnitSuffixes();
-
-    // Editing procedures other parts of the window call.
-    void ApplyDisplayLayout(int mode);
-    void RevalidateRelays();
-    void ClampRelayDelays();
+    // What the main window asks of the tab.
+    // At load: the settings controls off and blank.
+    void BlankAtStartUp();
+    // At load: "Read from Tx" ready, "Write to Tx" off.
+    void ReadyToRead();
+    // "Read from Tx" usable (a port that opened) or not.
+    void setReadEnabled(bool on);
+    // After the instrument was lost on this tab: "Read from Tx" usable, the
+    // bar at its start, the settings blank.
+    void ResetAfterLostInstrument();
+    // The "Load and Save" tab's bar, which the read moves along with its own
+    // (the setup report reads the settings first).
+    void setReportBar(QProgressBar *bar);
 
     SettingsModel &model() { return m_model; }
     const SettingsModel &model() const { return m_model; }
+    // What the tab shows (the setup report's first part).
+    const ShownSettings &shown() const { return m_shown; }
     // The custom-units list carries the "cc" group.
-    bool FlowUnitsAdded() const { return m_flowUnitsAdded; }
+    bool FlowUnitsAdded() const { return m_reader.FlowUnitsAdded(); }
     // The PIN window while "Change Pin" runs.
     PinAdjust *pinWindow() const;
 
@@ -76,128 +92,48 @@ signals:
     // A window of this tab opened that must close with the main window (the
     // PIN window; closing it counts as "Cancel").
     void closingWindowOpened(QWidget *window);
+    // The read found whether the auto-zero option is fitted.
+    void autoZeroOptionRead(bool fitted);
+    // The read found a high-pressure instrument whose ranges are not
+    // configured.
+    void highPressureRangingNeeded();
 
 private:
+    using Control = ShownSettings::Control;
+
+    SettingsTabCalls makeCalls();
     void buildControls();
     void connectHandlers();
+    // Draws one change of what the tab shows.
+    void draw(Control control, ShownSettings::Change change);
+    void drawEntries(Control control);
+    QString askPin(const QString &pinShown);
 
-    // The identification's part of this tab.
-    void Instrument_Identified();
-    void fillControls(bool haveHexReplies);
-    void finishRead();
-
-    // Handlers, named after their control and event.
-    void UnitsCombo_Click();
-    void DisplayCombo_Click();
-    void CustCombo_Click();
-    void DecCombo_Click();
-    void FailCombo_Click();
-    void cboAZero_Click();
-    void Relay1Cond_Click();
-    void Relay2Cond_Click();
-    void PinChange_Click();
-    void RangeBox_GotFocus(int box);
-    void RangeBox_LostFocus(int box);
-    void RangeBox_KeyPress(int box, int key);
-    void RangeSpinner_Click(int box, int delta);
-    void Filter_GotFocus();
-    void Filter_LostFocus();
-    void UpDown5_Click(int delta);
-    void RelayLevel_LostFocus(int level);
-    void RelayLevel_KeyPress(int level, int key, const QString &text);
-    void RelaySpinner_Click(int level, int delta);
-    void RelayDelay_LostFocus(int relay);
-    void RelayDelay_KeyPress(int relay, int key, const QString &text);
-    void DelaySpinner_Click(int relay, int delta);
-
-    void validateRelayLevel(int level);
-    void markEdited(int param); // + 1 and "Write to Tx" when the mark was clear
-    void enableWrite();
-    void showRangeText(bool scaledMessage);
-    void setRangeBoxTexts();
-    void setRelayTexts();
-    QLocale locale() const;
-
-    // The list entry a refused write showed (writerefusals.h).
-    QString listEntryText(int param, int index) const;
-    // Keeps "Read from Tx" and "Change Pin" off while a write runs (the
-    // lost-instrument reset turns "Read from Tx" on).
-    void holdWriteGates();
+    TextBox *box(Control c) const;
+    QComboBox *list(Control c) const;
+    UpDown *spinner(Control c) const;
+    QPushButton *button(Control c) const;
+    // Makes a control of the table, named after it.
+    template <class T> T *make(Control c, QWidget *parent);
+    QLabel *makeLabel(Control c, QWidget *parent, const QString &caption);
+    QComboBox *makeList(Control c, QWidget *parent);
+    TextBox *makeBox(Control c, QWidget *parent, int width = 70);
 
     AppContext &m_ctx;
     SettingsModel m_model;
-    SettingsTransfer m_transfer;
-    // ProgressBar2 and the settings-file frame's ProgressBar4, stepped
-    // between exchanges without a repaint before the next command.
+    ShownSettings m_shown;
+    SettingsEditor m_editor;
+    SettingsReader m_reader;
+    SettingsWriter m_writer;
+
+    std::array<QWidget *, ShownSettings::ControlCount> m_controls{};
+    QProgressBar *m_progressBar2 = nullptr;
+    // ProgressBar2 and the report bar, stepped between exchanges without a
+    // repaint before the next command.
     QueuedProgress m_bar2;
     QueuedProgress m_bar4;
-    // A write runs (its closing read included): "Change Pin" stays off.
-    bool m_writing = false;
-    // The last read got as far as filling the controls.
-    bool m_readFilled = false;
-    bool m_flowUnitsAdded = false;
+    QPointer<QProgressBar> m_reportBar;
     QPointer<PinAdjust> m_pinWindow;
-
-public:
-    // The controls, under their names.
-    QGroupBox *Frame7 = nullptr;
-    QGroupBox *RelaySettings = nullptr;
-    QGroupBox *Frame5 = nullptr;
-    QGroupBox *Frame15 = nullptr;
-    QGroupBox *Frame8 = nullptr;
-
-    QComboBox *DisplayCombo = nullptr;
-    QComboBox *UnitsCombo = nullptr;
-    QComboBox *CustCombo = nullptr;
-    QComboBox *DecCombo = nullptr;
-    TextBox *dplo = nullptr;
-    TextBox *dphi = nullptr;
-    TextBox *dslo = nullptr;
-    TextBox *dshi = nullptr;
-    UpDown *UpDown1 = nullptr;
-    UpDown *UpDown2 = nullptr;
-    UpDown *UpDown3 = nullptr;
-    UpDown *UpDown4 = nullptr;
-    QLabel *RangeText = nullptr;
-
-    TextBox *Relay1Set = nullptr;
-    TextBox *Relay1Reset = nullptr;
-    TextBox *Relay2Set = nullptr;
-    TextBox *Relay2Reset = nullptr;
-    UpDown *UpDown9 = nullptr;
-    UpDown *UpDown10 = nullptr;
-    UpDown *UpDown11 = nullptr;
-    UpDown *UpDown12 = nullptr;
-    TextBox *Relay1Delay = nullptr;
-    TextBox *Relay2Delay = nullptr;
-    UpDown *UpDown13 = nullptr; // relay 2 delay
-    UpDown *UpDown14 = nullptr; // relay 1 delay
-    QComboBox *Relay1Cond = nullptr;
-    QComboBox *Relay2Cond = nullptr;
-
-    TextBox *Filter = nullptr;
-    UpDown *UpDown5 = nullptr;
-    QComboBox *FailCombo = nullptr;
-    QComboBox *cboAZero = nullptr;
-    QLabel *lblAZ1 = nullptr;
-    QLabel *lblAZ2 = nullptr;
-
-    QLabel *PinValue = nullptr;
-    QPushButton *PinChange = nullptr;
-
-    QLabel *IssueNo = nullptr;
-    QLabel *UnitID = nullptr;
-    QPushButton *UpFromTxr = nullptr;
-    QPushButton *UpToTxr = nullptr;
-    QProgressBar *ProgressBar2 = nullptr;
-
-    // Labels named by the rule in the class comment.
-    QLabel *lblDisplayCombo = nullptr, *lblUnitsCombo = nullptr, *lblCustCombo = nullptr,
-           *lblDecCombo = nullptr, *lbldplo = nullptr, *lbldphi = nullptr, *lbldslo = nullptr,
-           *lbldshi = nullptr, *lblRangeText = nullptr, *lblFilter = nullptr,
-           *lblFilterUnit = nullptr, *lblFailCombo = nullptr, *lblFailLevel = nullptr,
-           *lblIssueNo = nullptr, *lblUnitID = nullptr, *Label25 = nullptr, *Label26 = nullptr,
-           *Label27 = nullptr, *Relay2 = nullptr, *Label29 = nullptr, *Label31 = nullptr,
-           *Label33 = nullptr, *Label34 = nullptr, *lblRelay1Cond = nullptr,
-           *lblRelay2Cond = nullptr;
+    // The page draws a change: the widgets' own signals are not news.
+    bool m_drawing = false;
 };

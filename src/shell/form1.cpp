@@ -2,7 +2,9 @@
 
 #include "calibration/calibrationpage.h"
 #include "calibration/finalsettingspage.h"
+#include "calibration/hpconfig.h"
 #include "files/loadsavetab.h"
+#include "files/setupreport.h"
 #include "frmabout.h"
 #include "frmprogress.h"
 #include "frmsplash.h"
@@ -237,6 +239,13 @@ void Form1::buildTabs()
     // The re-linearising tool's "ZERO Tx" is the main window's zero.
     m_finalSettingsPage->CalFrame->setZeroAction([this] { m_viewDisplayPage->ZeroTx1_Click(); });
     connect(m_settingsTab, &SettingsTab::closingWindowOpened, this, &Form1::addClosingWindow);
+    // What the settings read tells the other pages.
+    m_settingsTab->setReportBar(m_loadSaveTab->ProgressBar4);
+    connect(m_settingsTab, &SettingsTab::autoZeroOptionRead, m_finalSettingsPage->chkAZOption,
+            &QCheckBox::setChecked);
+    connect(m_settingsTab, &SettingsTab::highPressureRangingNeeded, this, [this] {
+        m_finalSettingsPage->CalFrame->btnLinCorrect->setText(HighPressure::ConfigCaption);
+    });
     // The setup report reads both tabs afresh first.
     m_loadSaveTab->setReportReads(
         [this] {
@@ -244,6 +253,9 @@ void Form1::buildTabs()
             return !m_ctx.transport.fFailRx;
         },
         [this] { return m_calibrationPage->UpFromTxr2_Click(); });
+    m_loadSaveTab->setReportValues([this] {
+        return SetupReport::Values{&m_settingsTab->shown(), m_calibrationPage->values()};
+    });
     // The captions carry trailing blanks for the layout of the tab row.
     TabStrip1->addTab(m_settingsTab, QStringLiteral("Set Custom Values  "));
     TabStrip1->addTab(m_viewDisplayPage, QStringLiteral("View Display    "));
@@ -327,23 +339,19 @@ void Form1::Form_Load(const QString &launchArguments)
     // 8.
     m_outputTests->NormaliseOutputs();
     // 9. The settings controls start disabled and blank.
-    for (const char *name : {"PinChange", "PinValue", "DisplayCombo", "UnitsCombo", "CustCombo",
-                             "DecCombo", "FailCombo", "dplo", "dphi", "dslo", "dshi", "Filter"})
-        enableControl(this, name, false);
+    m_settingsTab->BlankAtStartUp();
     QWidget *autoStatus = findControl<QWidget>(this, "AutoStatus");
     if (auto *edit = qobject_cast<QLineEdit *>(autoStatus))
         edit->setFrame(false);
     else if (auto *frame = qobject_cast<QFrame *>(autoStatus))
         frame->setFrameShape(QFrame::NoFrame);
-    m_settingsTab->BlankTxSettings();
     for (const char *name : {"lblText1", "lbltext2", "lbltext3", "lbltext4"})
         setCaption(this, name, QString());
     // 10. The settings lists and the unit suffixes are filled by the settings
     // tab as it is made.
     // 11.
-    enableControl(this, "UpFromTxr", true);
-    for (const char *name :
-         {"UpToTxr", "UpToTxr2", "UpDown6", "UpDown7", "UpDown8", "Gain", "OpMin", "OpMax"})
+    m_settingsTab->ReadyToRead();
+    for (const char *name : {"UpToTxr2", "UpDown6", "UpDown7", "UpDown8", "Gain", "OpMin", "OpMax"})
         enableControl(this, name, false);
     setCaption(this, "Gain", QStringLiteral("100"));
     setCaption(this, "OpMin", QStringLiteral("0"));
@@ -481,10 +489,10 @@ void Form1::Port1Combo_Click()
     if (ok) {
         TabStrip1->setEnabled(true);
         DisableOtherTabs(false);
-        enableControl(this, "UpFromTxr", true);
+        m_settingsTab->setReadEnabled(true);
     } else {
         m_ctx.prompts.tell(kPortUnavailable);
-        enableControl(this, "UpFromTxr", false);
+        m_settingsTab->setReadEnabled(false);
         m_settingsTab->BlankTxSettings();
     }
 }
@@ -506,10 +514,10 @@ void Form1::Port2Combo_Click()
     m_ctx.settings.save(kPortApp, kPortSection, kCom2Port, entry);
     if (ok) {
         TabStrip1->setEnabled(true);
-        enableControl(this, "UpFromTxr", true);
+        m_settingsTab->setReadEnabled(true);
     } else {
         m_ctx.prompts.tell(kPortUnavailable);
-        enableControl(this, "UpFromTxr", false);
+        m_settingsTab->setReadEnabled(false);
     }
 }
 
@@ -625,10 +633,7 @@ void Form1::ResetCurrentTab()
     switch (TabStrip1->currentIndex()) {
     case 0:
         fraPortSelection->setEnabled(true);
-        enableControl(this, "UpFromTxr", true);
-        resetProgress(this, "ProgressBar2");
-        setCaption(this, "Frame8", QString());
-        m_settingsTab->BlankTxSettings();
+        m_settingsTab->ResetAfterLostInstrument();
         break;
     case 1:
         setCaption(this, "lblDisplay", QString());

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "settingstabcalls.h"
+#include "settingstransfer.h"
+#include "shownsettings.h"
+
+#include <QMetaObject>
+
+class Instrument;
+class SettingsEditor;
+class Transport;
+struct SettingsModel;
+struct Utils;
+
+// "Read from Tx" of the first tab without a widget: the gates, the 32
+// exchanges with the identification and the unit identity
+// (SettingsTransfer), and the filling of what the tab shows from the model;
+// also the blank tab (BlankTxSettings), the tab as it opens (open()), and
+// what every identification of the instrument shows (the firmware issue,
+// the custom units it offers, which relay controls are usable).
+//
+// The fill selects the values read in the lists and runs the lists' click
+// handlers on them, as the tab always has: they find their values
+// unchanged, but the custom-units handler identifies the instrument once
+// more. Without an editor (txsetup-cli) no handler runs, so that "!I" is not
+// sent; what is shown is the same.
+class SettingsReader
+{
+public:
+    SettingsReader(Transport &transport, Instrument &instrument, Utils &utils, SettingsModel &model,
+                   ShownSettings &shown, SettingsTabCalls calls, SettingsEditor *editor = nullptr);
+    ~SettingsReader();
+    SettingsReader(const SettingsReader &) = delete;
+    SettingsReader &operator=(const SettingsReader &) = delete;
+
+    // The tab as the main window opens it: the lists filled, the unit
+    // suffixes set, the settings blank and unusable, "Read from Tx" ready.
+    void open();
+    void FillSettingLists();
+    void InitUnitSuffixes();
+
+    // Empties and disables the settings controls.
+    void BlankTxSettings();
+    // "Read from Tx".
+    void UpFromTxr_Click();
+
+    // The last read got as far as filling the controls.
+    bool filled() const { return m_filled; }
+    // The last read ended at "TSQ" in the reply to "!VE 33".
+    bool endedAtTsq() const { return m_end == SettingsTransfer::ReadEnd::Tsq; }
+    // The custom-units list carries the "cc" group.
+    bool FlowUnitsAdded() const { return m_flowUnitsAdded; }
+    // A write runs (its closing read included): the fill leaves "Change
+    // Pin" to the write.
+    void setWriteRunning(bool running) { m_writeRunning = running; }
+
+    static constexpr int ReadBarMaximum = 165;
+    static constexpr int ReadStep = 5;
+
+private:
+    void Instrument_Identified();
+    void fillControls(bool haveHexReplies);
+    void fillRelayControls();
+    void finishRead();
+    void setGates(bool on);
+
+    Transport &m_transport;
+    Instrument &m_instrument;
+    Utils &m_utils;
+    SettingsModel &m_model;
+    ShownSettings &m_shown;
+    SettingsTabCalls m_calls;
+    SettingsEditor *m_editor;
+    SettingsTransfer m_transfer;
+    QMetaObject::Connection m_identified;
+    SettingsTransfer::ReadEnd m_end = SettingsTransfer::ReadEnd::Failed;
+    bool m_filled = false;
+    bool m_flowUnitsAdded = false;
+    bool m_writeRunning = false;
+};
