@@ -37,12 +37,11 @@ void TestChartTicks::roundStep_data()
     QTest::newRow("0.13 wide: 0.025") << 0.13 << 6 << 0.025 << 3;
     QTest::newRow("0.3 wide: 0.05") << 0.3 << 6 << 0.05 << 2;
     QTest::newRow("a thousandth") << 0.001 << 6 << 0.0002 << 4;
-    // The breakpoint chart's vertical scales (at most ten intervals), the
-    // ends on ticks.
-    QTest::newRow("-50..50") << 100.0 << 10 << 10.0 << 0;
-    QTest::newRow("-250..250") << 500.0 << 10 << 50.0 << 0;
-    QTest::newRow("-25000..25000") << 50000.0 << 10 << 5000.0 << 0;
-    QTest::newRow("-31234..31234") << 62468.0 << 10 << 10000.0 << 0;
+    // The breakpoint chart's vertical scales (at most four intervals).
+    QTest::newRow("-50..50") << 100.0 << 4 << 25.0 << 0;
+    QTest::newRow("-250..250") << 500.0 << 4 << 200.0 << 0;
+    QTest::newRow("-1000..1000") << 2000.0 << 4 << 500.0 << 0;
+    QTest::newRow("-31234..31234") << 62468.0 << 4 << 20000.0 << 0;
     QTest::newRow("one interval") << 7.0 << 1 << 10.0 << 0;
     // Nothing to divide: the step 1.
     QTest::newRow("no span") << 0.0 << 6 << 1.0 << 0;

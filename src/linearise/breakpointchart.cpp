@@ -1,5 +1,7 @@
 #include "breakpointchart.h"
 
+#include "platform/chartticks.h"
+
 #include <QChart>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -11,6 +13,14 @@
 namespace {
 
 constexpr int kHitPixels = 8;
+
+void setTicks(QValueAxis *axis, double low, double high, int maxIntervals)
+{
+    const ChartTicks::Step s = ChartTicks::roundStep(high - low, maxIntervals);
+    axis->setRange(low, high);
+    axis->setTickInterval(s.step);
+    axis->setLabelFormat(QStringLiteral("%.") + QString::number(s.decimals) + QLatin1Char('f'));
+}
 
 } // namespace
 
@@ -28,12 +38,18 @@ BreakpointChart::BreakpointChart(QWidget *parent)
     m_series->setPointsVisible(true);
     m_series->setMarkerSize(9);
     m_series->setSelectedColor(QColor(255, 0, 0));
-    m_axisX->setTitleText(QStringLiteral("Applied bits"));
-    m_axisY->setTitleText(QStringLiteral("Correction bits"));
-    m_axisX->setLabelFormat(QStringLiteral("%d"));
-    m_axisY->setLabelFormat(QStringLiteral("%d"));
+    m_axisX->setTitleText(QStringLiteral("Applied Y (bits)"));
+    m_axisY->setTitleText(QStringLiteral("Correction X - Y (bits)"));
+    for (QValueAxis *axis : {m_axisX, m_axisY}) {
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+    }
     setChart(c);
     setRenderHint(QPainter::Antialiasing);
+    // A moved point's marker reaches beyond what the chart marks for
+    // repainting, so the view is repainted whole; otherwise halves of the
+    // markers stay behind where the points were.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setMinimumSize(420, 280);
     setPoints(m_points);
     setScale(m_scale);
@@ -46,14 +62,16 @@ void BreakpointChart::setPoints(const std::array<QPointF, 6> &points)
     double right = 0;
     for (const QPointF &p : points)
         right = std::max(right, p.x());
-    m_axisX->setRange(0, right > 0 ? right * 1.05 : 25000);
+    if (right <= 0)
+        right = 25000;
+    setTicks(m_axisX, -right * 0.03, right * 1.05, MaxIntervalsX);
     selectPoint(m_selected);
 }
 
 void BreakpointChart::setScale(int halfHeight)
 {
     m_scale = halfHeight;
-    m_axisY->setRange(-halfHeight, halfHeight);
+    setTicks(m_axisY, -halfHeight, halfHeight, MaxIntervalsY);
 }
 
 void BreakpointChart::selectPoint(int n)
