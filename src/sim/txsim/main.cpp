@@ -16,6 +16,13 @@
 // dmx7) that reads the pressure applied to the instrument is served on a
 // second pseudo-terminal at 9600 baud; its device path is the second line on
 // stdout (--reference-link keeps a symbolic link to it).
+//
+// The instrument echoes each character as it hears it, as a real unit does,
+// so that the long writes of the high-pressure set-up ("!SE 43" with ten
+// values) are echoed within the transport's 500 ms line limit at 2400 baud.
+// --echo-after-cr echoes each command whole once its CR has arrived instead:
+// the stricter case for the line limit of short commands, and the one the
+// --garble fault needs.
 #include "platform/qtclock.h"
 #include "sim/siminstrument.h"
 #include "sim/simmeter.h"
@@ -174,8 +181,13 @@ int main(int argc, char *argv[])
                                        QStringLiteral("N"));
     const QCommandLineOption echoOnly(QStringLiteral("echo-only"),
                                       QStringLiteral("Echo every command, never reply."));
-    const QCommandLineOption garble(QStringLiteral("garble"),
-                                    QStringLiteral("Echo with one character changed."));
+    const QCommandLineOption garble(
+        QStringLiteral("garble"),
+        QStringLiteral("Echo with one character changed (with --echo-after-cr)."));
+    const QCommandLineOption echoAfterCr(
+        QStringLiteral("echo-after-cr"),
+        QStringLiteral("Echo each command whole once its CR has arrived, instead of each "
+                       "character as it is heard."));
     const QCommandLineOption replyDelay(QStringLiteral("reply-delay"),
                                         QStringLiteral("Reply this many ms after the echo."),
                                         QStringLiteral("ms"));
@@ -227,7 +239,14 @@ int main(int argc, char *argv[])
                        garble, replyDelay,     unitId,        param,       link,
                        baud,   verbose,        noise,         meterOption, meterLink,
                        output, referenceModel, referenceLink, pressure,    bow});
+    parser.addOption(echoAfterCr);
     parser.process(app);
+    // A character echoed as it is heard is gone before the CR tells which
+    // one is the last.
+    if (parser.isSet(garble) && !parser.isSet(echoAfterCr)) {
+        complain(QStringLiteral("txsim: --garble needs --echo-after-cr"));
+        return 2;
+    }
 
     QtClock clock;
     SimInstrument instrument(clock);
@@ -250,6 +269,7 @@ int main(int argc, char *argv[])
     instrument.setSilent(parser.isSet(silent));
     if (parser.isSet(stopAfter))
         instrument.stopAfter(parser.value(stopAfter).toInt());
+    instrument.setEchoAsHeard(!parser.isSet(echoAfterCr));
     instrument.setEchoOnly(parser.isSet(echoOnly));
     instrument.setGarbledEcho(parser.isSet(garble));
     if (parser.isSet(replyDelay))
