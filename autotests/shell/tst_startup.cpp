@@ -21,6 +21,8 @@ private slots:
     void runsOnWhenTheUpdaterCannotStart();
     void token_data();
     void token();
+    void simulatedUnit_data();
+    void simulatedUnit();
 
 private:
     // A txsetup inside a folder with blanks in its name.
@@ -172,6 +174,46 @@ void TestStartup::token()
                       QStringLiteral("CalibrationToken"), stored);
     QCOMPARE(Startup::isCalibrationMode(launchArguments, Startup::calibrationToken(settings)),
              calibration);
+}
+
+void TestStartup::simulatedUnit_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    QTest::addColumn<QString>("issue");
+    QTest::addColumn<bool>("unranged");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("the simulator's own") << QStringList{"--simulate"} << "" << false << "";
+    QTest::newRow("an issue") << QStringList{"--simulate", "--sim-issue=E741S01"} << "E741S01"
+                              << false << "";
+    QTest::newRow("the last issue counts")
+        << QStringList{"--sim-issue=E741S01", "--simulate", "--sim-issue=E740A07"} << "E740A07"
+        << false << "";
+    QTest::newRow("unranged") << QStringList{"--simulate", "--sim-unranged", "BypassUpdate"}
+                              << "E740B03" << true << "";
+    QTest::newRow("unranged of another high-pressure issue")
+        << QStringList{"--sim-issue=E740B05", "--simulate", "--sim-unranged"} << "E740B05" << true
+        << "";
+    QTest::newRow("a configured high-pressure unit")
+        << QStringList{"--simulate", "--sim-issue=E740B03"} << "E740B03" << false << "";
+    QTest::newRow("unranged needs high pressure")
+        << QStringList{"--simulate", "--sim-unranged", "--sim-issue=E741S01"} << "E741S01" << false
+        << "--sim-unranged needs a high-pressure issue (E740B..), not E741S01";
+    // Only the whole word counts.
+    QTest::newRow("another word") << QStringList{"--simulate", "--sim-unranged=yes"} << "" << false
+                                  << "";
+}
+
+void TestStartup::simulatedUnit()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, issue);
+    QFETCH(bool, unranged);
+    QFETCH(QString, note);
+    const Startup::SimulatedUnit unit =
+        Startup::simulatedUnit(QStringList{QStringLiteral("/usr/bin/txsetup")} + arguments);
+    QCOMPARE(unit.issue, issue);
+    QCOMPARE(unit.unranged, unranged);
+    QCOMPARE(unit.note, note);
 }
 
 QTEST_MAIN(TestStartup)

@@ -4,14 +4,16 @@
 // references it needs; nothing is global.
 //
 // Command line: txsetup [--simulate] [--sim-issue=<firmware issue>]
-// [<calibration token>] BypassUpdate. Without the trailing BypassUpdate the
-// program starts relauncher from its own folder and ends (see startup.h).
+// [--sim-unranged] [<calibration token>] BypassUpdate. Without the trailing
+// BypassUpdate the program starts relauncher from its own folder and ends
+// (see startup.h).
 // --simulate (anywhere) puts the built-in simulated instrument on the
 // instrument port, in real time at the line's baud rate, and a simulated
 // multimeter reading its analogue output on the meter port (calibration
 // mode); --sim-issue= picks the simulated instrument's firmware
-// issue text (for example E741S01); --sim-output= its output stage ("mA",
-// "3:0:10", "4:-5:5", see simOutputFromText). The re-linearising tool's
+// issue text (for example E741S01); --sim-unranged makes it a high-pressure
+// unit not ranged yet (Startup::simulatedUnit); --sim-output= its output
+// stage ("mA", "3:0:10", "4:-5:5", see simOutputFromText). The re-linearising tool's
 // reference port then has a simulated reference of the kind chosen in the
 // tool, reading the pressure applied to the simulated instrument.
 //
@@ -44,6 +46,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -75,11 +78,14 @@ int main(int argc, char *argv[])
     if (arguments.contains(QStringLiteral("--simulate"))) {
         auto line1 = std::make_unique<SimSerialLine>(clock);
         simInstrument = std::make_unique<SimInstrument>(clock);
-        const QString issuePrefix = QStringLiteral("--sim-issue=");
         const QString outputPrefix = QStringLiteral("--sim-output=");
-        for (const QString &a : arguments)
-            if (a.startsWith(issuePrefix))
-                simInstrument->loadVariant(a.mid(issuePrefix.size()));
+        const Startup::SimulatedUnit unit = Startup::simulatedUnit(arguments);
+        if (!unit.note.isEmpty())
+            std::fprintf(stderr, "txsetup: %s\n", qPrintable(unit.note));
+        if (!unit.issue.isEmpty())
+            simInstrument->loadVariant(unit.issue, unit.unranged
+                                                       ? SimInstrument::Setup::Unconfigured
+                                                       : SimInstrument::Setup::Configured);
         // As a real unit does, it echoes each character as it hears it: the
         // long writes of the high-pressure set-up could not be echoed whole
         // within the 500 ms line limit otherwise.

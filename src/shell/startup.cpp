@@ -64,4 +64,24 @@ bool isCalibrationMode(const QString &launchArguments, const QString &token)
     return !token.isEmpty() && launchArguments.contains(token, Qt::CaseSensitive);
 }
 
+SimulatedUnit simulatedUnit(const QStringList &arguments)
+{
+    const QString issuePrefix = QStringLiteral("--sim-issue=");
+    const QString highPressure = QStringLiteral("E740B");
+    SimulatedUnit unit;
+    for (const QString &a : arguments)
+        if (a.startsWith(issuePrefix))
+            unit.issue = a.mid(issuePrefix.size());
+    if (!arguments.contains(QStringLiteral("--sim-unranged")))
+        return unit;
+    if (unit.issue.isEmpty())
+        unit.issue = QStringLiteral("E740B03");
+    if (unit.issue.startsWith(highPressure))
+        unit.unranged = true;
+    else
+        unit.note = QStringLiteral("--sim-unranged needs a high-pressure issue (E740B..), not %1")
+                        .arg(unit.issue);
+    return unit;
+}
+
 } // namespace Startup

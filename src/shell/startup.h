@@ -71,4 +71,18 @@ std::optional<QString> initialise(const QString &commandLine, const QString &pro
 QString calibrationToken(const SettingsStore &settings);
 bool isCalibrationMode(const QString &launchArguments, const QString &token);
 
+// The simulated instrument of "--simulate", from the program's arguments:
+// "--sim-issue=TEXT" picks its firmware issue (the last one counts);
+// "--sim-unranged" makes it a high-pressure unit not ranged yet, of issue
+// "E740B03" unless --sim-issue= names another high-pressure one ("E740B..").
+struct SimulatedUnit
+{
+    QString issue; // empty: the simulator's own default
+    bool unranged = false;
+    // Why an option was not followed (--sim-unranged with an issue that is
+    // not high pressure); empty when all were.
+    QString note;
+};
+SimulatedUnit simulatedUnit(const QStringList &arguments);
+
 } // namespace Startup
