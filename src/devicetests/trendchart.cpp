@@ -1,5 +1,6 @@
 #include "trendchart.h"
 
+#include "platform/chartaxis.h"
 #include "platform/chartticks.h"
 
 #include <QChart>
@@ -19,12 +20,8 @@ TrendChart::TrendChart(QWidget *parent)
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chart->addSeries(m_line);
     m_timeAxis->setTitleText(QStringLiteral("Time (s)"));
-    // Ticks at round steps from 0, so they fall on round values however the
-    // axes move.
-    for (QValueAxis *axis : {m_timeAxis, m_valueAxis}) {
-        axis->setTickType(QValueAxis::TicksDynamic);
-        axis->setTickAnchor(0);
-    }
+    ChartAxis::useRoundTicks(m_timeAxis);
+    ChartAxis::useRoundTicks(m_valueAxis);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
     m_line->attachAxis(m_timeAxis);
@@ -72,18 +69,6 @@ double TrendChart::timeTickStep(double span)
     return ChartTicks::roundStep(span, MaxTickIntervals).step;
 }
 
-namespace {
-
-void setTicks(QValueAxis *axis, double low, double high)
-{
-    const ChartTicks::Step s = ChartTicks::roundStep(high - low, TrendChart::MaxTickIntervals);
-    axis->setRange(low, high);
-    axis->setTickInterval(s.step);
-    axis->setLabelFormat(QStringLiteral("%.") + QString::number(s.decimals) + QLatin1Char('f'));
-}
-
-} // namespace
-
 void TrendChart::refreshAt(double seconds)
 {
     if (seconds - m_lastRedraw < MinRedrawSeconds)
@@ -101,8 +86,8 @@ void TrendChart::refresh()
     const std::deque<QPointF> &p = m_series.points();
     m_line->replace(QList<QPointF>(p.begin(), p.end()));
     const TrendSeries::Range t = m_series.timeRange();
-    setTicks(m_timeAxis, t.low, t.high);
+    ChartAxis::setRange(m_timeAxis, t.low, t.high, MaxTickIntervals);
     const TrendSeries::Range v = m_series.valueRange();
-    setTicks(m_valueAxis, v.low, v.high);
+    ChartAxis::setRange(m_valueAxis, v.low, v.high, MaxTickIntervals);
     m_stats->setText(trendFiguresText(m_series, m_unit));
 }

@@ -1,6 +1,6 @@
 #include "breakpointchart.h"
 
-#include "platform/chartticks.h"
+#include "platform/chartaxis.h"
 
 #include <QChart>
 #include <QLineSeries>
@@ -13,14 +13,6 @@
 namespace {
 
 constexpr int kHitPixels = 8;
-
-void setTicks(QValueAxis *axis, double low, double high, int maxIntervals)
-{
-    const ChartTicks::Step s = ChartTicks::roundStep(high - low, maxIntervals);
-    axis->setRange(low, high);
-    axis->setTickInterval(s.step);
-    axis->setLabelFormat(QStringLiteral("%.") + QString::number(s.decimals) + QLatin1Char('f'));
-}
 
 } // namespace
 
@@ -40,10 +32,8 @@ BreakpointChart::BreakpointChart(QWidget *parent)
     m_series->setSelectedColor(QColor(255, 0, 0));
     m_axisX->setTitleText(QStringLiteral("Applied Y (bits)"));
     m_axisY->setTitleText(QStringLiteral("Correction X - Y (bits)"));
-    for (QValueAxis *axis : {m_axisX, m_axisY}) {
-        axis->setTickType(QValueAxis::TicksDynamic);
-        axis->setTickAnchor(0);
-    }
+    ChartAxis::useRoundTicks(m_axisX);
+    ChartAxis::useRoundTicks(m_axisY);
     setChart(c);
     setRenderHint(QPainter::Antialiasing);
     // A moved point's marker reaches beyond what the chart marks for
@@ -64,14 +54,14 @@ void BreakpointChart::setPoints(const std::array<QPointF, 6> &points)
         right = std::max(right, p.x());
     if (right <= 0)
         right = 25000;
-    setTicks(m_axisX, -right * 0.03, right * 1.05, MaxIntervalsX);
+    ChartAxis::setRange(m_axisX, -right * 0.03, right * 1.05, MaxIntervalsX);
     selectPoint(m_selected);
 }
 
 void BreakpointChart::setScale(int halfHeight)
 {
     m_scale = halfHeight;
-    setTicks(m_axisY, -halfHeight, halfHeight, MaxIntervalsY);
+    ChartAxis::setRange(m_axisY, -halfHeight, halfHeight, MaxIntervalsY);
 }
 
 void BreakpointChart::selectPoint(int n)
