@@ -123,12 +123,15 @@ inline QCommandLineOption txsimOption()
 #endif
 
 // Starts txsim with the arguments and returns the device path it prints, or
-// an empty text (with a message on stderr) when it does not come up.
+// an empty text (with a message on stderr) when it does not come up. The
+// instrument echoes each command whole after its CR (--echo-after-cr), so
+// that nothing overlaps on the line and the wire time of an exchange is the
+// sum of its characters, as the figures assume.
 inline QByteArray startTxsim(QProcess &txsim, Clock &clock, const QString &program,
                              const QStringList &arguments)
 {
     txsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    txsim.start(program, arguments);
+    txsim.start(program, QStringList{QStringLiteral("--echo-after-cr")} + arguments);
     clock.waitFor([&] { return txsim.canReadLine() || txsim.state() == QProcess::NotRunning; },
                   Clock::ms(10000));
     if (!txsim.canReadLine()) {

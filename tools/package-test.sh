@@ -48,6 +48,8 @@ expect usr/bin/txsetup
 for program in relauncher txsim txsetup-cli; do
     if built "$program"; then expect "usr/bin/$program"; fi
 done
+expect usr/share/man/man1/txsetup.1.gz
+if built txsim; then expect usr/share/man/man1/txsim.1.gz; fi
 if built txsetup-cli; then expect usr/share/man/man1/txsetup-cli.1.gz; fi
 expect usr/share/applications/txsetup.desktop
 expect usr/share/icons/hicolor/scalable/apps/txsetup.svg

@@ -21,6 +21,10 @@ private slots:
     void trendKeepsFiveMinutesAndTheRunFigures();
     void trendIsBounded();
     void trendValueRangeHasAMargin();
+    void readingDecimals_data();
+    void readingDecimals();
+    void trendFigures_data();
+    void trendFigures();
     void verdicts_data();
     void verdicts();
     void roundNeedsExactly35Characters_data();
@@ -138,6 +142,70 @@ void TestDeviceTestLogic::trendValueRangeHasAMargin()
     TrendSeries flat;
     flat.add(0, 0);
     QVERIFY(flat.valueRange().low < 0 && flat.valueRange().high > 0);
+}
+
+void TestDeviceTestLogic::readingDecimals_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("two") << " 12.50" << 2;
+    QTest::newRow("negative, one") << "-0.5" << 1;
+    QTest::newRow("whole") << " 1234" << 0;
+    QTest::newRow("trailing point") << " 12." << 0;
+    QTest::newRow("blanks after") << " 1.000  " << 3;
+    QTest::newRow("no number") << " Error" << 0;
+    QTest::newRow("two points") << " 1.2.3" << 0;
+}
+
+void TestDeviceTestLogic::readingDecimals()
+{
+    QFETCH(QString, shown);
+    QFETCH(int, decimals);
+    QCOMPARE(::readingDecimals(shown), decimals);
+}
+
+void TestDeviceTestLogic::trendFigures_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QList<int>>("decimals"); // of each reading
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty run") << QList<double>{} << QList<int>{} << "Pa"
+                               << "en_GB"
+                               << "Min\nMax\nMean";
+    QTest::newRow("display's decimals, unit")
+        << QList<double>{12.5, 12.75, 13} << QList<int>{2, 2, 2} << "Pa"
+        << "en_GB"
+        << "Min 12.50 Pa\nMax 13.00 Pa\nMean 12.75 Pa";
+    // A reading that showed fewer decimals does not take them from the rest.
+    QTest::newRow("the most decimals of the run")
+        << QList<double>{2, 2.5} << QList<int>{0, 1} << "mb"
+        << "en_GB"
+        << "Min 2.0 mb\nMax 2.5 mb\nMean 2.3 mb";
+    QTest::newRow("whole counts, mean rounded")
+        << QList<double>{10, 11, 11} << QList<int>{0, 0, 0} << "ltr/min"
+        << "en_GB"
+        << "Min 10 ltr/min\nMax 11 ltr/min\nMean 11 ltr/min";
+    QTest::newRow("no unit") << QList<double>{-1.5} << QList<int>{1} << ""
+                             << "en_GB"
+                             << "Min -1.5\nMax -1.5\nMean -1.5";
+    QTest::newRow("decimal comma, no grouping") << QList<double>{1234.5} << QList<int>{1} << "Pa"
+                                                << "de_DE"
+                                                << "Min 1234,5 Pa\nMax 1234,5 Pa\nMean 1234,5 Pa";
+}
+
+void TestDeviceTestLogic::trendFigures()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(QList<int>, decimals);
+    QFETCH(QString, unit);
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    TrendSeries s;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        s.add(double(i), values[i], decimals[i]);
+    QCOMPARE(trendFiguresText(s, unit, QLocale(locale)), text);
 }
 
 void TestDeviceTestLogic::verdicts_data()

@@ -9,10 +9,14 @@
 #include "devicetests/trendchart.h"
 #include "devicetests/viewdisplaypage.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTest>
+#include <QValueAxis>
+
+#include <functional>
 
 namespace {
 
@@ -49,7 +53,32 @@ struct Tab1
         clickAt(stopAt, page->btnStopReadings);
         QTest::mouseClick(page->btnStartReadings, Qt::LeftButton);
     }
+    // "Read from Tx" on the first tab, then back to this one.
+    void readSettings()
+    {
+        QVERIFY(f.clickTab(0));
+        f.form->settingsTab()->findChild<QPushButton *>(QStringLiteral("UpFromTxr"))->click();
+        QVERIFY(f.rig.prompts.messageTexts().isEmpty());
+        QVERIFY(f.clickTab(1));
+    }
 };
+
+// Answers "!L" with 1.25, 1.75, then 1.50 for ever: the run's figures are
+// 1.25, 1.75 and a mean of exactly 1.5 however long it runs.
+struct ThreeReadings : ScriptedDevice
+{
+    int n = 0;
+    ThreeReadings()
+    {
+        answer = [this](const QByteArray &line) {
+            const QByteArray reply = n == 0 ? "1.25" : n == 1 ? "1.75" : "1.50";
+            ++n;
+            return Answer(echoThen(line, reply + '\r'));
+        };
+    }
+};
+
+using InstrumentSetUp = std::function<void(SimInstrument &)>;
 
 } // namespace
 
@@ -69,6 +98,10 @@ private slots:
     void trendPlot();
     void trendTimeTicks_data();
     void trendTimeTicks();
+    void trendUnitAndFigures_data();
+    void trendUnitAndFigures();
+    void trendAxesTickAtRoundSteps();
+    void trendKeepsTheUnitOfItsRun();
     void leavingTheTabStopsTheLoop_data();
     void leavingTheTabStopsTheLoop();
 };
@@ -300,6 +333,112 @@ void TestViewDisplay::trendTimeTicks()
     QFETCH(double, span);
     QFETCH(double, step);
     QCOMPARE(TrendChart::timeTickStep(span), step);
+}
+
+void TestViewDisplay::trendUnitAndFigures_data()
+{
+    QTest::addColumn<InstrumentSetUp>("setUp"); // before the read; none: no read
+    QTest::addColumn<QString>("unitEntry");     // then chosen in "Units"; none: no change
+    QTest::addColumn<QString>("unit");
+    const InstrumentSetUp asItIs = [](SimInstrument &) {};
+    QTest::newRow("before any read") << InstrumentSetUp() << QString() << QString();
+    QTest::newRow("engineering units") << asItIs << QString() << "Pa";
+    QTest::newRow("custom units") << InstrumentSetUp([](SimInstrument &s) {
+        s.setParam(2, 1);
+        s.setParam(10, 14);
+        s.storeChecksums();
+    }) << QString() << "ltr/min";
+    QTest::newRow("square root") << InstrumentSetUp([](SimInstrument &s) {
+        s.setParam(2, 2);
+        s.setParam(10, 29);
+        s.storeChecksums();
+    }) << QString() << "%";
+    QTest::newRow("high pressure")
+        << InstrumentSetUp([](SimInstrument &s) { s.loadVariant(QStringLiteral("E740B03")); })
+        << QString() << "bar";
+    // The instrument still reads in pascal until the change is written.
+    QTest::newRow("unit changed, not written") << asItIs << "mb" << QString();
+}
+
+void TestViewDisplay::trendUnitAndFigures()
+{
+    QFETCH(InstrumentSetUp, setUp);
+    QFETCH(QString, unitEntry);
+    QFETCH(QString, unit);
+    Tab1 t;
+    if (setUp) {
+        setUp(t.f.rig.instrument);
+        t.readSettings();
+    }
+    if (!unitEntry.isEmpty()) {
+        QVERIFY(t.f.clickTab(0));
+        QVERIFY(FormRig::choose(
+            t.f.form->settingsTab()->findChild<QComboBox *>(QStringLiteral("UnitsCombo")),
+            unitEntry));
+        QVERIFY(t.f.clickTab(1));
+    }
+    ThreeReadings device;
+    t.f.rig.MSComm1.setDevice(&device);
+    t.runUntil(t.now() + Clock::ms(1000));
+    t.f.rig.MSComm1.setDevice(&t.f.rig.instrument);
+
+    TrendChart *trend = t.page->trend();
+    QVERIFY(device.n >= 4);
+    QCOMPARE(trend->timeAxis()->titleText(), QStringLiteral("Time (s)"));
+    QCOMPARE(trend->valueAxis()->titleText(),
+             unit.isEmpty() ? QStringLiteral("Reading") : QStringLiteral("Reading (%1)").arg(unit));
+    // The display's two decimals, the unit after each figure.
+    const QString u = unit.isEmpty() ? QString() : QLatin1Char(' ') + unit;
+    QCOMPARE(trend->statsLabel()->text(),
+             QStringLiteral("Min 1.25%1\nMax 1.75%1\nMean 1.50%1").arg(u));
+}
+
+void TestViewDisplay::trendAxesTickAtRoundSteps()
+{
+    Tab1 t;
+    ThreeReadings device;
+    t.f.rig.MSComm1.setDevice(&device);
+    t.runUntil(t.now() + Clock::ms(1000));
+    t.f.rig.MSComm1.setDevice(&t.f.rig.instrument);
+    // Time 0..10 s: every 2 s. Readings 1.25..1.75 with a tenth of the
+    // spread either side (1.2..1.8): every 0.1, labelled with one decimal.
+    const QValueAxis *time = t.page->trend()->timeAxis();
+    const QValueAxis *value = t.page->trend()->valueAxis();
+    for (const QValueAxis *axis : {time, value}) {
+        QCOMPARE(axis->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(axis->tickAnchor(), 0.0);
+    }
+    QCOMPARE(time->max(), 10.0);
+    QCOMPARE(time->tickInterval(), 2.0);
+    QCOMPARE(time->labelFormat(), QStringLiteral("%.0f"));
+    QCOMPARE(value->min(), 1.2);
+    QCOMPARE(value->max(), 1.8);
+    QCOMPARE(value->tickInterval(), 0.1);
+    QCOMPARE(value->labelFormat(), QStringLiteral("%.1f"));
+}
+
+void TestViewDisplay::trendKeepsTheUnitOfItsRun()
+{
+    Tab1 t;
+    t.readSettings();
+    ThreeReadings device;
+    t.f.rig.MSComm1.setDevice(&device);
+    t.runUntil(t.now() + Clock::ms(500));
+    TrendChart *trend = t.page->trend();
+    QCOMPARE(trend->unit(), QStringLiteral("Pa"));
+    // The instrument is set to millibar and read again: the plot of the
+    // run in pascal keeps its unit; the next run is in millibar.
+    t.f.rig.MSComm1.setDevice(&t.f.rig.instrument);
+    t.f.rig.instrument.setParam(3, 2);
+    t.f.rig.instrument.storeChecksums();
+    t.readSettings();
+    QCOMPARE(trend->unit(), QStringLiteral("Pa"));
+    QVERIFY(trend->statsLabel()->text().endsWith(QStringLiteral(" Pa")));
+    t.f.rig.MSComm1.setDevice(&device);
+    t.runUntil(t.now() + Clock::ms(500));
+    t.f.rig.MSComm1.setDevice(&t.f.rig.instrument);
+    QCOMPARE(trend->unit(), QStringLiteral("mb"));
+    QCOMPARE(trend->valueAxis()->titleText(), QStringLiteral("Reading (mb)"));
 }
 
 void TestViewDisplay::leavingTheTabStopsTheLoop_data()

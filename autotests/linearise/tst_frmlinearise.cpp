@@ -21,6 +21,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QScreen>
+#include <QValueAxis>
 
 #include <cmath>
 
@@ -78,6 +80,8 @@ private slots:
     void cellValidation();
     void editThenSwitchSideLosesEdit();
     void chartScaleFollowsCorrections();
+    void chartAxes();
+    void chartRepaintedWholeAfterACorrection();
     void rowAndPointSelection();
     void pointCorrection_data();
     void pointCorrection();
@@ -201,6 +205,9 @@ void TestFrmLinearise::readRangeScaling_data()
     QTest::newRow("low bits 3") << 2500 << 4115 << "2.5 Pa";
     QTest::newRow("low bits 0") << 2500 << 4112 << "2500 Pa";
     QTest::newRow("low bits 1") << 5000 << 0x1231 << "500 Pa";
+    // The widest texts of a 16-bit range (labels up to "-32767.000").
+    QTest::newRow("largest range") << 32767 << 4112 << "32767 Pa";
+    QTest::newRow("largest with decimals") << 32767 << 4116 << "3.2767 Pa";
 }
 
 void TestFrmLinearise::readRangeScaling()
@@ -210,8 +217,12 @@ void TestFrmLinearise::readRangeScaling()
     QFETCH(QString, range);
     LinRig r;
     r.setRange(p32, p40);
+    const int width = r.t().width();
     r.read();
     QCOMPARE(r.t().lblRange->text(), range);
+    // The window keeps its width as the read fills the labels.
+    r.clock().yieldEvents();
+    QCOMPARE(r.t().width(), width);
 }
 
 void TestFrmLinearise::readFailingAtParameter50_data()
@@ -463,6 +474,72 @@ void TestFrmLinearise::chartScaleFollowsCorrections()
     QCOMPARE(t.ChartScale, 5000);
     QCOMPARE(t.mscLinear->scale(), 5000);
     QCOMPARE(t.mscLinear->points()[4], QPointF(20000, -3000));
+}
+
+void TestFrmLinearise::chartAxes()
+{
+    LinRig r;
+    frmLinearise &t = r.t();
+    r.instrument().setParam(45, 15040); // +40 at row 2
+    r.readClean();
+    const QValueAxis *x = t.mscLinear->axisX();
+    const QValueAxis *y = t.mscLinear->axisY();
+    QCOMPARE(x->titleText(), QStringLiteral("Applied Y (bits)"));
+    QCOMPARE(y->titleText(), QStringLiteral("Correction X - Y (bits)"));
+    for (const QValueAxis *axis : {x, y}) {
+        QCOMPARE(axis->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(axis->tickAnchor(), 0.0);
+        QCOMPARE(axis->labelFormat(), QStringLiteral("%.0f"));
+    }
+    // Up to 25000 bits across, every 5000, the origin inside the axis.
+    QVERIFY(x->min() < 0);
+    QCOMPARE(x->max(), 26250.0);
+    QCOMPARE(x->tickInterval(), 5000.0);
+    // The vertical scale of the corrections: -50..50 in steps of 25, then
+    // -5000..5000 in steps of 2500.
+    QCOMPARE(y->min(), -50.0);
+    QCOMPARE(y->max(), 50.0);
+    QCOMPARE(y->tickInterval(), 25.0);
+    r.cell("txtBPXP_3")->setText(QStringLiteral("17000")); // -3000 at row 3
+    t.btnValidateBPs->click();
+    QCOMPARE(y->min(), -5000.0);
+    QCOMPARE(y->tickInterval(), 2500.0);
+}
+
+void TestFrmLinearise::chartRepaintedWholeAfterACorrection()
+{
+    LinRig r(false);
+    r.setRange(1000, 0x1231); // 100 Pa
+    frmLinearise &t = r.t();
+    r.readClean();
+    BreakpointChart *chart = t.mscLinear;
+    // What the window shows of the chart against a fresh drawing of it,
+    // once the chart's queued repaints have run.
+    const auto shownAsDrawn = [&] {
+        const QPoint at = chart->mapTo(&t, QPoint(0, 0));
+        const auto same = [&] {
+            const QImage shown =
+                t.screen()
+                    ->grabWindow(t.winId(), at.x(), at.y(), chart->width(), chart->height())
+                    .toImage()
+                    .convertToFormat(QImage::Format_RGB32);
+            return shown == chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        for (int pass = 0; pass < 5 && !same(); ++pass)
+            r.clock().yieldEvents();
+        return same();
+    };
+    QVERIFY(shownAsDrawn());
+    // Row 1 selected (its marker drawn larger), then two corrections: the
+    // first moves two points and the scale, the second two points only.
+    LinRig::press(t.txtBPYP[1]);
+    QVERIFY(shownAsDrawn());
+    for (const auto &[P, E] : {std::pair{"30", "2"}, std::pair{"50", "-1"}}) {
+        t.txtPCP->setText(QLatin1String(P));
+        t.txtPRC->setText(QLatin1String(E));
+        t.btnApply->click();
+        QVERIFY2(shownAsDrawn(), P);
+    }
 }
 
 void TestFrmLinearise::rowAndPointSelection()

@@ -2,6 +2,11 @@
 // information viewer.
 #include "formrig.h"
 
+#include "calibration/frmhpset.h"
+#include "devicetests/dlgzeroing.h"
+#include "files/comparewindow.h"
+#include "platform/windowframe.h"
+#include "settings/pinadjust.h"
 #include "shell/sysinfo.h"
 
 #include <QLabel>
@@ -9,7 +14,17 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <map>
+#include <memory>
+
+namespace {
+
+// Makes a window of the program: one of the main window's, or a new one the
+// test keeps in `owned`.
+using WindowMaker = std::function<QWidget *(FormRig &, std::unique_ptr<QWidget> &owned)>;
+
+} // namespace
 
 class TestSmallWindows : public QObject
 {
@@ -25,6 +40,9 @@ private slots:
     void progressRefusesToCloseUntilAllowed();
     void progressClosesWithTheMainWindow();
     void progressSitsOverTheToolWindow();
+    void progressDrawnAsEnabledWhileTheMainWindowIsNot();
+    void frames_data();
+    void frames();
 };
 
 void TestSmallWindows::splashStaysForItsMinimumTime()
@@ -233,6 +251,84 @@ void TestSmallWindows::progressSitsOverTheToolWindow()
     QCOMPARE(progress->frameGeometry().topLeft(), expected);
     progress->flgCanCancel = true;
     progress->close();
+}
+
+void TestSmallWindows::progressDrawnAsEnabledWhileTheMainWindowIsNot()
+{
+    FormRig f;
+    frmProgress *p = f.window().progress();
+    p->show();
+    f.rig.clock.yieldEvents();
+    const QImage enabled = p->grab().toImage();
+    // As while the re-linearising tool transfers: the main window is off,
+    // and with it the window it owns.
+    f.window().setEnabled(false);
+    f.rig.clock.yieldEvents();
+    QVERIFY(!p->isEnabled());
+    QCOMPARE(p->grab().toImage(), enabled);
+    f.window().setEnabled(true);
+    p->flgCanCancel = true;
+    p->close();
+}
+
+void TestSmallWindows::frames_data()
+{
+    QTest::addColumn<WindowMaker>("make");
+    QTest::addColumn<bool>("closeButton");
+    QTest::addColumn<bool>("fixedSize");
+    QTest::newRow("about") << WindowMaker([](FormRig &f, auto &) { return f.window().about(); })
+                           << true << true;
+    QTest::newRow("progress") << WindowMaker([](FormRig &f, auto &) {
+        return f.window().progress();
+    }) << true << true;
+    // Closed by the zero alone.
+    QTest::newRow("zeroing") << WindowMaker([](FormRig &f, auto &) {
+        return dlgZeroing::of(&f.window());
+    }) << false << true;
+    QTest::newRow("PIN") << WindowMaker([](FormRig &f, std::unique_ptr<QWidget> &owned) {
+        owned = std::make_unique<PinAdjust>(QStringLiteral("0000"), &f.window());
+        return owned.get();
+    }) << true << true;
+    QTest::newRow("high pressure") << WindowMaker([](FormRig &f, std::unique_ptr<QWidget> &owned) {
+        owned = std::make_unique<frmHPSet>(f.rig.utils, &f.window());
+        return owned.get();
+    }) << true << true;
+    // A table the user may make larger.
+    QTest::newRow("compare with file")
+        << WindowMaker([](FormRig &f, std::unique_ptr<QWidget> &owned) {
+               owned = std::make_unique<CompareWindow>(&f.window());
+               return owned.get();
+           })
+        << true << false;
+}
+
+void TestSmallWindows::frames()
+{
+    QFETCH(WindowMaker, make);
+    QFETCH(bool, closeButton);
+    QFETCH(bool, fixedSize);
+    FormRig f;
+    std::unique_ptr<QWidget> owned;
+    QWidget *w = make(f, owned);
+    QVERIFY(w && w->isWindow());
+    w->show();
+    f.rig.clock.yieldEvents();
+    const Qt::WindowFlags flags = w->windowFlags();
+    // Only the hints given: no minimise or maximise button.
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QCOMPARE(flags.testFlag(Qt::WindowCloseButtonHint), closeButton);
+    if (fixedSize)
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+    // Wide enough for its whole title.
+    QVERIFY2(w->width() >= WindowFrame::titleWidth(w),
+             qPrintable(QStringLiteral("%1: %2 < %3")
+                            .arg(w->windowTitle())
+                            .arg(w->width())
+                            .arg(WindowFrame::titleWidth(w))));
+    w->close();
 }
 
 QTEST_MAIN(TestSmallWindows)

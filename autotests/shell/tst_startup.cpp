@@ -25,6 +25,8 @@ private slots:
     void token();
     void simulationOptions_data();
     void simulationOptions();
+    void simulatedUnit_data();
+    void simulatedUnit();
 
 private:
     // A txsetup inside a folder with blanks in its name.
@@ -233,6 +235,48 @@ void TestStartup::simulationOptions()
     QCOMPARE(o.output->stage.lowValue, low);
     QCOMPARE(o.output->stage.highValue, high);
     QCOMPARE(o.output->potFactor, pot);
+}
+
+void TestStartup::simulatedUnit_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    QTest::addColumn<QString>("issue");
+    QTest::addColumn<bool>("unranged");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("the simulator's own") << QStringList{"--simulate"} << "" << false << "";
+    QTest::newRow("an empty issue is the simulator's own")
+        << QStringList{"--simulate", "--sim-issue=E741S01", "--sim-issue="} << "" << false << "";
+    QTest::newRow("an issue") << QStringList{"--simulate", "--sim-issue=E741S01"} << "E741S01"
+                              << false << "";
+    QTest::newRow("the last issue counts")
+        << QStringList{"--sim-issue=E741S01", "--simulate", "--sim-issue=E740A07"} << "E740A07"
+        << false << "";
+    QTest::newRow("unranged") << QStringList{"--simulate", "--sim-unranged", "BypassUpdate"}
+                              << "E740B03" << true << "";
+    QTest::newRow("unranged of another high-pressure issue")
+        << QStringList{"--sim-issue=E740B05", "--simulate", "--sim-unranged"} << "E740B05" << true
+        << "";
+    QTest::newRow("a configured high-pressure unit")
+        << QStringList{"--simulate", "--sim-issue=E740B03"} << "E740B03" << false << "";
+    QTest::newRow("unranged needs high pressure")
+        << QStringList{"--simulate", "--sim-unranged", "--sim-issue=E741S01"} << "E741S01" << false
+        << "--sim-unranged needs a high-pressure issue (E740B..), not E741S01";
+    // Only the whole word counts.
+    QTest::newRow("another word") << QStringList{"--simulate", "--sim-unranged=yes"} << "" << false
+                                  << "";
+}
+
+void TestStartup::simulatedUnit()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, issue);
+    QFETCH(bool, unranged);
+    QFETCH(QString, note);
+    const SimulationOptions unit =
+        simulationOptionsFrom(QStringList{QStringLiteral("/usr/bin/txsetup")} + arguments);
+    QCOMPARE(unit.issue.value_or(QString()), issue);
+    QCOMPARE(unit.unranged, unranged);
+    QCOMPARE(unit.note, note);
 }
 
 QTEST_MAIN(TestStartup)

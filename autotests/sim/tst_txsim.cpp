@@ -79,6 +79,9 @@ private slots:
     void servesOnItsDeviceAndLink();
     void options_data();
     void options();
+    void echo_data();
+    void echo();
+    void garbleNeedsTheWholeLineEcho();
     void controlLines();
     void endsCleanlyOnSigterm();
     void servesAReference();
@@ -119,7 +122,7 @@ void TestTxsim::options_data()
         << QStringList{"--stop-after", "0"} << QByteArray("!I") << QByteArray();
     QTest::newRow("echo only") << QStringList{"--echo-only"} << QByteArray("!I")
                                << QByteArray("!I\r");
-    QTest::newRow("garble") << QStringList{"--garble"} << QByteArray("!I")
+    QTest::newRow("garble") << QStringList{"--garble", "--echo-after-cr"} << QByteArray("!I")
                             << QByteArray("!H\rE740A03\r");
 }
 
@@ -131,6 +134,51 @@ void TestTxsim::options()
     Txsim sim;
     QVERIFY(sim.start(arguments));
     QCOMPARE(sim.send(command), answer);
+}
+
+void TestTxsim::echo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("asHeard");
+    QTest::newRow("each character as heard") << QStringList{} << true;
+    QTest::newRow("--echo-after-cr") << QStringList{"--echo-after-cr"} << false;
+}
+
+void TestTxsim::echo()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, asHeard);
+    Txsim sim;
+    QVERIFY(sim.start(arguments));
+    // A long write without its CR: echoed as it is heard, or not at all yet.
+    const QByteArray write = "!SE 43 5000 10000 15000 20000 25000 5000 10000 15000 20000 25000";
+    sim.input.clear();
+    sim.port.write(write);
+    if (asHeard) {
+        QVERIFY(
+            sim.clock.waitFor([&] { return sim.input.size() >= write.size(); }, Clock::ms(5000)));
+        QCOMPARE(sim.input, write);
+    } else {
+        // The line takes 35 ms at 19200 baud; nothing comes before the CR.
+        sim.clock.pause(0.2);
+        QCOMPARE(sim.input, QByteArray());
+    }
+    // Either way the CR completes the echo, and the reply follows it.
+    sim.port.write("\r");
+    QVERIFY(sim.clock.waitFor([&] { return sim.input.count('\r') >= 2; }, Clock::ms(5000)));
+    QCOMPARE(sim.input, write + "\rOK\r");
+}
+
+void TestTxsim::garbleNeedsTheWholeLineEcho()
+{
+    QtClock clock;
+    QProcess txsim;
+    txsim.start(QStringLiteral(TXSIM_PATH), {QStringLiteral("--garble")});
+    QVERIFY(clock.waitFor([&] { return txsim.state() == QProcess::NotRunning; }, Clock::ms(5000)));
+    QCOMPARE(txsim.exitCode(), 2);
+    QCOMPARE(txsim.readAllStandardError().trimmed(),
+             QByteArray("txsim: --garble needs --echo-after-cr"));
+    QVERIFY(txsim.readAllStandardOutput().isEmpty()); // no device served
 }
 
 void TestTxsim::controlLines()

@@ -2,6 +2,8 @@
 
 #include "hpconfig.h"
 
+#include "platform/windowframe.h"
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFrame>
@@ -58,6 +60,8 @@ frmHPSet::frmHPSet(const Utils &utils, QWidget *transientFor)
     buttons->addWidget(cmdCancel);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Wide enough that the title bar shows the whole title.
+    layout->addStrut(WindowFrame::titleWidth(this));
 
     // The wait panel lies over the whole window.
     fraHPprogress = new QFrame(this);

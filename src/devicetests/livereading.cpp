@@ -48,3 +48,12 @@ std::optional<double> readingValue(QStringView reading)
     const double v = whole / scale;
     return negative ? -v : v;
 }
+
+int readingDecimals(QStringView reading)
+{
+    if (!readingValue(reading))
+        return 0;
+    const QStringView t = reading.trimmed();
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : static_cast<int>(t.size() - point - 1);
+}

@@ -29,3 +29,7 @@ QString displayTextOf(const QString &reading);
 // (blanks around it, an optional sign, digits with at most one "."), or
 // nothing for any other text ("Error", a part line, an overrange mark).
 std::optional<double> readingValue(QStringView reading);
+
+// The decimals a reading shows: the digits after its "." when readingValue()
+// takes it as a number, else 0.
+int readingDecimals(QStringView reading);

@@ -1,5 +1,8 @@
 #include "trendchart.h"
 
+#include "platform/chartaxis.h"
+#include "platform/chartticks.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QHBoxLayout>
@@ -7,8 +10,6 @@
 #include <QLineSeries>
 #include <QList>
 #include <QValueAxis>
-
-#include <cmath>
 
 TrendChart::TrendChart(QWidget *parent)
     : QWidget(parent), m_chart(new QChart), m_line(new QLineSeries), m_timeAxis(new QValueAxis),
@@ -18,11 +19,9 @@ TrendChart::TrendChart(QWidget *parent)
     m_chart->legend()->hide();
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chart->addSeries(m_line);
-    m_timeAxis->setTitleText(QStringLiteral("s"));
-    m_timeAxis->setLabelFormat(QStringLiteral("%.0f"));
-    // Whole-second ticks at a round step (1, 2, 5, 10, 20, ... s).
-    m_timeAxis->setTickType(QValueAxis::TicksDynamic);
-    m_timeAxis->setTickAnchor(0);
+    m_timeAxis->setTitleText(QStringLiteral("Time (s)"));
+    ChartAxis::useRoundTicks(m_timeAxis);
+    ChartAxis::useRoundTicks(m_valueAxis);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
     m_line->attachAxis(m_timeAxis);
@@ -33,13 +32,12 @@ TrendChart::TrendChart(QWidget *parent)
     m_stats->setObjectName(QStringLiteral("lblTrendStats"));
     m_stats->setTextFormat(Qt::PlainText);
     m_stats->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_stats->setMinimumWidth(120);
+    m_stats->setMinimumWidth(140);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_stats);
-    m_dirty = true;
-    refresh();
+    setUnit(QString());
 }
 
 void TrendChart::clear()
@@ -49,31 +47,26 @@ void TrendChart::clear()
     refresh();
 }
 
-void TrendChart::addReading(double t, double value)
+void TrendChart::addReading(double t, double value, int decimals)
 {
-    m_series.add(t, value);
+    m_series.add(t, value, decimals);
     m_dirty = true;
 }
 
-QString TrendChart::statsText(const TrendSeries &s)
+void TrendChart::setUnit(const QString &unit)
 {
-    if (s.isEmpty())
-        return QStringLiteral("Min\nMax\nMean");
-    return QStringLiteral("Min %1\nMax %2\nMean %3")
-        .arg(QString::number(s.minimum(), 'g', 6), QString::number(s.maximum(), 'g', 6),
-             QString::number(std::round(s.mean() * 1000) / 1000, 'g', 6));
+    m_unit = unit;
+    // Axis titles take markup; a unit is shown as it stands.
+    m_valueAxis->setTitleText(unit.isEmpty()
+                                  ? QStringLiteral("Reading")
+                                  : QStringLiteral("Reading (%1)").arg(unit.toHtmlEscaped()));
+    m_dirty = true;
+    refresh();
 }
 
 double TrendChart::timeTickStep(double span)
 {
-    double step = 1;
-    for (double decade = 1; decade < 1e6; decade *= 10)
-        for (const double m : {1.0, 2.0, 5.0}) {
-            step = m * decade;
-            if (span / step <= 6)
-                return step;
-        }
-    return step;
+    return ChartTicks::roundStep(span, MaxTickIntervals).step;
 }
 
 void TrendChart::refreshAt(double seconds)
@@ -93,9 +86,8 @@ void TrendChart::refresh()
     const std::deque<QPointF> &p = m_series.points();
     m_line->replace(QList<QPointF>(p.begin(), p.end()));
     const TrendSeries::Range t = m_series.timeRange();
-    m_timeAxis->setRange(t.low, t.high);
-    m_timeAxis->setTickInterval(timeTickStep(t.high - t.low));
+    ChartAxis::setRange(m_timeAxis, t.low, t.high, MaxTickIntervals);
     const TrendSeries::Range v = m_series.valueRange();
-    m_valueAxis->setRange(v.low, v.high);
-    m_stats->setText(statsText(m_series));
+    ChartAxis::setRange(m_valueAxis, v.low, v.high, MaxTickIntervals);
+    m_stats->setText(trendFiguresText(m_series, m_unit));
 }

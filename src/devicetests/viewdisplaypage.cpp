@@ -87,6 +87,7 @@ void ViewDisplayPage::btnStartReadings_Click()
     btnStartReadings->setEnabled(false);
     utils.OperationRunning = true;
     m_trend->clear();
+    m_trend->setUnit(m_unit);
     m_runStart = clock.seconds();
     do {
         m_live.ReadingExchangeActive = true;
@@ -101,7 +102,7 @@ void ViewDisplayPage::btnStartReadings_Click()
             lblDisplay->setText(shown);
             if (!transport.fFailRx) {
                 if (const std::optional<double> v = readingValue(shown))
-                    m_trend->addReading(clock.seconds() - m_runStart, *v);
+                    m_trend->addReading(clock.seconds() - m_runStart, *v, readingDecimals(shown));
             }
             emit readingShown(shown);
         }
@@ -118,6 +119,13 @@ void ViewDisplayPage::btnStartReadings_Click()
         transport.WaitSeconds(0.1);
     } while (utils.OperationRunning);
     btnStopReadings_Click();
+}
+
+void ViewDisplayPage::setReadingUnit(const QString &unit)
+{
+    m_unit = unit;
+    if (m_trend->series().isEmpty())
+        m_trend->setUnit(unit);
 }
 
 bool ViewDisplayPage::runAfterExchange(std::function<void()> work)

@@ -39,6 +39,10 @@ public:
     // exchange is complete, and returns true; otherwise returns false.
     bool runAfterExchange(std::function<void()> work);
     TrendChart *trend() const { return m_trend; }
+    // The unit of the live reading as the first tab shows it (empty: not
+    // known). A run's plot keeps the unit it started with; the next Start,
+    // or an empty plot at once, takes this one.
+    void setReadingUnit(const QString &unit);
 
     QFrame *Frame1_1;
     QLabel *lblDisplay;
@@ -58,4 +62,5 @@ private:
     QList<std::function<void()>> m_afterExchange;
     TrendChart *m_trend;
     double m_runStart = 0;
+    QString m_unit;
 };

@@ -1,5 +1,7 @@
 #include "comparewindow.h"
 
+#include "platform/windowframe.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QHeaderView>
@@ -8,7 +10,8 @@
 #include <QVBoxLayout>
 
 CompareWindow::CompareWindow(QWidget *parent)
-    : QDialog(parent), lblCompareFile(new QLabel(this)), tblCompare(new QTableWidget(0, 4, this))
+    : QDialog(parent, WindowFrame::dialogFlags()), lblCompareFile(new QLabel(this)),
+      tblCompare(new QTableWidget(0, 4, this))
 {
     setObjectName(QStringLiteral("frmCompare"));
     setWindowTitle(QStringLiteral("Compare with file"));

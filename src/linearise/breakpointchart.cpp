@@ -1,5 +1,7 @@
 #include "breakpointchart.h"
 
+#include "platform/chartaxis.h"
+
 #include <QChart>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -28,12 +30,16 @@ BreakpointChart::BreakpointChart(QWidget *parent)
     m_series->setPointsVisible(true);
     m_series->setMarkerSize(9);
     m_series->setSelectedColor(QColor(255, 0, 0));
-    m_axisX->setTitleText(QStringLiteral("Applied bits"));
-    m_axisY->setTitleText(QStringLiteral("Correction bits"));
-    m_axisX->setLabelFormat(QStringLiteral("%d"));
-    m_axisY->setLabelFormat(QStringLiteral("%d"));
+    m_axisX->setTitleText(QStringLiteral("Applied Y (bits)"));
+    m_axisY->setTitleText(QStringLiteral("Correction X - Y (bits)"));
+    ChartAxis::useRoundTicks(m_axisX);
+    ChartAxis::useRoundTicks(m_axisY);
     setChart(c);
     setRenderHint(QPainter::Antialiasing);
+    // A moved point's marker reaches beyond what the chart marks for
+    // repainting, so the view is repainted whole; otherwise halves of the
+    // markers stay behind where the points were.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setMinimumSize(420, 280);
     setPoints(m_points);
     setScale(m_scale);
@@ -46,14 +52,16 @@ void BreakpointChart::setPoints(const std::array<QPointF, 6> &points)
     double right = 0;
     for (const QPointF &p : points)
         right = std::max(right, p.x());
-    m_axisX->setRange(0, right > 0 ? right * 1.05 : 25000);
+    if (right <= 0)
+        right = 25000;
+    ChartAxis::setRange(m_axisX, -right * 0.03, right * 1.05, MaxIntervalsX);
     selectPoint(m_selected);
 }
 
 void BreakpointChart::setScale(int halfHeight)
 {
     m_scale = halfHeight;
-    m_axisY->setRange(-halfHeight, halfHeight);
+    ChartAxis::setRange(m_axisY, -halfHeight, halfHeight, MaxIntervalsY);
 }
 
 void BreakpointChart::selectPoint(int n)

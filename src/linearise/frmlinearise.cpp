@@ -61,6 +61,13 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text)
     return l;
 }
 
+// Room for the widest text a label of the table shows, so that the window
+// keeps its width when a read fills it.
+void reserveWidth(QLabel *label, const QString &widest)
+{
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 4);
+}
+
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &text)
 {
     auto *b = new QPushButton(text, parent);
@@ -173,6 +180,7 @@ void frmLinearise::buildTable()
         auto *l = makeLabel(fraBPtbl, QStringLiteral("%1_%2").arg(name).arg(r), QString());
         l->setAutoFillBackground(true);
         l->setMinimumWidth(70);
+        reserveWidth(l, QStringLiteral("-32767.000")); // "####0.000" of a 16-bit range
         l->installEventFilter(this);
         return l;
     };
@@ -246,6 +254,8 @@ void frmLinearise::buildChart()
     optPOLARITY[0]->setObjectName(QStringLiteral("optPOLARITY_0"));
     optPOLARITY[1]->setChecked(true);
     lblRange = makeLabel(fraChart, QStringLiteral("lblRange"), QString());
+    // The range in the base unit, "Pa" or (high pressure) "bar".
+    reserveWidth(lblRange, QStringLiteral("-3.2767 bar"));
 
     auto *row = new QHBoxLayout;
     row->addWidget(optPOLARITY[1]);

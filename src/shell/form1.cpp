@@ -102,6 +102,19 @@ void resetProgress(QObject *root, const char *name)
 
 using StoredSettings::portNumberOf;
 
+// The unit of the live reading as the first tab shows it: the pressure unit
+// in engineering units, the custom unit in the scaled modes. None before a
+// read, nor while a change of them is not yet written (the instrument still
+// reads in the old unit).
+QString readingUnitShown(const SettingsTab &tab)
+{
+    const SettingsModel &m = tab.model();
+    if (m.marked(2) || m.marked(3) || m.marked(10))
+        return {};
+    return tab.shown().shownText(m.DisplayMode == 0 ? ShownSettings::UnitsCombo
+                                                    : ShownSettings::CustCombo);
+}
+
 } // namespace
 
 Form1::Form1(const AppContext &services, QWidget *parent)
@@ -255,6 +268,11 @@ void Form1::buildTabs()
         [this] { return m_calibrationPage->UpFromTxr2_Click(); });
     m_loadSaveTab->setReportValues([this] {
         return SetupReport::Values{&m_settingsTab->shown(), m_calibrationPage->values()};
+    });
+    // The trend plot takes the reading's unit each time its tab comes up.
+    connect(TabStrip1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (TabStrip1->widget(index) == m_viewDisplayPage)
+            m_viewDisplayPage->setReadingUnit(readingUnitShown(*m_settingsTab));
     });
     // The captions carry trailing blanks for the layout of the tab row.
     TabStrip1->addTab(m_settingsTab, QStringLiteral("Set Custom Values  "));

@@ -3,6 +3,7 @@
 #include "appinfo.h"
 #include "platform/processes.h"
 #include "platform/prompts.h"
+#include "platform/windowframe.h"
 #include "windowplacement.h"
 
 #include <QHBoxLayout>
@@ -27,8 +28,7 @@ frmAbout::frmAbout(Prompts &prompts, Processes &processes, ViewerLocator locate,
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setModal(false);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(WindowFrame::dialogFlags() | Qt::MSWindowsFixedSizeDialogHint);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblDescription->setObjectName(QStringLiteral("lblDescription"));

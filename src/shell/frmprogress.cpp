@@ -2,14 +2,15 @@
 
 #include "windowplacement.h"
 
+#include "platform/windowframe.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 frmProgress::frmProgress(QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, WindowFrame::dialogFlags() | Qt::MSWindowsFixedSizeDialogHint),
       lblMessage(new QLabel(QStringLiteral("Transferring data, Please wait.."), this)),
       pbaProgress(new QProgressBar(this))
 {
@@ -23,6 +24,16 @@ frmProgress::frmProgress(QWidget *parent)
     layout->addWidget(lblMessage);
     layout->addWidget(pbaProgress);
     setFixedSize(320, 90);
+    // The window belongs to the main window, and a disabled window disables
+    // its own windows too: the main window is disabled while the
+    // re-linearising tool transfers. The window only shows progress, so it
+    // draws as enabled whatever its owner's state.
+    QPalette shown = palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        shown.setColor(QPalette::Disabled, r, shown.color(QPalette::Active, r));
+    }
+    setPalette(shown);
 }
 
 void frmProgress::placeOverTool()

@@ -4,14 +4,16 @@
 // references it needs; nothing is global.
 //
 // Command line: txsetup [--simulate] [--sim-issue=<firmware issue>]
-// [<calibration token>] BypassUpdate. Without the trailing BypassUpdate the
-// program starts relauncher from its own folder and ends (see startup.h).
+// [--sim-unranged] [<calibration token>] BypassUpdate. Without the trailing
+// BypassUpdate the program starts relauncher from its own folder and ends
+// (see startup.h).
 // --simulate (anywhere) puts the built-in simulated instrument on the
 // instrument port, in real time at the line's baud rate, and a simulated
 // multimeter reading its analogue output on the meter port (calibration
 // mode); --sim-issue= picks the simulated instrument's firmware
-// issue text (for example E741S01); --sim-output= its output stage ("mA",
-// "3:0:10", "4:-5:5", see simOutputFromText and simulationoptions.h). The re-linearising tool's
+// issue text (for example E741S01); --sim-unranged makes it a high-pressure
+// unit not ranged yet; --sim-output= its output stage ("mA", "3:0:10",
+// "4:-5:5", see simOutputFromText and simulationoptions.h). The re-linearising tool's
 // reference port then has a simulated reference of the kind chosen in the
 // tool, reading the pressure applied to the simulated instrument.
 //
@@ -45,6 +47,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -77,8 +80,12 @@ int main(int argc, char *argv[])
     if (simulation.simulate) {
         auto line1 = std::make_unique<SimSerialLine>(clock);
         simInstrument = std::make_unique<SimInstrument>(clock);
+        if (!simulation.note.isEmpty())
+            std::fprintf(stderr, "txsetup: %s\n", qPrintable(simulation.note));
         if (simulation.issue)
-            simInstrument->loadVariant(*simulation.issue);
+            simInstrument->loadVariant(*simulation.issue, simulation.unranged
+                                                              ? SimInstrument::Setup::Unconfigured
+                                                              : SimInstrument::Setup::Configured);
         // As a real unit does, it echoes each character as it hears it: the
         // long writes of the high-pressure set-up could not be echoed whole
         // within the 500 ms line limit otherwise.

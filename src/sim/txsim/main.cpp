@@ -16,6 +16,13 @@
 // dmx7) that reads the pressure applied to the instrument is served on a
 // second pseudo-terminal at 9600 baud; its device path is the second line on
 // stdout (--reference-link keeps a symbolic link to it).
+//
+// The instrument echoes each character as it hears it, as a real unit does,
+// so that the long writes of the high-pressure set-up ("!SE 43" with ten
+// values) are echoed within the transport's 500 ms line limit at 2400 baud.
+// --echo-after-cr echoes each command whole once its CR has arrived instead:
+// the stricter case for the line limit of short commands, and the one the
+// --garble fault needs.
 #include "platform/qtclock.h"
 #include "sim/siminstrument.h"
 #include "sim/simmeter.h"

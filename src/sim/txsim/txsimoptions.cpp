@@ -43,7 +43,11 @@ void describe(QCommandLineParser &parser)
         {QStringLiteral("stop-after"), QStringLiteral("Answer N commands, then fall silent."),
          QStringLiteral("N")},
         {QStringLiteral("echo-only"), QStringLiteral("Echo every command, never reply.")},
-        {QStringLiteral("garble"), QStringLiteral("Echo with one character changed.")},
+        {QStringLiteral("garble"),
+         QStringLiteral("Echo with one character changed (with --echo-after-cr).")},
+        {QStringLiteral("echo-after-cr"),
+         QStringLiteral("Echo each command whole once its CR has arrived, instead of each "
+                        "character as it is heard.")},
         {QStringLiteral("reply-delay"), QStringLiteral("Reply this many ms after the echo."),
          QStringLiteral("ms")},
         {QStringLiteral("unit-id"), QStringLiteral("Answer \"!U\" with this text."),
@@ -104,6 +108,13 @@ std::optional<Options> from(const QCommandLineParser &parser, QString &error)
         o.stopAfter = value("stop-after").toInt();
     o.echoOnly = isSet("echo-only");
     o.garble = isSet("garble");
+    o.echoAfterCr = isSet("echo-after-cr");
+    // A character echoed as it is heard is gone before the CR tells which
+    // one is the last.
+    if (o.garble && !o.echoAfterCr) {
+        error = QStringLiteral("txsim: --garble needs --echo-after-cr");
+        return std::nullopt;
+    }
     if (isSet("reply-delay"))
         o.replyDelayMs = value("reply-delay").toInt();
     if (isSet("unit-id"))
@@ -153,6 +164,7 @@ void applyTo(const Options &o, SimInstrument &instrument)
     instrument.setSilent(o.silent);
     if (o.stopAfter)
         instrument.stopAfter(*o.stopAfter);
+    instrument.setEchoAsHeard(!o.echoAfterCr);
     instrument.setEchoOnly(o.echoOnly);
     instrument.setGarbledEcho(o.garble);
     if (o.replyDelayMs)

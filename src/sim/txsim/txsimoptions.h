@@ -29,6 +29,7 @@ struct Options
     std::optional<int> stopAfter;
     bool echoOnly = false;
     bool garble = false;
+    bool echoAfterCr = false; // else each character is echoed as it is heard
     std::optional<int> replyDelayMs;
     std::optional<QString> unitId;
     std::optional<double> noise;
