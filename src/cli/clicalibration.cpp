@@ -35,12 +35,12 @@ QString fourDecimals(double value)
 QJsonObject passJson(const OutputCalibrationPass &p)
 {
     return QJsonObject{{QStringLiteral("pass"), p.number},
-                       {QStringLiteral("zeroCount"), p.zeroCount},
-                       {QStringLiteral("fsdCount"), p.fsdCount},
+                       {QStringLiteral("zeroCountBefore"), p.zeroCount},
+                       {QStringLiteral("fsdCountBefore"), p.fsdCount},
                        {QStringLiteral("loReading"), p.loReading},
                        {QStringLiteral("hiReading"), p.hiReading},
-                       {QStringLiteral("newZeroCount"), p.correction.NewZeroCount},
-                       {QStringLiteral("newFsdCount"), p.correction.NewFsdCount},
+                       {QStringLiteral("zeroCountAfter"), p.correction.NewZeroCount},
+                       {QStringLiteral("fsdCountAfter"), p.correction.NewFsdCount},
                        {QStringLiteral("loCheck"), p.loCheck},
                        {QStringLiteral("hiCheck"), p.hiCheck},
                        {QStringLiteral("converged"), p.converged}};

@@ -220,13 +220,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption pressure(QStringLiteral("pressure"),
                                       QStringLiteral("Apply this pressure at start, in pascal."),
                                       QStringLiteral("PA"));
+    const QCommandLineOption outputLimit(
+        QStringLiteral("output-limit"),
+        QStringLiteral("The output cannot rise above this (mA or V): a calibration never "
+                       "converges."),
+        QStringLiteral("value"));
     const QCommandLineOption bow(QStringLiteral("bow"),
                                  QStringLiteral("Sensor non-linearity at half scale, in bits."),
                                  QStringLiteral("bits"));
     parser.addOptions({issue,  unconfigured,   silent,        stopAfter,   echoOnly,
                        garble, replyDelay,     unitId,        param,       link,
                        baud,   verbose,        noise,         meterOption, meterLink,
-                       output, referenceModel, referenceLink, pressure,    bow});
+                       output, referenceModel, referenceLink, pressure,    bow,
+                       outputLimit});
     parser.process(app);
 
     QtClock clock;
@@ -270,6 +276,8 @@ int main(int argc, char *argv[])
         instrument.setPressure(parser.value(pressure).toDouble());
     if (parser.isSet(bow))
         instrument.setSensorBow(parser.value(bow).toDouble());
+    if (parser.isSet(outputLimit))
+        instrument.setOutputLimit(parser.value(outputLimit).toDouble());
 
     SimReference reference;
     reference.followInstrument(instrument);
