@@ -231,8 +231,8 @@ int main(int argc, char *argv[])
     parser.addOptions({issue,  unconfigured,   silent,        stopAfter,   echoOnly,
                        garble, replyDelay,     unitId,        param,       link,
                        baud,   verbose,        noise,         meterOption, meterLink,
-                       output, referenceModel, referenceLink, pressure,    bow,
-                       outputLimit});
+                       output, referenceModel, referenceLink, pressure,    bow});
+    parser.addOption(outputLimit);
     parser.process(app);
 
     QtClock clock;
