@@ -69,6 +69,7 @@ private slots:
     void replyThatIsNoReading();
     void giveUpEndsTheWaitAtOnce();
     void lostMeterPortIsToldOnce();
+    void signalsForACallerWithNobodyToAsk();
 };
 
 void TestMeterLink::oneReading()
@@ -193,6 +194,27 @@ void TestMeterLink::lostMeterPortIsToldOnce()
     QVERIFY(shown.at(0).contains(QStringLiteral("meter port")));
     QCOMPARE(shown.mid(1), (QStringList{kSilent, kSilent}));
     QVERIFY(!r.MSComm2.isOpen());
+}
+
+// txsetup-cli gives up on a meter that stays silent or whose port goes:
+// each reminder is signalled before it is shown, the loss once.
+void TestMeterLink::signalsForACallerWithNobodyToAsk()
+{
+    MeterRig r;
+    r.neverAnswer();
+    QList<int> shownWhenSignalled;
+    int lost = 0;
+    QObject::connect(&r.link, &MeterLink::stillSilent, &r.link, [&] {
+        shownWhenSignalled << static_cast<int>(r.prompts.messageTexts().size());
+    });
+    QObject::connect(&r.link, &MeterLink::portLost, &r.link, [&] { ++lost; });
+    QVERIFY(!r.read(17.0));
+    QCOMPARE(shownWhenSignalled, (QList<int>{0, 1, 2}));
+    QCOMPARE(lost, 0);
+
+    r.clock.callAt(r.clock.now() + Clock::ms(1000), &r.MSComm2, [&] { r.MSComm2.hangUp(); });
+    QVERIFY(!r.read(r.clock.seconds() + 2.0));
+    QCOMPARE(lost, 1);
 }
 
 QTEST_GUILESS_MAIN(TestMeterLink)

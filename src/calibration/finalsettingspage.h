@@ -1,8 +1,9 @@
 #pragma once
 
-#include "calibrationmath.h"
-#include "outputbackup.h"
+#include "outputcalibration.h"
 #include "outputconfig.h"
+#include "outputservice.h"
+#include "potsetup.h"
 
 #include "platform/queuedprogress.h"
 
@@ -33,9 +34,11 @@ struct SettingsModel;
 // two option bits of parameter 22; the frame "Calibrate Instrument Output"
 // runs the range pot set-up of voltage outputs ("Set Range Pot VR3") and the
 // automatic output calibration against the multimeter ("Auto Set DAC
-// Output"). The arithmetic lives in calibrationmath.h, the range tables in
-// outputconfig.h, the meter conversation in meterlink.h; this class holds
-// the controls and the sequences that drive them.
+// Output"). This class holds the controls and their wiring: the procedures
+// are widget-free (OutputCalibration, PotSetup, OutputService, OptionBits;
+// the arithmetic in calibrationmath.h, the range tables in outputconfig.h,
+// the meter conversation in meterlink.h), driven through the callbacks the
+// page gives them, so txsetup-cli runs the same code.
 //
 // An older instrument (no test outputs) has four output settings replaced by
 // a standard set while these functions run; they are also kept on disk per
@@ -62,27 +65,16 @@ public:
     void AbortDacSetup_Click();
     void SetPotsButton_Click();
 
-    // The shared procedures of the calibration functions.
-    void WriteZeroDac(int count);
-    void WriteFsdDac(int count);
-    bool BackupOutputSettings();
-    void ApplyStandardOutputSettings();
-    bool RestoreOutputSettings();
-    // The guided adjustment; true when the reading has passed, false when
-    // the set-up was aborted meanwhile.
-    bool PotAdjustLoop(double target, double tolerance);
-
     // The output-configuration record of the last range choice.
     const OutputConfig::Record &outputConfig() const { return m_record; }
     // The four reply texts of parameters 0001, 0003, 0004 and 0005.
-    const QStringList &OutputSettingsBackup() const { return m_backup; }
-    OutputBackupStore &backupStore() { return m_store; }
+    const QStringList &OutputSettingsBackup() const { return m_service.OutputSettingsBackup(); }
+    OutputBackupStore &backupStore() { return m_service.store(); }
     MeterLink &meter() const { return *m_meter; }
 
-    // The setting that names the folder of the kept output settings
-    // (application "txsetup", section "Config"); an empty value means the
-    // user's application data folder.
-    static const char *const BackupFolderKey;
+    // The setting that names the folder of the kept output settings; an
+    // empty value means the user's application data folder.
+    static constexpr const char *BackupFolderKey = OutputService::BackupFolderKey;
 
     // Instrument Settings.
     QGroupBox *fraInstrumentSettings;
@@ -130,49 +122,21 @@ private:
     void setStatus(const QString &text);
     std::optional<OutputConfig::Supply> supply() const;
     void enableNamed(const char *name, bool on);
-
-    // The automatic output calibration.
-    // The settling wait of an older instrument's output.
-    void SettleWait();
-    bool dacAborted() const;
-    bool dacStartupAborted() const;
-    bool runDacPasses(bool testOutputs);
-    std::optional<double> settle(bool testOutputs, int level, bool towardsFsd);
-    void finishDacRun();
-    // The range pot set-up.
-    bool potAborted() const;
-    // True when VR3 passed.
-    bool runPotSetup();
-    void performPotAbort();
-    // A write the instrument refused ("Error") stops the function running.
-    bool refused(const QString &command);
-    void stopRefused(const QString &command);
-    // Tells why (a sentence) and stops the function running.
-    void stopSetUp(const QString &why);
-
-    // Kept output settings of older instruments.
-    void keepBackupOnDisk();
-    // Offers settings kept from an earlier run; true when they stay kept.
-    bool offerKeptSettings(const QString &unitId);
+    OutputCalibrationControls calibrationControls();
+    PotSetupControls potControls();
+    void finishDacRun(bool aborted);
     void Instrument_UnitIdentified(const QString &unitId);
-    bool restoreFrom(const QStringList &replies);
-    QString unitIdForBackup();
 
     AppContext &m_ctx;
     SettingsModel &m_model;
     MeterLink *m_meter;
-    OutputBackupStore m_store;
+    OutputService m_service;
+    OutputCalibration m_calibration;
+    PotSetup m_pot;
     OutputConfig::Record m_record;
     // ProgressBar1 moves once the next command is out (send first, repaint
     // after).
     QueuedProgress m_bar1;
-    QStringList m_backup{QString(), QString(), QString(), QString()};
-    bool m_backupFilled = false;
-    bool m_backupOnDisk = false; // this run's backup is the file on disk
-    QString m_backupUnitId;
-
-    bool m_potRunning = false;
-    bool m_potAbortRequested = false;
     bool m_windowClosed = false;
     QString m_pendingOffer;
 };

@@ -26,6 +26,15 @@ const std::array<Range, 5> &ranges()
     return table;
 }
 
+std::optional<int> optionOfRange(QStringView bar)
+{
+    static const std::array<const char *, 5> names{"1", "2", "6", "8", "9.999"};
+    for (size_t i = 0; i < names.size(); ++i)
+        if (bar == QLatin1String(names.at(i)))
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
 const QStringList &tableCommands()
 {
     static const QStringList commands{

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class Instrument;
 class Transport;
@@ -20,6 +21,10 @@ namespace HighPressure {
 
 inline const QString ConfigCaption = QStringLiteral("Config.H.P.Ranging");
 inline const QString LinearityCaption = QStringLiteral("Correct Linearity");
+// The warning after a run that did not finish (its two lines).
+inline const QString ProblemText =
+    QStringLiteral("There was a problem communicating to the 740 Series device. \n"
+                   "Please Check transmitter and cabling, then try again");
 
 // One range option: its caption and the two commands sent exactly as they
 // stand (parameter 32: the range in mbar three times, then the full scale in
@@ -32,6 +37,9 @@ struct Range
     QString param40;
 };
 const std::array<Range, 5> &ranges();
+// The option of a range as a command line names it ("1", "2", "6", "8",
+// "9.999"); empty for any other text.
+std::optional<int> optionOfRange(QStringView bar);
 
 // The commands every range gets after the unit ID and the settings read:
 // the breakpoint tables 43 and 53, then parameter 28.

@@ -58,9 +58,7 @@ void HPConfigLauncher::btnLinCorrect_Click()
             m_button->setText(HighPressure::LinearityCaption);
         } else {
             Prompts::Message warning;
-            warning.text =
-                QStringLiteral("There was a problem communicating to the 740 Series device. \n"
-                               "Please Check transmitter and cabling, then try again");
+            warning.text = HighPressure::ProblemText;
             warning.icon = Prompts::Icon::Warning;
             m_ctx.prompts.message(warning);
         }

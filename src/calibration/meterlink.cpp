@@ -65,8 +65,10 @@ void MeterLink::MSComm2_PortEvent(SerialLine::Event what)
 {
     // Line errors are ignored (a garbled line is used as it stands); only the
     // loss of the port is told, once: the serial line has closed it.
-    if (what == SerialLine::Event::PortLost)
+    if (what == SerialLine::Event::PortLost) {
         m_prompts.tell(kMeterPortLost);
+        emit portLost();
+    }
 }
 
 void MeterLink::Timer5_Timer()
@@ -74,6 +76,7 @@ void MeterLink::Timer5_Timer()
     if (m_reminderOpen)
         return; // one reminder at a time
     m_reminderOpen = true;
+    emit stillSilent();
     m_prompts.tell(kSilentMeter);
     m_reminderOpen = false;
     if (MeterWaiting && m_timer5.isActive())

@@ -42,6 +42,13 @@ public:
     // The longest line kept; a longer stream without CR is dropped.
     static constexpr qsizetype MaxLine = 256;
 
+signals:
+    // The watchdog found the meter silent for another 5 s (the user is told
+    // and the request sent again); for a caller with nobody to wait for.
+    void stillSilent();
+    // The meter port went away (the user has been told).
+    void portLost();
+
 private:
     void MSComm2_OnComm();
     void MSComm2_PortEvent(SerialLine::Event what);

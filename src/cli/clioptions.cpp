@@ -7,7 +7,7 @@ namespace Cli {
 
 namespace {
 
-const std::array<std::pair<const char *, Command>, 7> kCommands{{
+const std::array<std::pair<const char *, Command>, 9> kCommands{{
     {"identify", Command::Identify},
     {"read", Command::Read},
     {"save", Command::Save},
@@ -15,6 +15,8 @@ const std::array<std::pair<const char *, Command>, 7> kCommands{{
     {"zero", Command::Zero},
     {"report", Command::Report},
     {"compare", Command::Compare},
+    {"calibrate-output", Command::CalibrateOutput},
+    {"hp-config", Command::HpConfig},
 }};
 
 std::optional<Command> commandOf(const QString &word)
@@ -99,6 +101,10 @@ Parsed parse(const QStringList &arguments)
             } else {
                 o.portDevice = value;
             }
+        } else if (const OptionTaken t = takeCalibrationOption(arguments, i, o.calibrationCommand);
+                   t.taken) {
+            if (!t.error.isEmpty())
+                return failure(t.error);
         } else {
             return failure(QStringLiteral("unknown option %1").arg(a));
         }
@@ -137,6 +143,9 @@ Parsed parse(const QStringList &arguments)
     }
     if (o.calibration && o.command != Command::Load)
         return failure(QStringLiteral("--calibration goes with load only"));
+    if (const QString e = checkCalibrationOptions(o.command, o.calibrationCommand, o.simulate);
+        !e.isEmpty())
+        return failure(e);
     return Parsed{o, QString()};
 }
 
@@ -156,6 +165,10 @@ QString usageText()
         "  zero              zero the instrument at the pressure now applied\n"
         "  report FILE       write the setup report (the 30 lines of \"Write Settings\")\n"
         "  compare FILE      compare the instrument with a data file (reads only)\n"
+        "  calibrate-output  the automatic output calibration of a 4-20 mA output\n"
+        "                    against the multimeter (\"Auto Set DAC Output\")\n"
+        "  hp-config         range an unconfigured high-pressure unit\n"
+        "                    (\"Config.H.P.Ranging\"); needs --range and --unit-id\n"
         "  monitor COMMAND   run COMMAND and print its line traffic\n"
         "\n"
         "Options:\n"
@@ -168,12 +181,20 @@ QString usageText()
         "                    is for this instrument\n"
         "  --yes             load: answer OK when the file's calibration data is\n"
         "                    for another instrument (the user data is written)\n"
+        "  --meter-port DEVICE|N  calibrate-output: the multimeter's serial device or\n"
+        "                    port number 1-8; default: the meter port txsetup last used\n"
+        "  --square-root on|off  calibrate-output: the square-root option written;\n"
+        "                    default: as the instrument has it\n"
+        "  --max-passes N    calibrate-output: passes before it gives up (default 10)\n"
+        "  --range R         hp-config: the range in bar, 1, 2, 6, 8 or 9.999\n"
+        "  --unit-id ID      hp-config: the unit ID, up to eight decimal digits\n"
         "  --json            print the result as JSON on standard output\n"
         "  -h, --help        this text\n"
         "  -v, --version     the version\n"
         "\n"
-        "Exit codes: 0 done, 1 the instrument failed or refused, 2 usage,\n"
-        "3 a file could not be read, was corrupt or could not be written.\n"
+        "Exit codes: 0 done, 1 the instrument or the meter failed or refused, 2 usage,\n"
+        "3 a file could not be read, was corrupt or could not be written,\n"
+        "4 calibrate-output did not converge.\n"
         "compare exits 0 whether or not the instrument matches: scripts look at\n"
         "\"matches\" in the --json result, or at the rows printed.\n"
         "\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clicalibrationoptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +15,8 @@
 //   txsetup-cli --help | --version
 //
 // Commands: identify, read, save FILE, load FILE [--calibration], zero,
-// report FILE, compare FILE; "monitor" before one of them prints the line
+// report FILE, compare FILE, calibrate-output, hp-config (their options in
+// clicalibrationoptions.h); "monitor" before one of them prints the line
 // traffic of that command. Options may stand anywhere.
 namespace Cli {
 
@@ -23,9 +26,10 @@ enum Exit : int {
     InstrumentFailed = 1, // the instrument failed or refused, or the port cannot be used
     Usage = 2,            // the command line is wrong
     FileProblem = 3,      // a file could not be read, was corrupt, or could not be written
+    NotConverged = 4,     // calibrate-output: the calibration did not converge
 };
 
-enum class Command { Identify, Read, Save, Load, Zero, Report, Compare };
+enum class Command { Identify, Read, Save, Load, Zero, Report, Compare, CalibrateOutput, HpConfig };
 
 struct Options
 {
@@ -43,6 +47,7 @@ struct Options
     // it) or a device path; neither: the instrument port stored by txsetup.
     int portNumber = 0;
     QString portDevice;
+    CalibrationOptions calibrationCommand; // calibrate-output, hp-config
 };
 
 struct Parsed

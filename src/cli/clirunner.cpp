@@ -1,5 +1,7 @@
 #include "clirunner.h"
 
+#include "clicalibration.h"
+
 #include "calibration/gainlevels.h"
 #include "files/datafilecompare.h"
 #include "files/datafileexchange.h"
@@ -103,11 +105,14 @@ int CliRunner::run()
         HistoryStore history(HistoryStore::defaultPath(m_options.simulate));
         ChangeLog changeLog(m_clock, m_transport, m_prompts, m_utils, history);
         changeLog.setPortName([name = historyPortName()] { return name; });
+        m_changeLog = &changeLog;
 
         MonitorLog log;
         LineRecorder recorder(m_clock, log);
         if (m_options.monitor) {
             recorder.watch(m_port, LineRecorder::Source::Instrument);
+            if (m_meter)
+                recorder.watch(*m_meter, LineRecorder::Source::Meter);
             recorder.watch(m_transport);
             QObject::connect(&recorder, &LineRecorder::entryAdded, &recorder,
                              [this](const MonitorEntry &e) {
@@ -125,6 +130,7 @@ int CliRunner::run()
                              });
         }
         code = runCommand(result);
+        m_changeLog = nullptr;
         recorder.unwatchAll();
         m_port.close();
         if (code != Cli::Done && !result.contains(QStringLiteral("error")))
@@ -169,8 +175,21 @@ int CliRunner::runCommand(QJsonObject &result)
         return report(result);
     case Cli::Command::Compare:
         return compare(result);
+    case Cli::Command::CalibrateOutput:
+    case Cli::Command::HpConfig:
+        return calibrationCommand(result);
     }
     return Cli::Usage;
+}
+
+int CliRunner::calibrationCommand(QJsonObject &result)
+{
+    CliCalibration calibration({m_clock, m_transport, m_instrument, m_prompts, m_utils,
+                                m_options.calibrationCommand, m_meter, m_meterName, m_settings,
+                                m_changeLog, [this](const QString &line) { print(line); },
+                                m_output.err, m_output.progress});
+    return m_options.command == Cli::Command::CalibrateOutput ? calibration.calibrateOutput(result)
+                                                              : calibration.hpConfig(result);
 }
 
 int CliRunner::identify(QJsonObject &result)

@@ -16,8 +16,10 @@
 #include <functional>
 #include <optional>
 
+class ChangeLog;
 class Clock;
 class SerialLine;
+class SettingsStore;
 
 // One run of txsetup-cli: opens the instrument port, runs the command with
 // the program's own transport, identification, settings read and data file
@@ -45,6 +47,16 @@ public:
 
     // The date the setup report carries (default: today's).
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+    // calibrate-output: the multimeter's line (not yet open) and how the
+    // user named it.
+    void setMeter(SerialLine *line, const QString &name)
+    {
+        m_meter = line;
+        m_meterName = name;
+    }
+    // Where the program's settings are read (the kept output settings'
+    // folder); none: the defaults.
+    void setSettings(const SettingsStore *settings) { m_settings = settings; }
 
     // Runs the command; returns the exit code.
     int run();
@@ -70,6 +82,7 @@ private:
     int zero(QJsonObject &result);
     int report(QJsonObject &result);
     int compare(QJsonObject &result);
+    int calibrationCommand(QJsonObject &result);
     void print(const QString &line) const;
     void progress(const QString &text) const;
     QString lastMessage() const;
@@ -84,5 +97,9 @@ private:
     Transport m_transport;
     Instrument m_instrument;
     QJsonArray m_traffic;
+    SerialLine *m_meter = nullptr;
+    QString m_meterName;
+    const SettingsStore *m_settings = nullptr;
+    ChangeLog *m_changeLog = nullptr; // while a command runs
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };

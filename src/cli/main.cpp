@@ -1,5 +1,6 @@
 // txsetup-cli: the command line for benches and production lines (no
 // window, no display). See clioptions.h and doc/txsetup-cli.1.
+#include "climeterport.h"
 #include "clioptions.h"
 #include "clirunner.h"
 
@@ -102,7 +103,11 @@ int main(int argc, char *argv[])
             std::fflush(stderr);
         };
     }
-    const int code = CliRunner(clock, *line, portName, options, output).run();
+    const CliMeterPort meter(clock, settings, options, simulated.get());
+    CliRunner runner(clock, *line, portName, options, output);
+    runner.setMeter(meter.line(), meter.name());
+    runner.setSettings(&settings);
+    const int code = runner.run();
     if (auto *sim = dynamic_cast<SimSerialLine *>(line.get()))
         sim->setDevice(nullptr);
     return code;

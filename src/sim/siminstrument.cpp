@@ -430,6 +430,8 @@ double SimInstrument::analogueOutput() const
         value *= m_potFactor;
     if (s.voltage && s.singleSupply && value < 0)
         value = 0;
+    if (m_outputLimit && value > *m_outputLimit)
+        value = *m_outputLimit;
     return value;
 }
 

@@ -218,6 +218,10 @@ public:
     static OutputStage fourWire(double lowVolts, double highVolts);
     void setPotFactor(double factor) { m_potFactor = factor; }
     double potFactor() const { return m_potFactor; }
+    // Fault switch: the output cannot rise above this many mA or V (a loop
+    // supply too weak for full scale, a clipping stage), so an output
+    // calibration never reaches its full-scale target. Empty: no limit.
+    void setOutputLimit(std::optional<double> limit) { m_outputLimit = limit; }
     // What a meter on the output reads now, in mA or V.
     double analogueOutput() const;
 
@@ -278,4 +282,5 @@ private:
     OutputStage m_outputStage;
     QString m_refusedPrefix;
     double m_potFactor = 1.0;
+    std::optional<double> m_outputLimit;
 };

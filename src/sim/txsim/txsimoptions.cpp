@@ -45,6 +45,10 @@ void describe(QCommandLineParser &parser)
         {QStringLiteral("echo-only"), QStringLiteral("Echo every command, never reply.")},
         {QStringLiteral("garble"),
          QStringLiteral("Echo with one character changed (with --echo-after-cr).")},
+        {QStringLiteral("output-limit"),
+         QStringLiteral("The output cannot rise above this (mA or V): a calibration never "
+                        "converges."),
+         QStringLiteral("value")},
         {QStringLiteral("echo-after-cr"),
          QStringLiteral("Echo each command whole once its CR has arrived, instead of each "
                         "character as it is heard.")},
@@ -132,6 +136,8 @@ std::optional<Options> from(const QCommandLineParser &parser, QString &error)
         o.pressure = value("pressure").toDouble();
     if (isSet("bow"))
         o.bow = value("bow").toDouble();
+    if (isSet("output-limit"))
+        o.outputLimit = value("output-limit").toDouble();
     o.link = value("link");
     o.baud = value("baud").toInt();
     o.verbose = isSet("verbose");
@@ -179,6 +185,8 @@ void applyTo(const Options &o, SimInstrument &instrument)
         instrument.setPressure(*o.pressure);
     if (o.bow)
         instrument.setSensorBow(*o.bow);
+    if (o.outputLimit)
+        instrument.setOutputLimit(*o.outputLimit);
 }
 
 } // namespace TxsimOptions

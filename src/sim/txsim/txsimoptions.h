@@ -36,6 +36,7 @@ struct Options
     SimOutputSetup output;
     std::optional<double> pressure;
     std::optional<double> bow;
+    std::optional<double> outputLimit; // mA or V
     QString link;
     int baud = 2400;
     bool verbose = false;
