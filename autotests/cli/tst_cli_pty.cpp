@@ -234,7 +234,7 @@ void TestCliPty::saveThenLoad()
         commands << e.command;
         QCOMPARE(e.port, second.link);
         QCOMPARE(e.unitId, QStringLiteral("00012345"));
-        QVERIFY(e.ok);
+        QCOMPARE(e.outcome, ChangeEntry::Outcome::Ok);
     }
     QCOMPARE(commands.filter(QRegularExpression(QStringLiteral("^!SE "))).size(), 17);
     QCOMPARE(commands.last(), QStringLiteral("!SU"));

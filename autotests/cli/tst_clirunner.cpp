@@ -64,6 +64,7 @@ private slots:
     void compareWithAnUnusableFile_data();
     void compareWithAnUnusableFile();
     void compareLosesTheInstrument();
+    void historyThatCannotBeWritten_data();
     void historyThatCannotBeWritten();
 
 private:
@@ -320,10 +321,27 @@ void TestCliRunner::compareLosesTheInstrument()
     QVERIFY(run.out.isEmpty());
 }
 
+void TestCliRunner::historyThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("changes"); // "!SE", "!SU", "!SC" and "!Z" on the wire
+    const QString file = QStringLiteral(TX_FILES_FIXTURES "/longform.txt");
+    QTest::newRow("zero: refused") << QStringList{"--json", "zero"} << 3 << 0;
+    QTest::newRow("load: refused") << QStringList{"--json", "load", file} << 3 << 0;
+    QTest::newRow("zero --no-history") << QStringList{"--json", "--no-history", "zero"} << 0 << 1;
+    QTest::newRow("load --no-history")
+        << QStringList{"--json", "load", file, "--no-history"} << 0 << 18;
+    QTest::newRow("read: changes nothing") << QStringList{"--json", "read"} << 0 << 0;
+}
+
+// A history file inside a file: a command that would change the instrument
+// changes nothing and says why, unless --no-history says to go on.
 void TestCliRunner::historyThatCannotBeWritten()
 {
-    // A history file inside a file: the changes are made and the user is
-    // told they were not recorded.
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(int, changes);
     const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
     {
         QFile f(blocker);
@@ -331,16 +349,23 @@ void TestCliRunner::historyThatCannotBeWritten()
     }
     const QByteArray saved = qgetenv("TXSETUP_HISTORY");
     qputenv("TXSETUP_HISTORY", (blocker + QStringLiteral("/history.sqlite")).toUtf8());
-    CliRun run({QStringLiteral("--json"), QStringLiteral("zero")});
+    CliRun run(arguments);
     qputenv("TXSETUP_HISTORY", saved);
-    QCOMPARE(run.code, 0);
-    QCOMPARE(run.r.instrument.zeroCount(), 1);
-    QCOMPARE(run.err.size(), 1);
-    QVERIFY2(run.err.front().startsWith(
-                 QStringLiteral("txsetup-cli: the history of changes could not be written to ")),
-             qPrintable(run.err.front()));
-    QVERIFY(run.err.front().endsWith(QLatin1String("(1 change(s) not recorded)")));
-    QVERIFY(run.json().value(QLatin1String("historyError")).toString().contains(blocker));
+    QCOMPARE(run.code, code);
+    QCOMPARE(run.r.wire().filter(QRegularExpression(QStringLiteral("^!(S|Z)"))).size(), changes);
+    const QJsonObject o = run.json();
+    QCOMPARE(o.value(QLatin1String("ok")).toBool(), code == 0);
+    if (code == 3) {
+        QVERIFY(run.r.wire().isEmpty()); // checked before the port is used
+        QCOMPARE(run.err.size(), 1);
+        QVERIFY2(run.err.front().startsWith(
+                     QStringLiteral("txsetup-cli: the history of changes cannot be written to ")),
+                 qPrintable(run.err.front()));
+        QVERIFY(run.err.front().contains(QLatin1String("--no-history")));
+        QVERIFY(o.value(QLatin1String("error")).toString().contains(blocker));
+    } else {
+        QVERIFY(!o.contains(QLatin1String("historyError")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliRunner)

@@ -2,8 +2,8 @@
 // make, their before-values, failures, calibration records, and a database
 // that cannot be written.
 #include "historyrig.h"
-#include "testfiles.h"
 #include "tab0fixture.h"
+#include "testfiles.h"
 
 #include "files/loadsavetab.h"
 #include "history/readingfeed.h"
@@ -36,7 +36,7 @@ private slots:
         QCOMPARE(e.at(1).before, QStringLiteral("0"));
         QCOMPARE(e.at(2).before, QString());
         for (const ChangeEntry &x : e) {
-            QVERIFY(x.ok);
+            QCOMPARE(x.outcome, ChangeEntry::Outcome::Ok);
             QCOMPARE(x.user, QStringLiteral("tech"));
             QCOMPARE(x.port, QStringLiteral("1"));
             QCOMPARE(x.firmware, QStringLiteral("E740A03"));
@@ -59,9 +59,9 @@ private slots:
         const QList<ChangeEntry> e = h.written();
         // The store command still goes out after the failure (and fails too).
         QCOMPARE(h.commands(), (QStringList{"!SE 19 60", "!SE 09 1", "!SU"}));
-        QVERIFY(e.at(0).ok);
-        QVERIFY(!e.at(1).ok);
-        QVERIFY(!e.at(2).ok);
+        QCOMPARE(e.at(0).outcome, ChangeEntry::Outcome::Ok);
+        QCOMPARE(e.at(1).outcome, ChangeEntry::Outcome::Failed);
+        QCOMPARE(e.at(2).outcome, ChangeEntry::Outcome::Failed);
         QCOMPARE(e.at(1).reply, QString());
     }
 
@@ -77,9 +77,9 @@ private slots:
         const QList<ChangeEntry> e = h.written();
         QCOMPARE(e.size(), 3);
         QCOMPARE(e.at(0).reply, QStringLiteral("Error"));
-        QVERIFY(e.at(0).ok);
-        QCOMPARE(e.at(1).before, QString::number(shown)); // known from the read
-        QCOMPARE(e.at(2).before, QStringLiteral("250"));  // the accepted write is known
+        QCOMPARE(e.at(0).outcome, ChangeEntry::Outcome::Refused); // never counted as done
+        QCOMPARE(e.at(1).before, QString::number(shown));         // known from the read
+        QCOMPARE(e.at(2).before, QStringLiteral("250"));          // the accepted write is known
     }
 
     void testLevelsOtherThanIdle()
@@ -309,6 +309,7 @@ private slots:
         rig.transport.SendNRecieve(QStringLiteral("!SU"));
         rig.clock.pause(0.1);
         rig.transport.SendNRecieve(QStringLiteral("!SE 04 200"));
+        h.log.waitForWriter(); // the writer has tried
         // Told once the line is quiet (never in the middle of an exchange).
         rig.clock.pause(1);
         QCOMPARE(h.log.pending().size(), 3);
@@ -322,6 +323,7 @@ private slots:
         QVERIFY(QFile::remove(blocker));
         QVERIFY(QDir().mkpath(blocker));
         rig.clock.pause(11); // the next try
+        h.log.waitForWriter();
         QVERIFY(h.log.pending().isEmpty());
         QCOMPARE(h.commands(), (QStringList{"!SE 04 100", "!SU", "!SE 04 200"}));
         QCOMPARE(rig.prompts.messageTexts().size(), 1);
@@ -336,8 +338,8 @@ private slots:
         QVERIFY(writeFile(path, garbage));
         HistoryRig h(rig, path);
         rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
-        rig.clock.pause(0.1);
         QCOMPARE(h.commands(), QStringList{"!SE 04 100"});
+        rig.clock.pause(0.1); // told once the line is quiet
         const QStringList aside =
             QDir(dir.path()).entryList({QStringLiteral("history.sqlite.unreadable-*")});
         QCOMPARE(aside.size(), 1);

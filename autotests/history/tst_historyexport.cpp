@@ -66,7 +66,7 @@ private slots:
         e.port = QStringLiteral("1");
         e.command = QStringLiteral("!SE 04 -250");
         e.reply = QStringLiteral("OK");
-        e.ok = true;
+        e.outcome = ChangeEntry::Outcome::Ok;
         e.before = QStringLiteral("500");
         const QByteArray csv = HistoryExport::entriesCsv({e});
         const QList<QByteArray> lines = csv.split('\n');

@@ -34,6 +34,7 @@ private slots:
 
         f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
         f.rig.transport.SendNRecieve(QStringLiteral("!SU"));
+        h.log.flush(); // the writer has caught up
         QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton);
         QVERIFY(w->isVisible());
         HistoryModel *m = w->model();
@@ -61,6 +62,7 @@ private slots:
         f.rig.instrument.setUnitIdReply(QStringLiteral("ABCDEF01"));
         f.rig.ops.ShowUnitId();
         f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 200"));
+        h.log.flush();
         HistoryWindow *w = f.window().historyWindow();
         w->show();
         w->txtUnitFilter->setText(QStringLiteral("ABCDEF01"));
@@ -88,6 +90,7 @@ private slots:
         f.rig.transport.SendNRecieve(QStringLiteral("!VE 30"));
         f.rig.transport.SendNRecieve(QStringLiteral("!SE 30 9900"));
         f.rig.ops.SaveCalibration();
+        h.log.flush();
         HistoryWindow *w = f.window().historyWindow();
         w->show();
         QCOMPARE(w->lstRecords->count(), 1);

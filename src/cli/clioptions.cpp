@@ -46,6 +46,11 @@ bool takesFile(Command command)
            command == Command::Compare;
 }
 
+bool changesInstrument(Command command)
+{
+    return command == Command::Load || command == Command::Zero;
+}
+
 Parsed parse(const QStringList &arguments)
 {
     Options o;
@@ -71,6 +76,8 @@ Parsed parse(const QStringList &arguments)
             o.yes = true;
         } else if (a == QLatin1String("--calibration")) {
             o.calibration = true;
+        } else if (a == QLatin1String("--no-history")) {
+            o.noHistory = true;
         } else if (a == QLatin1String("--simulate")) {
             o.simulate = true;
         } else if (a.startsWith(QLatin1String("--sim-issue="))) {
@@ -169,16 +176,21 @@ QString usageText()
         "  --yes             load: answer OK when the file's calibration data is\n"
         "                    for another instrument (the user data is written)\n"
         "  --json            print the result as JSON on standard output\n"
+        "  --no-history      load, zero: change the instrument without recording\n"
+        "                    it in the history (when the history cannot be written)\n"
         "  -h, --help        this text\n"
         "  -v, --version     the version\n"
         "\n"
         "Exit codes: 0 done, 1 the instrument failed or refused, 2 usage,\n"
-        "3 a file could not be read, was corrupt or could not be written.\n"
+        "3 a file could not be read, was corrupt or could not be written (the\n"
+        "history of changes too).\n"
         "compare exits 0 whether or not the instrument matches: scripts look at\n"
         "\"matches\" in the --json result, or at the rows printed.\n"
         "\n"
         "Every command that changes the instrument is recorded in txsetup's\n"
-        "history of changes (TXSETUP_HISTORY names another database file).\n");
+        "history of changes (TXSETUP_HISTORY names another database file); when\n"
+        "the history cannot be written it changes nothing (exit 3) unless\n"
+        "--no-history is given.\n");
 }
 
 QString versionText()

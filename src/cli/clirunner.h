@@ -3,6 +3,7 @@
 #include "clioptions.h"
 #include "cliprompts.h"
 
+#include "history/changelog.h"
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
@@ -23,9 +24,12 @@ class SerialLine;
 // the program's own transport, identification, settings read and data file
 // code, and prints the result. Every command that changes the instrument is
 // recorded in the history database txsetup keeps (HistoryStore::
-// defaultPath, TXSETUP_HISTORY when set). Nothing else is shared with
-// another run but the files it is told to use, so several benches run one
-// process per port.
+// defaultPath, TXSETUP_HISTORY when set): before its first change the run
+// makes sure the history can be written and refuses (FileProblem) when it
+// cannot, unless --no-history; what a failure during the run leaves
+// unwritten is kept in the history's journal for the next run and reported
+// (FileProblem, "historyError"). Nothing else is shared with another run but
+// the files it is told to use, so several benches run one process per port.
 class CliRunner
 {
 public:
@@ -60,6 +64,12 @@ private:
     std::optional<SettingsRead> readSettingItems(const QLocale &locale);
     // How the change log names the port (as txsetup names it).
     QString historyPortName() const;
+    // Ends the change log (an open record closed with recordOutcome), tells
+    // what it set aside or could not write, and returns the exit code with
+    // a failure to record it taken in. A run that ends early (a signal)
+    // calls it too, with "interrupted".
+    int endHistory(QJsonObject &result, int code,
+                   const QString &recordOutcome = QStringLiteral("aborted"));
     int runCommand(QJsonObject &result);
     int identify(QJsonObject &result);
     int read(QJsonObject &result);
@@ -81,6 +91,7 @@ private:
     CliPrompts m_prompts;
     Transport m_transport;
     Instrument m_instrument;
+    std::optional<ChangeLog> m_changeLog; // none with --no-history
     QJsonArray m_traffic;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };
