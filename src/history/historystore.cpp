@@ -304,16 +304,20 @@ HistoryStore::Trouble HistoryStore::prepare()
         fail(q.lastError().text());
         return troubleOf(q.lastError());
     }
+    // Another program's file is left as it was: looked at before anything
+    // is changed in it.
+    Trouble trouble = checkTables(db, false);
+    if (trouble != Trouble::None)
+        return trouble;
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
         fail(q.lastError().text());
         return troubleOf(q.lastError());
     }
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    // One writer at a time looks at the tables and upgrades them.
-    Trouble trouble = Trouble::None;
+    // One writer at a time looks at the tables again and upgrades them.
     if (!begin(db, trouble))
         return trouble;
-    trouble = checkTables(db);
+    trouble = checkTables(db, true);
     for (const char *sql : kSchema) {
         if (trouble != Trouble::None)
             break;
@@ -331,13 +335,13 @@ HistoryStore::Trouble HistoryStore::prepare()
     return trouble;
 }
 
-HistoryStore::Trouble HistoryStore::checkTables(QSqlDatabase &db)
+HistoryStore::Trouble HistoryStore::checkTables(QSqlDatabase &db, bool upgrade)
 {
     QSqlQuery q(db);
     for (const TableColumns &t : kTables) {
         const QString table = QString::fromLatin1(t.table);
-        q.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?"));
-        if (!execWith(q, {table})) {
+        if (!q.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?")) ||
+            !execWith(q, {table})) {
             fail(q.lastError().text());
             return troubleOf(q.lastError());
         }
@@ -363,7 +367,8 @@ HistoryStore::Trouble HistoryStore::checkTables(QSqlDatabase &db)
             }
         }
         // Entries written before the outcome was kept: their ok column says it.
-        if (table == QLatin1String("changes") && !present.contains(QStringLiteral("outcome")) &&
+        if (upgrade && table == QLatin1String("changes") &&
+            !present.contains(QStringLiteral("outcome")) &&
             !q.exec(QStringLiteral("ALTER TABLE changes ADD COLUMN outcome TEXT"))) {
             fail(q.lastError().text());
             return troubleOf(q.lastError());
@@ -431,9 +436,10 @@ bool HistoryStore::writeEntry(const ChangeEntry &e, Trouble &trouble)
     if (!begin(db, trouble))
         return false;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO changes (utc_ms, user, port, unit_id, firmware, command,"
-                             " reply, ok, before, outcome) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    if (execWith(q, {e.utcMs, e.user, e.port, e.unitId, e.firmware, e.command, e.reply,
+    if (q.prepare(QStringLiteral("INSERT INTO changes (utc_ms, user, port, unit_id, firmware,"
+                                 " command, reply, ok, before, outcome)"
+                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
+        execWith(q, {e.utcMs, e.user, e.port, e.unitId, e.firmware, e.command, e.reply,
                      e.outcome == ChangeEntry::Outcome::Ok ? 1 : 0, e.before,
                      outcomeName(e.outcome)}) &&
         db.commit())
@@ -458,19 +464,21 @@ bool HistoryStore::writeRecord(CalibrationRecord &r, Trouble &trouble)
         trouble = troubleOf(error);
         return false;
     };
-    q.prepare(QStringLiteral("INSERT INTO records (started_ms, ended_ms, unit_id, firmware, user,"
-                             " operation, outcome) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    if (!execWith(q,
+    if (!q.prepare(QStringLiteral("INSERT INTO records (started_ms, ended_ms, unit_id, firmware,"
+                                  " user, operation, outcome) VALUES (?, ?, ?, ?, ?, ?, ?)")) ||
+        !execWith(q,
                   {r.startedMs, r.endedMs, r.unitId, r.firmware, r.user, r.operation, r.outcome}))
         return abort();
     const qint64 id = q.lastInsertId().toLongLong();
-    q.prepare(QStringLiteral("INSERT INTO record_values (record_id, parameter, as_found, as_left)"
-                             " VALUES (?, ?, ?, ?)"));
+    if (!q.prepare(QStringLiteral("INSERT INTO record_values (record_id, parameter, as_found,"
+                                  " as_left) VALUES (?, ?, ?, ?)")))
+        return abort();
     for (const CalibrationRecord::Value &v : std::as_const(r.values))
         if (!execWith(q, {id, v.parameter, v.asFound, v.asLeft}))
             return abort();
-    q.prepare(QStringLiteral("INSERT INTO record_readings (record_id, utc_ms, source, text, target,"
-                             " tolerance) VALUES (?, ?, ?, ?, ?, ?)"));
+    if (!q.prepare(QStringLiteral("INSERT INTO record_readings (record_id, utc_ms, source, text,"
+                                  " target, tolerance) VALUES (?, ?, ?, ?, ?, ?)")))
+        return abort();
     for (const CalibrationRecord::Reading &g : std::as_const(r.readings))
         if (!execWith(q, {id, g.utcMs, g.source, g.text, g.target, g.tolerance}))
             return abort();
@@ -483,17 +491,17 @@ bool HistoryStore::writeRecord(CalibrationRecord &r, Trouble &trouble)
 bool HistoryStore::contains(const ChangeEntry &e)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("SELECT 1 FROM changes WHERE utc_ms = ? AND command = ? AND"
-                             " port IS ? AND user IS ? LIMIT 1"));
-    return execWith(q, {e.utcMs, e.command, e.port, e.user}) && q.next();
+    return q.prepare(QStringLiteral("SELECT 1 FROM changes WHERE utc_ms = ? AND command = ? AND"
+                                    " port IS ? AND user IS ? LIMIT 1")) &&
+           execWith(q, {e.utcMs, e.command, e.port, e.user}) && q.next();
 }
 
 bool HistoryStore::contains(const CalibrationRecord &r, qint64 &id)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("SELECT id FROM records WHERE started_ms = ? AND ended_ms = ? AND"
-                             " user IS ? AND operation IS ? LIMIT 1"));
-    if (!execWith(q, {r.startedMs, r.endedMs, r.user, r.operation}) || !q.next())
+    if (!q.prepare(QStringLiteral("SELECT id FROM records WHERE started_ms = ? AND ended_ms = ?"
+                                  " AND user IS ? AND operation IS ? LIMIT 1")) ||
+        !execWith(q, {r.startedMs, r.endedMs, r.user, r.operation}) || !q.next())
         return false;
     id = q.value(0).toLongLong();
     return true;
@@ -592,9 +600,9 @@ std::optional<CalibrationRecord> HistoryStore::record(qint64 id)
         return std::nullopt;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT started_ms, ended_ms, unit_id, firmware, user, operation,"
-                             " outcome FROM records WHERE id = ?"));
-    if (!execWith(q, {id}) || !q.next())
+    if (!q.prepare(QStringLiteral("SELECT started_ms, ended_ms, unit_id, firmware, user,"
+                                  " operation, outcome FROM records WHERE id = ?")) ||
+        !execWith(q, {id}) || !q.next())
         return std::nullopt;
     CalibrationRecord r;
     r.id = id;
@@ -605,9 +613,9 @@ std::optional<CalibrationRecord> HistoryStore::record(qint64 id)
     r.user = q.value(4).toString();
     r.operation = q.value(5).toString();
     r.outcome = q.value(6).toString();
-    q.prepare(QStringLiteral("SELECT parameter, as_found, as_left FROM record_values"
-                             " WHERE record_id = ? ORDER BY parameter"));
-    if (execWith(q, {id})) {
+    if (q.prepare(QStringLiteral("SELECT parameter, as_found, as_left FROM record_values"
+                                 " WHERE record_id = ? ORDER BY parameter")) &&
+        execWith(q, {id})) {
         while (q.next()) {
             // Any number may stand here in another program's file; the
             // readers of a record look each one up with care.
@@ -617,9 +625,9 @@ std::optional<CalibrationRecord> HistoryStore::record(qint64 id)
                                                  q.value(2).toString()};
         }
     }
-    q.prepare(QStringLiteral("SELECT utc_ms, source, text, target, tolerance FROM record_readings"
-                             " WHERE record_id = ? ORDER BY rowid"));
-    if (execWith(q, {id}))
+    if (q.prepare(QStringLiteral("SELECT utc_ms, source, text, target, tolerance FROM"
+                                 " record_readings WHERE record_id = ? ORDER BY rowid")) &&
+        execWith(q, {id}))
         while (q.next())
             r.readings << CalibrationRecord::Reading{q.value(0).toLongLong(), q.value(1).toString(),
                                                      q.value(2).toString(), q.value(3).toString(),

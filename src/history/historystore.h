@@ -158,7 +158,9 @@ private:
 
     bool connectDatabase();
     Trouble prepare();
-    Trouble checkTables(QSqlDatabase &db);
+    // Whether the tables there are the history's; upgrade: add what an
+    // earlier version did not have.
+    Trouble checkTables(QSqlDatabase &db, bool upgrade);
     bool begin(QSqlDatabase &db, Trouble &trouble);
     void closeDatabase();
     bool fail(const QString &what);

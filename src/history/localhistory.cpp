@@ -259,7 +259,8 @@ QStringList LocalHistory::takeNotices()
 
 QString LocalHistory::journalPath() const
 {
-    return m_journal.isOpen() && m_journal.whole() ? m_journal.path() : QString();
+    const bool holds = m_closed ? m_journalKept : m_journal.isOpen() && m_journal.whole();
+    return holds ? m_journal.path() : QString();
 }
 
 void LocalHistory::stopWriter()
@@ -297,5 +298,6 @@ void LocalHistory::close()
         }
         m_journal.rewrite(items);
     }
+    m_journalKept = m_journal.isOpen() && m_journal.whole();
     m_journal.close(true);
 }

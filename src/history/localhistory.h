@@ -78,6 +78,7 @@ private:
     qint64 m_nextKey = 1;
     bool m_busy = false; // a batch is with the writer
     bool m_closed = false;
+    bool m_journalKept = false; // closed with what is unwritten in it
     QString m_error;
     QStringList m_notices;
 
