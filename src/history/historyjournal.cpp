@@ -22,7 +22,7 @@ const QString kKey = QStringLiteral("n");
 
 QJsonObject entryJson(const ChangeEntry &e)
 {
-    return {{QStringLiteral("ms"), double(e.utcMs)},
+    return {{QStringLiteral("ms"), QJsonValue(e.utcMs)},
             {QStringLiteral("user"), e.user},
             {QStringLiteral("port"), e.port},
             {QStringLiteral("unit"), e.unitId},
@@ -36,7 +36,7 @@ QJsonObject entryJson(const ChangeEntry &e)
 ChangeEntry entryFromJson(const QJsonObject &o)
 {
     ChangeEntry e;
-    e.utcMs = static_cast<qint64>(o.value(QStringLiteral("ms")).toDouble());
+    e.utcMs = o.value(QStringLiteral("ms")).toInteger();
     e.user = o.value(QStringLiteral("user")).toString();
     e.port = o.value(QStringLiteral("port")).toString();
     e.unitId = o.value(QStringLiteral("unit")).toString();
@@ -51,13 +51,13 @@ ChangeEntry entryFromJson(const QJsonObject &o)
 
 QJsonArray readingJson(const CalibrationRecord::Reading &g)
 {
-    return {double(g.utcMs), g.source, g.text, g.target, g.tolerance};
+    return {QJsonValue(g.utcMs), g.source, g.text, g.target, g.tolerance};
 }
 
 CalibrationRecord::Reading readingFromJson(const QJsonArray &a)
 {
-    return {static_cast<qint64>(a.at(0).toDouble()), a.at(1).toString(), a.at(2).toString(),
-            a.at(3).toString(), a.at(4).toString()};
+    return {a.at(0).toInteger(), a.at(1).toString(), a.at(2).toString(), a.at(3).toString(),
+            a.at(4).toString()};
 }
 
 QJsonObject recordJson(const CalibrationRecord &r)
@@ -68,8 +68,8 @@ QJsonObject recordJson(const CalibrationRecord &r)
     QJsonArray readings;
     for (const CalibrationRecord::Reading &g : r.readings)
         readings.append(readingJson(g));
-    return {{QStringLiteral("started"), double(r.startedMs)},
-            {QStringLiteral("ended"), double(r.endedMs)},
+    return {{QStringLiteral("started"), QJsonValue(r.startedMs)},
+            {QStringLiteral("ended"), QJsonValue(r.endedMs)},
             {QStringLiteral("unit"), r.unitId},
             {QStringLiteral("fw"), r.firmware},
             {QStringLiteral("user"), r.user},
@@ -82,8 +82,8 @@ QJsonObject recordJson(const CalibrationRecord &r)
 CalibrationRecord recordFromJson(const QJsonObject &o)
 {
     CalibrationRecord r;
-    r.startedMs = static_cast<qint64>(o.value(QStringLiteral("started")).toDouble());
-    r.endedMs = static_cast<qint64>(o.value(QStringLiteral("ended")).toDouble());
+    r.startedMs = o.value(QStringLiteral("started")).toInteger();
+    r.endedMs = o.value(QStringLiteral("ended")).toInteger();
     r.unitId = o.value(QStringLiteral("unit")).toString();
     r.firmware = o.value(QStringLiteral("fw")).toString();
     r.user = o.value(QStringLiteral("user")).toString();
@@ -161,7 +161,7 @@ QList<HistoryItem> outstandingInJournal(const QByteArray &journal)
             continue;
         const QJsonObject o = doc.object();
         const QString kind = o.value(kKind).toString();
-        const qint64 key = static_cast<qint64>(o.value(kKey).toDouble());
+        const qint64 key = o.value(kKey).toInteger();
         if (key <= 0)
             continue;
         if (kind == QLatin1String("sent") || kind == QLatin1String("entry")) {
@@ -174,7 +174,7 @@ QList<HistoryItem> outstandingInJournal(const QByteArray &journal)
                 s.item.entry.outcome = ChangeEntry::Outcome::Interrupted;
                 s.item.entry.reply.clear();
             }
-            s.record = static_cast<qint64>(o.value(QStringLiteral("rec")).toDouble());
+            s.record = o.value(QStringLiteral("rec")).toInteger();
             add(key, s);
         } else if (kind == QLatin1String("done")) {
             Slot *s = slotOf(key);
@@ -282,17 +282,17 @@ bool HistoryJournal::append(const QJsonObject &line)
 bool HistoryJournal::sent(qint64 key, const ChangeEntry &entry, qint64 record)
 {
     QJsonObject line{{kKind, QStringLiteral("sent")},
-                     {kKey, double(key)},
+                     {kKey, QJsonValue(key)},
                      {QStringLiteral("entry"), entryJson(entry)}};
     if (record > 0)
-        line.insert(QStringLiteral("rec"), double(record));
+        line.insert(QStringLiteral("rec"), QJsonValue(record));
     return append(line);
 }
 
 bool HistoryJournal::done(qint64 key, const ChangeEntry &entry)
 {
     return append({{kKind, QStringLiteral("done")},
-                   {kKey, double(key)},
+                   {kKey, QJsonValue(key)},
                    {QStringLiteral("reply"), entry.reply},
                    {QStringLiteral("outcome"), outcomeName(entry.outcome)}});
 }
@@ -300,34 +300,34 @@ bool HistoryJournal::done(qint64 key, const ChangeEntry &entry)
 bool HistoryJournal::entry(qint64 key, const ChangeEntry &entry)
 {
     return append({{kKind, QStringLiteral("entry")},
-                   {kKey, double(key)},
+                   {kKey, QJsonValue(key)},
                    {QStringLiteral("entry"), entryJson(entry)}});
 }
 
 bool HistoryJournal::opened(qint64 key, const CalibrationRecord &record)
 {
     return append({{kKind, QStringLiteral("open")},
-                   {kKey, double(key)},
+                   {kKey, QJsonValue(key)},
                    {QStringLiteral("record"), recordJson(record)}});
 }
 
 bool HistoryJournal::reading(qint64 key, const CalibrationRecord::Reading &reading)
 {
     return append({{kKind, QStringLiteral("reading")},
-                   {kKey, double(key)},
+                   {kKey, QJsonValue(key)},
                    {QStringLiteral("reading"), readingJson(reading)}});
 }
 
 bool HistoryJournal::closed(qint64 key, const CalibrationRecord &record)
 {
     return append({{kKind, QStringLiteral("record")},
-                   {kKey, double(key)},
+                   {kKey, QJsonValue(key)},
                    {QStringLiteral("record"), recordJson(record)}});
 }
 
 bool HistoryJournal::stored(qint64 key)
 {
-    return append({{kKind, QStringLiteral("stored")}, {kKey, double(key)}});
+    return append({{kKind, QStringLiteral("stored")}, {kKey, QJsonValue(key)}});
 }
 
 bool HistoryJournal::rewrite(const QList<HistoryItem> &items)
