@@ -629,6 +629,38 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(journals.first()))); // taken over
     }
 
+    // The default database lives in a folder of its own that no file dialog
+    // of the program shows; one at the earlier default place moves there
+    // once.
+    void earlierDefaultPlaceMovesIntoTheHistoryFolder()
+    {
+        QTemporaryDir home;
+        const QByteArray data = qgetenv("XDG_DATA_HOME"), named = qgetenv("TXSETUP_HISTORY");
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        qunsetenv("TXSETUP_HISTORY");
+        const QString earlier = home.filePath(QStringLiteral("txsetup/history.sqlite"));
+        const QString folder = home.filePath(QStringLiteral("txsetup/history"));
+        {
+            HistoryStore old(earlier);
+            ChangeEntry e;
+            e.command = QStringLiteral("!SU");
+            QVERIFY(old.append(e));
+        }
+        const QString path = HistoryStore::defaultPath();
+        const QString again = HistoryStore::defaultPath();
+        const QString simulated = HistoryStore::defaultPath(true);
+        qputenv("XDG_DATA_HOME", data);
+        qputenv("TXSETUP_HISTORY", named);
+        QCOMPARE(path, folder + QStringLiteral("/history.sqlite"));
+        QCOMPARE(again, path);
+        QCOMPARE(simulated, folder + QStringLiteral("/history-simulated.sqlite"));
+        QVERIFY(!QFile::exists(earlier));
+        HistoryStore moved(path);
+        QCOMPARE(moved.entries().size(), 1);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("history.sqlite*")}, QDir::Files),
+                 (QStringList{"history.sqlite", "history.sqlite-shm", "history.sqlite-wal"}));
+    }
+
     // Without USER (a service, cron, a stripped environment) the user is
     // still the account the program runs as.
     void userIsTheAccountWithoutUserVariable()
