@@ -414,6 +414,29 @@ private slots:
         QVERIFY(h.log.pending().isEmpty());
     }
 
+    // The database moved away under the open log (another program set it
+    // aside): the next entry goes into the file now at the history's place.
+    void databaseMovedAwayIsNoticed()
+    {
+        TestRig rig;
+        HistoryRig h(rig);
+        const QString path = h.store.path();
+        rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
+        QVERIFY(h.log.flush());
+        const QString aside = path + QStringLiteral(".elsewhere");
+        QVERIFY(QFile::rename(path, aside));
+        QVERIFY(QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal")));
+        rig.transport.SendNRecieve(QStringLiteral("!SE 04 200"));
+        QVERIFY(h.log.flush());
+        QStringList here, there;
+        for (const ChangeEntry &e : HistoryStore(path).entries())
+            here << e.command;
+        for (const ChangeEntry &e : HistoryStore(aside).entries())
+            there << e.command;
+        QCOMPARE(here, QStringList{"!SE 04 200"});
+        QCOMPARE(there, QStringList{"!SE 04 100"});
+    }
+
     // A database of an earlier version keeps its rows: ok = 1 reads as
     // "ok", 0 as "failed"; new entries carry their own outcome.
     void earlierDatabaseKeepsItsRows()
