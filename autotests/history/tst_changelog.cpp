@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -659,6 +660,8 @@ private slots:
     {
         QTemporaryDir home;
         const QByteArray data = qgetenv("XDG_DATA_HOME"), named = qgetenv("TXSETUP_HISTORY");
+        const bool testMode = QStandardPaths::isTestModeEnabled();
+        QStandardPaths::setTestModeEnabled(false); // the data folder from XDG_DATA_HOME
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         qunsetenv("TXSETUP_HISTORY");
         const QString earlier = home.filePath(QStringLiteral("txsetup/history.sqlite"));
@@ -672,8 +675,10 @@ private slots:
         const QString path = HistoryStore::defaultPath();
         const QString again = HistoryStore::defaultPath();
         const QString simulated = HistoryStore::defaultPath(true);
-        qputenv("XDG_DATA_HOME", data);
-        qputenv("TXSETUP_HISTORY", named);
+        for (const auto &[name, value] :
+             {std::pair{"XDG_DATA_HOME", data}, std::pair{"TXSETUP_HISTORY", named}})
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        QStandardPaths::setTestModeEnabled(testMode);
         QCOMPARE(path, folder + QStringLiteral("/history.sqlite"));
         QCOMPARE(again, path);
         QCOMPARE(simulated, folder + QStringLiteral("/history-simulated.sqlite"));
@@ -702,8 +707,8 @@ private slots:
         ChangeLog log(rig.clock, rig.transport, rig.prompts, rig.utils, store);
         rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
         QVERIFY(log.flush());
-        qputenv("USER", user);
-        qputenv("LOGNAME", logname);
+        for (const auto &[name, value] : {std::pair{"USER", user}, std::pair{"LOGNAME", logname}})
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
         QCOMPARE(store.entries().value(0).user, account);
     }
 
