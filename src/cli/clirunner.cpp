@@ -237,6 +237,7 @@ int CliRunner::endHistory(QJsonObject &result, int code, const QString &recordOu
         if (code == Cli::Done)
             code = Cli::FileProblem;
     }
+    m_changeLog.reset(); // ended once: a second call changes nothing
     return code;
 }
 

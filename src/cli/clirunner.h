@@ -67,7 +67,8 @@ private:
     // Ends the change log (an open record closed with recordOutcome), tells
     // what it set aside or could not write, and returns the exit code with
     // a failure to record it taken in. A run that ends early (a signal)
-    // calls it too, with "interrupted".
+    // calls it too, with "interrupted"; once called, later calls return
+    // code as given.
     int endHistory(QJsonObject &result, int code,
                    const QString &recordOutcome = QStringLiteral("aborted"));
     int runCommand(QJsonObject &result);
