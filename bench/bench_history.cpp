@@ -9,6 +9,11 @@
 // 2. A history database of 100,000 entries: the time from making the
 //    history window to its first rows shown, and a filter by unit ID.
 //    Target: well under a second.
+// 3. The batch of 1. with the log while another connection holds the
+//    database's write lock for its first 3 s: the longest gap between two
+//    commands going out and the tries repeated. Target: the gap of an
+//    unlocked batch, no repeat (the database is written off the line's
+//    thread).
 //
 //   bench_history [--txsim PATH] [--pairs N] [--runs N] [--entries N]
 #include "benchhost.h"
@@ -16,6 +21,7 @@
 #include "history/historymodel.h"
 #include "history/historystore.h"
 #include "history/historywindow.h"
+#include "link/transport.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -148,6 +154,57 @@ int main(int argc, char *argv[])
         std::printf("  filtered by unit ID in %.3f s, %d rows fetched\n",
                     filter.nsecsElapsed() / 1e9, window->model()->rowCount());
         good = good && rows > 0;
+    }
+    // 3. A locked database during the batch.
+    {
+        QProcess txsim;
+        const QByteArray device = bench::startTxsim(txsim, clock, parser.value(txsimOption), {});
+        bench::Host host(clock);
+        if (device.isEmpty() || !host.open(device))
+            return 1;
+        HistoryStore store(dir.filePath(QStringLiteral("locked.sqlite")));
+        ChangeLog log(clock, host.transport, host.prompts, host.utils, store);
+        good = log.checkWritable() && good;
+        QList<Clock::Micros> sent;
+        int repeats = 0;
+        QObject::connect(&host.transport, &Transport::commandSent, &host.transport,
+                         [&] { sent << clock.now(); });
+        QObject::connect(&host.transport, &Transport::exchangeFault, &host.transport,
+                         [&](Transport::Fault f, int) { repeats += f == Transport::Fault::Retry; });
+        const auto longestGap = [&] {
+            Clock::Micros longest = 0;
+            for (qsizetype i = 1; i < sent.size(); ++i)
+                longest = std::max(longest, sent.at(i) - sent.at(i - 1));
+            return static_cast<double>(longest) / 1e3;
+        };
+        runBatch(host, clock, pairs, good);
+        const double unlocked = longestGap();
+        sent.clear();
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(store.path());
+            QSqlQuery lock(other);
+            good = other.open() && lock.exec(QStringLiteral("BEGIN IMMEDIATE")) && good;
+            bool released = false;
+            clock.callAfter(Clock::ms(3000), nullptr, [&] {
+                lock.exec(QStringLiteral("ROLLBACK"));
+                released = true;
+            });
+            runBatch(host, clock, pairs, good);
+            good = clock.waitFor([&] { return released; }, Clock::ms(10000)) && good;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        good = log.flush() && good;
+        std::printf("batch of %d read/write pairs, the history locked for its first 3 s:\n", pairs);
+        std::printf("  longest gap between commands %.1f ms (unlocked %.1f ms), tries repeated %d"
+                    " (target: as unlocked, none)\n",
+                    longestGap(), unlocked, repeats);
+        std::printf("  entries written: %lld of %d\n",
+                    static_cast<long long>(store.entries().size()), 2 * pairs);
+        good = good && repeats == 0;
+        host.MSComm1.close();
+        bench::stopTxsim(txsim, clock);
     }
     return good ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // The change log's learning from the instrument's replies, on any traffic
-// at the transport's seam (Transport::exchangeFinished), against a history
-// database in memory.
+// at the transport's seam (Transport::commandSent, exchangeFinished), against
+// a history database in a temporary folder.
 //
 // The input is a run of exchanges, each picked by one byte: "!U", "!I",
 // "!VE n" and "!SE n v" with replies either as the instrument writes them
@@ -25,6 +25,7 @@
 #include "fuzzsupport.h"
 
 #include <QMap>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 namespace {
@@ -53,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     SimSerialLine port(clock);
     Utils utils;
     Transport transport(clock, port, prompts, utils);
-    HistoryStore store(QStringLiteral(":memory:"));
+    static QTemporaryDir dir;
+    static int run = 0;
+    HistoryStore store(dir.filePath(QStringLiteral("history-%1.sqlite").arg(++run)));
     QList<ChangeEntry> logged;
     {
         ChangeLog log(clock, transport, prompts, utils, store);
@@ -140,10 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
 
             const qsizetype before = logged.size();
+            emit transport.commandSent(command);
             emit transport.exchangeFinished(command, reply, ok);
-            if (logged.size() > before) {
+            // A command without a reply line may be completed only at the
+            // next command (its reply may still come late).
+            if (logged.size() > before && logged.back().command == command) {
                 const ChangeEntry &e = logged.back();
-                check(e.command == command && e.ok == ok);
+                const ChangeEntry::Outcome outcome =
+                    !ok ? ChangeEntry::Outcome::Failed
+                        : (reply == QLatin1String("Error\r") ? ChangeEntry::Outcome::Refused
+                                                             : ChangeEntry::Outcome::Ok);
+                check(e.outcome == outcome);
                 check(e.reply == QString(reply).remove(QLatin1Char('\r')));
                 if (modelled) {
                     check(e.unitId == unit && e.firmware == firmware);
@@ -164,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     check(v == (known.contains(n) ? std::optional(known.value(n)) : std::nullopt));
             }
         }
-        log.flush();
+        log.finish();
     }
 
     // Every entry back from the database as it was logged, newest first.
@@ -175,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const ChangeEntry &b = stored.at(i);
         check(a.utcMs == b.utcMs && a.user == b.user && a.port == b.port && a.unitId == b.unitId &&
               a.firmware == b.firmware && a.command == b.command && a.reply == b.reply &&
-              a.ok == b.ok && a.before == b.before);
+              a.outcome == b.outcome && a.before == b.before);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "history/historystore.h"
 #include "platform/qtclock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,6 +137,8 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void twoBenchesAtOnce();
+    void killedDuringALoad();
+    void userWithoutUserVariable();
 
 private:
     // The history database the runs record to (never the user's own).
@@ -234,7 +237,7 @@ void TestCliPty::saveThenLoad()
         commands << e.command;
         QCOMPARE(e.port, second.link);
         QCOMPARE(e.unitId, QStringLiteral("00012345"));
-        QVERIFY(e.ok);
+        QCOMPARE(e.outcome, ChangeEntry::Outcome::Ok);
     }
     QCOMPARE(commands.filter(QRegularExpression(QStringLiteral("^!SE "))).size(), 17);
     QCOMPARE(commands.last(), QStringLiteral("!SU"));
@@ -458,6 +461,82 @@ void TestCliPty::twoBenchesAtOnce()
     QStringList expected{a.link, b.link};
     expected.sort();
     QCOMPARE(ports, expected);
+}
+
+// A load killed (kill -9) during its calibration pass: the command on the
+// wire is in the history as "interrupted" and the open calibration record
+// as "interrupted", written by the next run.
+void TestCliPty::killedDuringALoad()
+{
+    Txsim sim;
+    QVERIFY(sim.up());
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("unit.txt"));
+    QCOMPARE(
+        Run::done({QStringLiteral("--port"), sim.link, QStringLiteral("save"), saved}).exitCode, 0);
+    const QString history = useHistory(QStringLiteral("killed.sqlite"));
+    Run load;
+    load.start({QStringLiteral("--port"), sim.link, QStringLiteral("load"), saved,
+                QStringLiteral("--calibration")});
+    // Killed once the third calibration write has reached the instrument.
+    QVERIFY(realClock().waitFor(
+        [&] {
+            return !sim.commandsHeard()
+                        .filter(QRegularExpression(QStringLiteral("^!SE 28 ")))
+                        .isEmpty() ||
+                   load.process.state() == QProcess::NotRunning;
+        },
+        Clock::ms(30000)));
+    load.process.kill();
+    QVERIFY(load.finish());
+    QCOMPARE(load.exitCode, -1); // killed, not ended
+    QVERIFY(historyEntries(history).isEmpty() ||
+            historyEntries(history).last().outcome != ChangeEntry::Outcome::Interrupted);
+
+    // The next run, whatever its command, writes what the killed one left.
+    QCOMPARE(Run::done({QStringLiteral("--port"), sim.link, QStringLiteral("identify")}).exitCode,
+             0);
+    const QList<ChangeEntry> entries = historyEntries(history);
+    QVERIFY(entries.size() > 18);
+    QCOMPARE(entries.last().outcome, ChangeEntry::Outcome::Interrupted);
+    QVERIFY2(entries.last().command.startsWith(QLatin1String("!SE ")),
+             qPrintable(entries.last().command));
+    QCOMPARE(entries.at(17).command, QStringLiteral("!SU"));
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i)
+        QCOMPARE(entries.at(i).outcome, ChangeEntry::Outcome::Ok);
+    HistoryStore store(history);
+    const QList<CalibrationRecord> records = store.records();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().outcome, QStringLiteral("interrupted"));
+    QCOMPARE(records.first().unitId, QStringLiteral("00012345"));
+    // Taken over: no journal is left beside the database.
+    QVERIFY(QDir(m_history.path())
+                .entryList({QStringLiteral("killed.sqlite.journal-*")}, QDir::Files)
+                .isEmpty());
+}
+
+// Without USER and LOGNAME the entry's user is still the account.
+void TestCliPty::userWithoutUserVariable()
+{
+    Txsim sim;
+    QVERIFY(sim.up());
+    const QString history = useHistory(QStringLiteral("user.sqlite"));
+    QProcess id;
+    id.start(QStringLiteral("id"), {QStringLiteral("-un")});
+    QVERIFY(id.waitForFinished(10000));
+    const QString account = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
+    Run zero;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("USER"));
+    env.remove(QStringLiteral("LOGNAME"));
+    zero.process.setProcessEnvironment(env);
+    zero.start({QStringLiteral("--port"), sim.link, QStringLiteral("zero")});
+    QVERIFY(zero.finish());
+    QCOMPARE(zero.exitCode, 0);
+    const QList<ChangeEntry> entries = historyEntries(history);
+    QCOMPARE(entries.size(), 1);
+    QVERIFY(!account.isEmpty());
+    QCOMPARE(entries.first().user, account);
 }
 
 QTEST_MAIN(TestCliPty)

@@ -7,6 +7,7 @@
 #include "files/datafileexchange.h"
 #include "history/historystore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,9 +66,27 @@ private slots:
     void compareWithAnUnusableFile_data();
     void compareWithAnUnusableFile();
     void compareLosesTheInstrument();
+    void historyThatCannotBeWritten_data();
     void historyThatCannotBeWritten();
+    void historyFailingDuringTheRunIsKeptForTheNext();
+    void refusedWriteOfALoadIsRecordedAsRefused();
+    void historySetAsideIsTold();
 
 private:
+    // The history database of the runs from now on (TXSETUP_HISTORY).
+    QString useHistory(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        qputenv("TXSETUP_HISTORY", path.toUtf8());
+        return path;
+    }
+    static QList<ChangeEntry> entriesOf(const QString &path)
+    {
+        HistoryStore store(path);
+        QList<ChangeEntry> e = store.entries();
+        std::reverse(e.begin(), e.end());
+        return e;
+    }
     QTemporaryDir m_dir;
 };
 
@@ -362,10 +381,27 @@ void TestCliRunner::compareLosesTheInstrument()
     QVERIFY(run.out.isEmpty());
 }
 
+void TestCliRunner::historyThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("changes"); // "!SE", "!SU", "!SC" and "!Z" on the wire
+    const QString file = QStringLiteral(TX_FILES_FIXTURES "/longform.txt");
+    QTest::newRow("zero: refused") << QStringList{"--json", "zero"} << 3 << 0;
+    QTest::newRow("load: refused") << QStringList{"--json", "load", file} << 3 << 0;
+    QTest::newRow("zero --no-history") << QStringList{"--json", "--no-history", "zero"} << 0 << 1;
+    QTest::newRow("load --no-history")
+        << QStringList{"--json", "load", file, "--no-history"} << 0 << 18;
+    QTest::newRow("read: changes nothing") << QStringList{"--json", "read"} << 0 << 0;
+}
+
+// A history file inside a file: a command that would change the instrument
+// changes nothing and says why, unless --no-history says to go on.
 void TestCliRunner::historyThatCannotBeWritten()
 {
-    // A history file inside a file: the changes are made and the user is
-    // told they were not recorded.
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(int, changes);
     const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
     {
         QFile f(blocker);
@@ -373,16 +409,101 @@ void TestCliRunner::historyThatCannotBeWritten()
     }
     const QByteArray saved = qgetenv("TXSETUP_HISTORY");
     qputenv("TXSETUP_HISTORY", (blocker + QStringLiteral("/history.sqlite")).toUtf8());
-    CliRun run({QStringLiteral("--json"), QStringLiteral("zero")});
+    CliRun run(arguments);
     qputenv("TXSETUP_HISTORY", saved);
-    QCOMPARE(run.code, 0);
+    QCOMPARE(run.code, code);
+    QCOMPARE(run.r.wire().filter(QRegularExpression(QStringLiteral("^!(S|Z)"))).size(), changes);
+    const QJsonObject o = run.json();
+    QCOMPARE(o.value(QLatin1String("ok")).toBool(), code == 0);
+    if (code == 3) {
+        QVERIFY(run.r.wire().isEmpty()); // checked before the port is used
+        QCOMPARE(run.err.size(), 1);
+        QVERIFY2(run.err.front().startsWith(
+                     QStringLiteral("txsetup-cli: the history of changes cannot be written to ")),
+                 qPrintable(run.err.front()));
+        QVERIFY(run.err.front().contains(QLatin1String("--no-history")));
+        QVERIFY(o.value(QLatin1String("error")).toString().contains(blocker));
+    } else {
+        QVERIFY(!o.contains(QLatin1String("historyError")));
+    }
+}
+
+// The history can be written when the run starts and no longer when the
+// instrument has been changed: the run says so and fails, the entry waits in
+// the journal, and the next run writes it.
+void TestCliRunner::historyFailingDuringTheRunIsKeptForTheNext()
+{
+    const QString path = useHistory(QStringLiteral("failing.sqlite"));
+    CliRun run({QStringLiteral("--json"), QStringLiteral("zero")}, [&](TestRig &r) {
+        // While "!Z" is on the wire, a folder takes the database's place.
+        r.clock.callAfter(Clock::ms(1), nullptr, [path] {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(suffix));
+            QDir().mkpath(path);
+        });
+    });
     QCOMPARE(run.r.instrument.zeroCount(), 1);
+    QCOMPARE(run.code, 3);
+    const QJsonObject o = run.json();
+    QCOMPARE(o.value(QLatin1String("ok")).toBool(), false);
+    QVERIFY(o.value(QLatin1String("historyError"))
+                .toString()
+                .startsWith(QLatin1String("1 change(s) and 0 calibration record(s) could not be "
+                                          "written")));
+    const QString journal = o.value(QLatin1String("historyJournal")).toString();
+    QVERIFY2(QFile::exists(journal), qPrintable(journal));
     QCOMPARE(run.err.size(), 1);
-    QVERIFY2(run.err.front().startsWith(
-                 QStringLiteral("txsetup-cli: the history of changes could not be written to ")),
+    QVERIFY(run.err.front().contains(journal));
+
+    QVERIFY(QDir(path).removeRecursively());
+    CliRun next({QStringLiteral("identify")});
+    QCOMPARE(next.code, 0);
+    QVERIFY2(next.err.isEmpty(), qPrintable(next.err.join('\n')));
+    const QList<ChangeEntry> entries = entriesOf(path);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().command, QStringLiteral("!Z"));
+    QCOMPARE(entries.first().outcome, ChangeEntry::Outcome::Ok);
+    QVERIFY(!QFile::exists(journal));
+}
+
+// The load sends "!SE" without waiting for a reply; the refusal that comes
+// in the pause after it is the entry's outcome.
+void TestCliRunner::refusedWriteOfALoadIsRecordedAsRefused()
+{
+    const QString path = useHistory(QStringLiteral("refused.sqlite"));
+    const QString file = m_dir.filePath(QStringLiteral("refused.txt"));
+    QCOMPARE(CliRun({QStringLiteral("save"), file}).code, 0);
+    CliRun run({QStringLiteral("load"), file}, [](TestRig &r) { r.instrument.refuseWritesTo(5); });
+    QCOMPARE(run.code, 1); // the instrument refused
+    QStringList refused;
+    for (const ChangeEntry &e : entriesOf(path)) {
+        if (e.outcome == ChangeEntry::Outcome::Refused) {
+            refused << e.command;
+            QCOMPARE(e.reply, QStringLiteral("Error"));
+        } else {
+            QCOMPARE(e.outcome, ChangeEntry::Outcome::Ok);
+        }
+    }
+    QCOMPARE(refused, QStringList{QStringLiteral("!SE 5 05000")});
+}
+
+// A file at the history's place that is no database is set aside and a new
+// one started; standard error says where the old one went.
+void TestCliRunner::historySetAsideIsTold()
+{
+    const QString path = useHistory(QStringLiteral("garbage.sqlite"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    CliRun run({QStringLiteral("zero")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.err.size(), 1);
+    QVERIFY2(run.err.front().startsWith(QLatin1String("txsetup-cli: The history file ")) &&
+                 run.err.front().contains(QLatin1String("garbage.sqlite.unreadable-")),
              qPrintable(run.err.front()));
-    QVERIFY(run.err.front().endsWith(QLatin1String("(1 change(s) not recorded)")));
-    QVERIFY(run.json().value(QLatin1String("historyError")).toString().contains(blocker));
+    QCOMPARE(entriesOf(path).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCliRunner)

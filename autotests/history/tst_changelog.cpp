@@ -2,20 +2,47 @@
 // make, their before-values, failures, calibration records, and a database
 // that cannot be written.
 #include "historyrig.h"
-#include "testfiles.h"
 #include "tab0fixture.h"
+#include "testfiles.h"
 
 #include "files/loadsavetab.h"
+#include "history/historyexport.h"
 #include "history/readingfeed.h"
 #include "sim/simserialline.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTest>
+
+namespace {
+
+// The first value of a statement run on a database file through a
+// connection of its own (invalid when it fails; a statement without a
+// result gives true).
+QVariant sqlValue(const QString &path, const char *sql)
+{
+    QVariant value;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QString::fromLatin1(sql)))
+            value = q.next() ? q.value(0) : QVariant(true);
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    return value;
+}
+
+} // namespace
 
 class TestChangeLog : public QObject
 {
@@ -36,7 +63,7 @@ private slots:
         QCOMPARE(e.at(1).before, QStringLiteral("0"));
         QCOMPARE(e.at(2).before, QString());
         for (const ChangeEntry &x : e) {
-            QVERIFY(x.ok);
+            QCOMPARE(x.outcome, ChangeEntry::Outcome::Ok);
             QCOMPARE(x.user, QStringLiteral("tech"));
             QCOMPARE(x.port, QStringLiteral("1"));
             QCOMPARE(x.firmware, QStringLiteral("E740A03"));
@@ -59,9 +86,9 @@ private slots:
         const QList<ChangeEntry> e = h.written();
         // The store command still goes out after the failure (and fails too).
         QCOMPARE(h.commands(), (QStringList{"!SE 19 60", "!SE 09 1", "!SU"}));
-        QVERIFY(e.at(0).ok);
-        QVERIFY(!e.at(1).ok);
-        QVERIFY(!e.at(2).ok);
+        QCOMPARE(e.at(0).outcome, ChangeEntry::Outcome::Ok);
+        QCOMPARE(e.at(1).outcome, ChangeEntry::Outcome::Failed);
+        QCOMPARE(e.at(2).outcome, ChangeEntry::Outcome::Failed);
         QCOMPARE(e.at(1).reply, QString());
     }
 
@@ -77,9 +104,9 @@ private slots:
         const QList<ChangeEntry> e = h.written();
         QCOMPARE(e.size(), 3);
         QCOMPARE(e.at(0).reply, QStringLiteral("Error"));
-        QVERIFY(e.at(0).ok);
-        QCOMPARE(e.at(1).before, QString::number(shown)); // known from the read
-        QCOMPARE(e.at(2).before, QStringLiteral("250"));  // the accepted write is known
+        QCOMPARE(e.at(0).outcome, ChangeEntry::Outcome::Refused); // never counted as done
+        QCOMPARE(e.at(1).before, QString::number(shown));         // known from the read
+        QCOMPARE(e.at(2).before, QStringLiteral("250"));          // the accepted write is known
     }
 
     void testLevelsOtherThanIdle()
@@ -309,6 +336,7 @@ private slots:
         rig.transport.SendNRecieve(QStringLiteral("!SU"));
         rig.clock.pause(0.1);
         rig.transport.SendNRecieve(QStringLiteral("!SE 04 200"));
+        h.log.waitForWriter(); // the writer has tried
         // Told once the line is quiet (never in the middle of an exchange).
         rig.clock.pause(1);
         QCOMPARE(h.log.pending().size(), 3);
@@ -322,30 +350,366 @@ private slots:
         QVERIFY(QFile::remove(blocker));
         QVERIFY(QDir().mkpath(blocker));
         rig.clock.pause(11); // the next try
+        h.log.waitForWriter();
         QVERIFY(h.log.pending().isEmpty());
         QCOMPARE(h.commands(), (QStringList{"!SE 04 100", "!SU", "!SE 04 200"}));
         QCOMPARE(rig.prompts.messageTexts().size(), 1);
     }
 
-    void garbageDatabaseIsKeptAsideAndANewOneStarted()
+    // A file at the history's place that is no history (not a database, a
+    // damaged page, another program's table of one of its names) is kept
+    // aside as it was, a new database is started, and no entry is lost.
+    void fileThatIsNoHistoryIsKeptAside_data()
+    {
+        QTest::addColumn<std::function<bool(const QString &)>>("make");
+        QTest::newRow("not a database") << std::function<bool(const QString &)>(
+            [](const QString &path) { return writeFile(path, QByteArray(4096, '\x5a')); });
+        QTest::newRow("a damaged page")
+            << std::function<bool(const QString &)>([](const QString &path) {
+                   {
+                       HistoryStore store(path);
+                       ChangeEntry e;
+                       e.command = QStringLiteral("!SU");
+                       for (int i = 0; i < 3; ++i)
+                           if (!store.append(e))
+                               return false;
+                   } // closed: all of it in the file
+                   const int page = sqlValue(path, "PRAGMA page_size").toInt();
+                   const int root =
+                       sqlValue(path, "SELECT rootpage FROM sqlite_master WHERE name = 'changes'")
+                           .toInt();
+                   QFile f(path);
+                   if (page <= 0 || root <= 1 || !f.open(QIODevice::ReadWrite) ||
+                       !f.seek(qint64(root - 1) * page))
+                       return false;
+                   return f.write(QByteArray(page, '\x5a')) == page;
+               });
+        QTest::newRow("a table of its name that is not its own")
+            << std::function<bool(const QString &)>([](const QString &path) {
+                   return sqlValue(path, "CREATE TABLE changes (id INTEGER PRIMARY KEY, name TEXT)")
+                              .isValid() &&
+                          sqlValue(path, "INSERT INTO changes (name) VALUES ('theirs')").isValid();
+               });
+    }
+
+    void fileThatIsNoHistoryIsKeptAside()
+    {
+        QFETCH(std::function<bool(const QString &)>, make);
+        TestRig rig;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        QVERIFY(make(path));
+        const QByteArray original = readFile(path);
+        HistoryRig h(rig, path);
+        rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
+        QCOMPARE(h.commands(), QStringList{"!SE 04 100"});
+        rig.transport.SendNRecieve(QStringLiteral("!SE 04 200"));
+        QCOMPARE(h.commands(), (QStringList{"!SE 04 100", "!SE 04 200"}));
+        rig.clock.pause(1); // told once the line is quiet
+        const QStringList aside =
+            QDir(dir.path()).entryList({QStringLiteral("history.sqlite.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(dir.filePath(aside.first())), original);
+        QCOMPARE(rig.prompts.messageTexts().size(), 1);
+        QVERIFY(rig.prompts.messageTexts().first().contains(aside.first()));
+        QVERIFY(h.log.pending().isEmpty());
+    }
+
+    // The database moved away under the open log (another program set it
+    // aside): the next entry goes into the file now at the history's place.
+    void databaseMovedAwayIsNoticed()
+    {
+        TestRig rig;
+        HistoryRig h(rig);
+        const QString path = h.store.path();
+        rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
+        QVERIFY(h.log.flush());
+        const QString aside = path + QStringLiteral(".elsewhere");
+        QVERIFY(QFile::rename(path, aside));
+        QVERIFY(QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal")));
+        rig.transport.SendNRecieve(QStringLiteral("!SE 04 200"));
+        QVERIFY(h.log.flush());
+        QStringList here, there;
+        for (const ChangeEntry &e : HistoryStore(path).entries())
+            here << e.command;
+        for (const ChangeEntry &e : HistoryStore(aside).entries())
+            there << e.command;
+        QCOMPARE(here, QStringList{"!SE 04 200"});
+        QCOMPARE(there, QStringList{"!SE 04 100"});
+    }
+
+    // A database of an earlier version keeps its rows: ok = 1 reads as
+    // "ok", 0 as "failed"; new entries carry their own outcome.
+    void earlierDatabaseKeepsItsRows()
     {
         TestRig rig;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("history.sqlite"));
-        QByteArray garbage(4096, '\x5a');
-        QVERIFY(writeFile(path, garbage));
+        QVERIFY(sqlValue(path, "CREATE TABLE changes (id INTEGER PRIMARY KEY, utc_ms INTEGER NOT "
+                               "NULL, user TEXT, port TEXT, unit_id TEXT, firmware TEXT, command "
+                               "TEXT NOT NULL, reply TEXT, ok INTEGER NOT NULL, before TEXT)")
+                    .isValid());
+        QVERIFY(sqlValue(path, "CREATE TRIGGER changes_keep BEFORE UPDATE ON changes BEGIN SELECT "
+                               "RAISE(ABORT, 'kept'); END")
+                    .isValid());
+        QVERIFY(sqlValue(path, "INSERT INTO changes (utc_ms, command, reply, ok) VALUES"
+                               " (1, '!SE 04 1', 'OK', 1), (2, '!SE 04 2', '', 0)")
+                    .isValid());
         HistoryRig h(rig, path);
+        rig.transport.SendNRecieve(QStringLiteral("!SE 99 1")); // refused
+        const QList<ChangeEntry> e = h.written();
+        QCOMPARE(e.size(), 3);
+        QCOMPARE(e.at(0).outcome, ChangeEntry::Outcome::Ok);
+        QCOMPARE(e.at(1).outcome, ChangeEntry::Outcome::Failed);
+        QCOMPARE(e.at(2).outcome, ChangeEntry::Outcome::Refused);
+        QCOMPARE(e.at(2).reply, QStringLiteral("Error"));
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
+    }
+
+    // A write the instrument refuses is recorded as refused, never as done,
+    // whether its "Error" is the reply line ("Write to Tx") or arrives in the
+    // pause after the command ("Load from file").
+    void refusedWriteIsNeverDone_data()
+    {
+        QTest::addColumn<std::function<void(Tab0 &, const QString &)>>("operation");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("Write to Tx")
+            << std::function<void(Tab0 &, const QString &)>([](Tab0 &t, const QString &) {
+                   t.sim().setParam(9, 0);
+                   t.readFirst();
+                   Tab0::choose(t.ui.FailCombo, 1);
+                   t.sim().refuseWritesTo(9);
+                   t.write();
+               })
+            << QStringLiteral("!SE 09 1");
+        QTest::newRow("Load from file")
+            << std::function<void(Tab0 &, const QString &)>([](Tab0 &t, const QString &file) {
+                   QVERIFY(t.f.clickTab(3));
+                   LoadSaveTab *tab = t.f.window().loadSaveTab();
+                   t.f.rig.prompts.answerFiles({file});
+                   QTest::mouseClick(tab->cmdDownLoad, Qt::LeftButton);
+                   t.sim().refuseWritesTo(5);
+                   t.f.rig.prompts.answerFiles({file});
+                   QTest::mouseClick(tab->cmdFileLoad, Qt::LeftButton);
+               })
+            << QStringLiteral("!SE 5 05000");
+    }
+
+    void refusedWriteIsNeverDone()
+    {
+        QFETCH(std::function<void(Tab0 &, const QString &)>, operation);
+        QFETCH(QString, refused);
+        Tab0 t;
+        HistoryRig h(t.f.rig);
+        operation(t, h.dir.filePath(QStringLiteral("unit.txt")));
+        const QList<ChangeEntry> e = h.written();
+        QStringList refusals;
+        for (const ChangeEntry &x : e) {
+            if (x.outcome == ChangeEntry::Outcome::Refused) {
+                refusals << x.command;
+                QCOMPARE(x.reply, QStringLiteral("Error"));
+            } else {
+                QCOMPARE(x.outcome, ChangeEntry::Outcome::Ok);
+            }
+        }
+        QCOMPARE(refusals, QStringList{refused});
+        // The export shows the reply and the result side by side.
+        const QByteArray csv = HistoryExport::entriesCsv(e);
+        QVERIFY2(csv.contains(refused.toLatin1() + ",") && csv.contains(",Error,refused,"),
+                 csv.constData());
+        QVERIFY(!csv.contains(",Error,OK,"));
+    }
+
+    // The test tick sends the level every tick it is set; the log keeps one
+    // entry per change of level or relay mask.
+    void repeatedTestLevelIsOneEntry_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("every tick")
+            << QStringList{"!T3", "!T3", "!T3", "!T2", "!T2", "!R249", "!R249", "!R249"}
+            << QStringList{"!T3", "!T2", "!R249"};
+        QTest::newRow("idle between") << QStringList{"!T3", "!T0", "!T3", "!R249", "!R255", "!R249"}
+                                      << QStringList{"!T3", "!T3", "!R249", "!R249"};
+        QTest::newRow("other commands between")
+            << QStringList{"!T3", "!L", "!SE 04 100", "!T3"} << QStringList{"!T3", "!SE 04 100"};
+    }
+
+    void repeatedTestLevelIsOneEntry()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(QStringList, entries);
+        TestRig rig;
+        HistoryRig h(rig);
+        for (const QString &c : commands)
+            rig.transport.SendNRecieve(c);
+        QCOMPARE(h.commands(), entries);
+    }
+
+    void repeatAfterAFailedLevelIsAnEntry()
+    {
+        TestRig rig;
+        HistoryRig h(rig);
+        rig.transport.SendNRecieve(QStringLiteral("!T3"));
+        rig.instrument.setSilent(true);
+        rig.transport.SendNRecieve(QStringLiteral("!T3")); // no change; the level unknown after
+        rig.instrument.setSilent(false);
+        rig.transport.SendNRecieve(QStringLiteral("!T3"));
+        QCOMPARE(h.commands(), (QStringList{"!T3", "!T3"}));
+        // Another unit is another level.
+        rig.ops.ShowUnitId();
+        rig.instrument.setUnitIdReply(QStringLiteral("99999999"));
+        rig.ops.ShowUnitId();
+        rig.transport.SendNRecieve(QStringLiteral("!T3"));
+        QCOMPARE(h.commands().size(), 3);
+    }
+
+    // A program that ended with a command on the wire (killed) left its
+    // journal: the next start writes what it held, the command as
+    // "interrupted" and its open record closed as "interrupted"; a line cut
+    // short by the kill is passed over.
+    void journalOfAProgramThatEnded()
+    {
+        TestRig rig;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        const QString journal = path + QStringLiteral(".journal-4242-1");
+        // Ends with the line the kill cut short.
+        QVERIFY(QFile::copy(QStringLiteral(TX_HISTORY_FIXTURES "/killed.journal"), journal));
+
+        HistoryRig h(rig, path);
+        const QList<ChangeEntry> e = h.written();
+        QCOMPARE(e.size(), 2); // the entry stored before is not written again
+        QCOMPARE(e.at(0).command, QStringLiteral("!SE 0026 600"));
+        QCOMPARE(e.at(0).outcome, ChangeEntry::Outcome::Ok);
+        QCOMPARE(e.at(0).utcMs, 3000);
+        QCOMPARE(e.at(1).command, QStringLiteral("!SE 0027 3700"));
+        QCOMPARE(e.at(1).outcome, ChangeEntry::Outcome::Interrupted);
+        QCOMPARE(e.at(1).before, QStringLiteral("3600"));
+        const QList<CalibrationRecord> records = h.store.records();
+        QCOMPARE(records.size(), 1);
+        const CalibrationRecord &r = records.first();
+        QCOMPARE(r.outcome, QStringLiteral("interrupted"));
+        QCOMPARE(r.unitId, QStringLiteral("00012345"));
+        QCOMPARE(r.operation, QStringLiteral("Output calibration (zero and full-scale counts)"));
+        QCOMPARE(r.endedMs, 4000);
+        QCOMPARE(r.values.size(), 2); // 30 was never known
+        QCOMPARE(r.values.at(0).asLeft, QStringLiteral("600"));
+        QCOMPARE(r.values.at(1).asLeft, QString()); // not known whether it was taken
+        QCOMPARE(r.readings.size(), 1);
+        QVERIFY(!QFile::exists(journal));
+        QVERIFY(rig.prompts.messageTexts().isEmpty());
+    }
+
+    // The command on the wire when the program ends makes an entry all the
+    // same, and a record left open is closed.
+    void finishWithACommandOnTheWire()
+    {
+        TestRig rig;
+        HistoryRig h(rig);
+        rig.transport.SendNRecieve(QStringLiteral("!VE 26"));
+        rig.clock.callAfter(Clock::ms(10), nullptr,
+                            [&] { h.log.finish(QStringLiteral("interrupted")); });
+        rig.transport.SendNRecieve(QStringLiteral("!SE 0026 600")); // ends meanwhile
+        rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));   // after the end: not recorded
+        HistoryStore store(h.store.path());
+        const QList<ChangeEntry> e = store.entries();
+        QCOMPARE(e.size(), 1);
+        QCOMPARE(e.first().command, QStringLiteral("!SE 0026 600"));
+        QCOMPARE(e.first().outcome, ChangeEntry::Outcome::Interrupted);
+        const QList<CalibrationRecord> records = store.records();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().outcome, QStringLiteral("interrupted"));
+    }
+
+    // What the database cannot take when the program ends is kept beside it
+    // and said; the next start writes it.
+    void unwrittenAtTheEndIsKeptForTheNextStart()
+    {
+        TestRig rig;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        QVERIFY(QDir().mkpath(path)); // a folder where the database should be
+        QString text;
+        {
+            HistoryRig h(rig, path);
+            rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
+            rig.transport.SendNRecieve(QStringLiteral("!SU"));
+            QVERIFY(!h.log.finish());
+            text = h.log.unwrittenText();
+        }
+        QVERIFY2(text.startsWith(QStringLiteral("2 change(s) and 0 calibration record(s) could not "
+                                                "be written")),
+                 qPrintable(text));
+        const QStringList journals =
+            QDir(dir.path()).entryList({QStringLiteral("history.sqlite.journal-*")}, QDir::Files);
+        QCOMPARE(journals.filter(QStringLiteral(".lock")).size(), 0); // let go
+        QCOMPARE(journals.size(), 1);
+        QVERIFY(text.contains(journals.first()));
+
+        QVERIFY(QDir(path).removeRecursively());
+        HistoryRig next(rig, path);
+        QCOMPARE(next.commands(), (QStringList{"!SE 04 100", "!SU"}));
+        QVERIFY(!QFile::exists(dir.filePath(journals.first()))); // taken over
+    }
+
+    // The default database lives in a folder of its own that no file dialog
+    // of the program shows; one at the earlier default place moves there
+    // once.
+    void earlierDefaultPlaceMovesIntoTheHistoryFolder()
+    {
+        QTemporaryDir home;
+        const QByteArray data = qgetenv("XDG_DATA_HOME"), named = qgetenv("TXSETUP_HISTORY");
+        const bool testMode = QStandardPaths::isTestModeEnabled();
+        QStandardPaths::setTestModeEnabled(false); // the data folder from XDG_DATA_HOME
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        qunsetenv("TXSETUP_HISTORY");
+        const QString earlier = home.filePath(QStringLiteral("txsetup/history.sqlite"));
+        const QString folder = home.filePath(QStringLiteral("txsetup/history"));
+        {
+            HistoryStore old(earlier);
+            ChangeEntry e;
+            e.command = QStringLiteral("!SU");
+            QVERIFY(old.append(e));
+        }
+        const QString path = HistoryStore::defaultPath();
+        const QString again = HistoryStore::defaultPath();
+        const QString simulated = HistoryStore::defaultPath(true);
+        for (const auto &[name, value] :
+             {std::pair{"XDG_DATA_HOME", data}, std::pair{"TXSETUP_HISTORY", named}})
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        QStandardPaths::setTestModeEnabled(testMode);
+        QCOMPARE(path, folder + QStringLiteral("/history.sqlite"));
+        QCOMPARE(again, path);
+        QCOMPARE(simulated, folder + QStringLiteral("/history-simulated.sqlite"));
+        QVERIFY(!QFile::exists(earlier));
+        HistoryStore moved(path);
+        QCOMPARE(moved.entries().size(), 1);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("history.sqlite*")}, QDir::Files),
+                 (QStringList{"history.sqlite", "history.sqlite-shm", "history.sqlite-wal"}));
+    }
+
+    // Without USER (a service, cron, a stripped environment) the user is
+    // still the account the program runs as.
+    void userIsTheAccountWithoutUserVariable()
+    {
+        QProcess id;
+        id.start(QStringLiteral("id"), {QStringLiteral("-un")});
+        QVERIFY(id.waitForFinished(10000));
+        const QString account = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
+        QVERIFY(!account.isEmpty());
+        const QByteArray user = qgetenv("USER"), logname = qgetenv("LOGNAME");
+        qunsetenv("USER");
+        qunsetenv("LOGNAME");
+        TestRig rig;
+        QTemporaryDir dir;
+        HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+        ChangeLog log(rig.clock, rig.transport, rig.prompts, rig.utils, store);
         rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
-        rig.clock.pause(0.1);
-        QCOMPARE(h.commands(), QStringList{"!SE 04 100"});
-        const QStringList aside =
-            QDir(dir.path()).entryList({QStringLiteral("history.sqlite.unreadable-*")});
-        QCOMPARE(aside.size(), 1);
-        QFile kept(dir.filePath(aside.first()));
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), garbage);
-        QCOMPARE(rig.prompts.messageTexts().size(), 1);
-        QVERIFY(rig.prompts.messageTexts().first().contains(aside.first()));
+        QVERIFY(log.flush());
+        for (const auto &[name, value] : {std::pair{"USER", user}, std::pair{"LOGNAME", logname}})
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        QCOMPARE(store.entries().value(0).user, account);
     }
 
     void entriesAreNeverAltered()
@@ -354,6 +718,7 @@ private slots:
         HistoryRig h(rig);
         rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
         h.log.flush();
+        QVERIFY(h.store.open());
         QSqlQuery q(QSqlDatabase::database(h.store.connectionName()));
         QVERIFY(!q.exec(QStringLiteral("UPDATE changes SET command = 'x'")));
         QCOMPARE(h.commands(), QStringList{"!SE 04 100"});

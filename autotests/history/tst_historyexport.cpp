@@ -4,10 +4,12 @@
 #include "history/historystore.h"
 
 #include <QFile>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -66,7 +68,7 @@ private slots:
         e.port = QStringLiteral("1");
         e.command = QStringLiteral("!SE 04 -250");
         e.reply = QStringLiteral("OK");
-        e.ok = true;
+        e.outcome = ChangeEntry::Outcome::Ok;
         e.before = QStringLiteral("500");
         const QByteArray csv = HistoryExport::entriesCsv({e});
         const QList<QByteArray> lines = csv.split('\n');
@@ -105,6 +107,32 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("569")));
         QVERIFY(text.contains(QStringLiteral("3638")));
         QVERIFY(text.contains(QStringLiteral("CHANGED")));
+    }
+
+    // A record read back from a damaged or another program's database may
+    // name any parameter: the exports show it without a meaning.
+    void parameterTheInstrumentDoesNotHave_data()
+    {
+        QTest::addColumn<int>("parameter");
+        QTest::newRow("99") << 99;
+        QTest::newRow("64, one past the last") << 64;
+        QTest::newRow("negative") << -1;
+        QTest::newRow("largest") << std::numeric_limits<int>::max();
+    }
+
+    void parameterTheInstrumentDoesNotHave()
+    {
+        QFETCH(int, parameter);
+        CalibrationRecord r = sampleRecord();
+        r.values.append({parameter, QStringLiteral("1"), QStringLiteral("2")});
+        QCOMPARE(HistoryExport::meaningOfParameter(parameter), QString());
+        QVERIFY(HistoryExport::recordCsv(r).contains(
+            QStringLiteral("%1,,1,2,yes\r\n").arg(parameter).toUtf8()));
+        QVERIFY(HistoryExport::recordHtml(r).contains(
+            QStringLiteral("<tr><td>%1</td><td></td>").arg(parameter)));
+        QTemporaryDir dir;
+        QCOMPARE(HistoryExport::writeRecordPdf(r, dir.filePath(QStringLiteral("r.pdf"))),
+                 std::nullopt);
     }
 
     void pdfToAFolderThatIsNotThere()

@@ -34,6 +34,7 @@ private slots:
 
         f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
         f.rig.transport.SendNRecieve(QStringLiteral("!SU"));
+        h.log.flush(); // the writer has caught up
         QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton);
         QVERIFY(w->isVisible());
         HistoryModel *m = w->model();
@@ -61,6 +62,7 @@ private slots:
         f.rig.instrument.setUnitIdReply(QStringLiteral("ABCDEF01"));
         f.rig.ops.ShowUnitId();
         f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 200"));
+        h.log.flush();
         HistoryWindow *w = f.window().historyWindow();
         w->show();
         w->txtUnitFilter->setText(QStringLiteral("ABCDEF01"));
@@ -88,6 +90,7 @@ private slots:
         f.rig.transport.SendNRecieve(QStringLiteral("!VE 30"));
         f.rig.transport.SendNRecieve(QStringLiteral("!SE 30 9900"));
         f.rig.ops.SaveCalibration();
+        h.log.flush();
         HistoryWindow *w = f.window().historyWindow();
         w->show();
         QCOMPARE(w->lstRecords->count(), 1);
@@ -107,6 +110,57 @@ private slots:
         QFile p(pdf);
         QVERIFY(p.open(QIODevice::ReadOnly));
         QVERIFY(p.read(5) == "%PDF-");
+    }
+
+    // A history that names a parameter the instrument does not have (a
+    // damaged or another program's database TXSETUP_HISTORY points at):
+    // the window shows it and exports it.
+    void rowsNamingAParameterThatIsNotThere()
+    {
+        FormRig f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        {
+            HistoryStore store(path);
+            ChangeEntry e;
+            e.utcMs = QDateTime::currentMSecsSinceEpoch();
+            e.command = QStringLiteral("!SE 99 1");
+            e.outcome = ChangeEntry::Outcome::Ok;
+            QVERIFY(store.append(e));
+            CalibrationRecord r;
+            r.operation = QStringLiteral("Calibration change");
+            r.outcome = QStringLiteral("success");
+            r.values = {{99, QStringLiteral("1"), QStringLiteral("2")},
+                        {-7, QStringLiteral("3"), QStringLiteral("3")}};
+            QVERIFY(store.append(r));
+        }
+        HistoryRig h(f.rig, path);
+        f.window().attachHistory(h.store, h.log);
+        HistoryWindow *w = f.window().historyWindow();
+        w->show();
+        QCOMPARE(w->model()->rowCount(), 1);
+        QCOMPARE(w->model()->index(0, HistoryModel::Meaning).data().toString(), QString());
+        QCOMPARE(w->lstRecords->count(), 1);
+        w->lstRecords->setCurrentRow(0);
+        const QString csv = h.dir.filePath(QStringLiteral("record.csv"));
+        const QString pdf = h.dir.filePath(QStringLiteral("record.pdf"));
+        const QString entries = h.dir.filePath(QStringLiteral("entries.csv"));
+        f.rig.prompts.answerFiles({csv, pdf, entries});
+        QTest::mouseClick(w->btnExportRecordCsv, Qt::LeftButton);
+        QTest::mouseClick(w->btnExportRecordPdf, Qt::LeftButton);
+        QTest::mouseClick(w->btnExportCsv, Qt::LeftButton);
+        QFile c(csv);
+        QVERIFY(c.open(QIODevice::ReadOnly));
+        const QByteArray rows = c.readAll();
+        QVERIFY(rows.contains("\r\n99,,1,2,yes\r\n"));
+        QVERIFY(rows.contains("\r\n-7,,3,3,\r\n"));
+        QFile p(pdf);
+        QVERIFY(p.open(QIODevice::ReadOnly));
+        QVERIFY(p.read(5) == "%PDF-");
+        QFile e(entries);
+        QVERIFY(e.open(QIODevice::ReadOnly));
+        QVERIFY(e.readAll().contains(",!SE 99 1,,"));
+        QVERIFY(f.rig.prompts.messageTexts().isEmpty());
     }
 };
 

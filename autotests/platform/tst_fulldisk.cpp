@@ -101,6 +101,7 @@ struct HistoryWindowRig
         f.rig.transport.SendNRecieve(QStringLiteral("!VE 30"));
         f.rig.transport.SendNRecieve(QStringLiteral("!SE 30 9900"));
         f.rig.ops.SaveCalibration();
+        h.log.flush(); // the record is in the database before the window reads it
         w = f.window().historyWindow();
         w->show();
         w->lstRecords->setCurrentRow(0);

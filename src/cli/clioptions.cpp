@@ -48,6 +48,12 @@ bool takesFile(Command command)
            command == Command::Compare;
 }
 
+bool changesInstrument(Command command)
+{
+    return command == Command::Load || command == Command::Zero ||
+           command == Command::CalibrateOutput || command == Command::HpConfig;
+}
+
 Parsed parse(const QStringList &arguments)
 {
     Options o;
@@ -73,6 +79,8 @@ Parsed parse(const QStringList &arguments)
             o.yes = true;
         } else if (a == QLatin1String("--calibration")) {
             o.calibration = true;
+        } else if (a == QLatin1String("--no-history")) {
+            o.noHistory = true;
         } else if (a == QLatin1String("--simulate")) {
             o.simulate = true;
         } else if (a.startsWith(QLatin1String("--sim-issue="))) {
@@ -189,17 +197,22 @@ QString usageText()
         "  --range R         hp-config: the range in bar, 1, 2, 6, 8 or 9.999\n"
         "  --unit-id ID      hp-config: the unit ID, up to eight decimal digits\n"
         "  --json            print the result as JSON on standard output\n"
+        "  --no-history      load, zero, calibrate-output, hp-config: change the\n"
+        "                    instrument without recording it in the history (when\n"
+        "                    the history cannot be written)\n"
         "  -h, --help        this text\n"
         "  -v, --version     the version\n"
         "\n"
         "Exit codes: 0 done, 1 the instrument or the meter failed or refused, 2 usage,\n"
-        "3 a file could not be read, was corrupt or could not be written,\n"
-        "4 calibrate-output did not converge.\n"
+        "3 a file could not be read, was corrupt or could not be written (the\n"
+        "history of changes too), 4 calibrate-output did not converge.\n"
         "compare exits 0 whether or not the instrument matches: scripts look at\n"
         "\"matches\" in the --json result, or at the rows printed.\n"
         "\n"
         "Every command that changes the instrument is recorded in txsetup's\n"
-        "history of changes (TXSETUP_HISTORY names another database file).\n");
+        "history of changes (TXSETUP_HISTORY names another database file); when\n"
+        "the history cannot be written it changes nothing (exit 3) unless\n"
+        "--no-history is given.\n");
 }
 
 QString versionText()

@@ -10,7 +10,7 @@
 // The command line of txsetup-cli:
 //
 //   txsetup-cli [--port DEVICE|N | --simulate [--sim-issue=ISSUE]] [--json]
-//               [--yes] COMMAND [FILE] [--calibration]
+//               [--yes] [--no-history] COMMAND [FILE] [--calibration]
 //   txsetup-cli [options] monitor COMMAND [FILE]
 //   txsetup-cli --help | --version
 //
@@ -43,6 +43,7 @@ struct Options
     bool calibration = false; // load: write the calibration block when it is for this unit
     bool simulate = false;
     QString simIssue;
+    bool noHistory = false; // change the instrument without recording it
     // --port: a port number 1 to 8 (the user's word, mapped as txsetup maps
     // it) or a device path; neither: the instrument port stored by txsetup.
     int portNumber = 0;
@@ -64,6 +65,8 @@ Parsed parse(const QStringList &arguments);
 QString commandName(Command command);
 // Whether a command takes a FILE.
 bool takesFile(Command command);
+// Whether a command changes the instrument (and is recorded in the history).
+bool changesInstrument(Command command);
 
 QString usageText();
 // "txsetup-cli 4.8.4".

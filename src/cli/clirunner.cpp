@@ -8,6 +8,7 @@
 #include "files/setupreport.h"
 #include "history/changelog.h"
 #include "history/historystore.h"
+#include "history/localhistory.h"
 #include "monitor/linerecorder.h"
 #include "monitor/monitorlog.h"
 #include "platform/clock.h"
@@ -93,20 +94,31 @@ int CliRunner::run()
     int code = Cli::Done;
     m_port.setPortNumber(m_port.portNumber() > 0 ? m_port.portNumber() : 1);
     m_port.setLineSettings(kLineSettings);
-    if (!m_port.open()) {
+    // The change log of txsetup: every command that changes the instrument,
+    // with the value before where a read has shown it.
+    if (!m_options.noHistory) {
+        m_changeLog.emplace(
+            m_clock, m_transport, m_prompts, m_utils,
+            std::make_unique<LocalHistory>(HistoryStore::defaultPath(m_options.simulate)));
+        m_changeLog->setPortName([name = historyPortName()] { return name; });
+        m_changeLog->setTellsUser(false); // told below, once
+    }
+    if (m_changeLog && Cli::changesInstrument(m_options.command) && !m_changeLog->checkWritable()) {
+        const QString text =
+            QStringLiteral("the history of changes cannot be written to %1: %2; nothing was sent "
+                           "(--no-history changes the instrument without recording it)")
+                .arg(QDir::toNativeSeparators(m_changeLog->sink().databasePath()),
+                     m_changeLog->lastError());
+        m_output.err(QStringLiteral("txsetup-cli: ") + text);
+        result.insert(QStringLiteral("error"), text);
+        code = Cli::FileProblem;
+    } else if (!m_port.open()) {
         const QString text =
             QStringLiteral("cannot open %1: %2").arg(m_portName, m_port.errorString());
         m_output.err(QStringLiteral("txsetup-cli: ") + text);
         result.insert(QStringLiteral("error"), text);
         code = Cli::InstrumentFailed;
     } else {
-        // The change log of txsetup: every command that changes the
-        // instrument, with the value before where a read has shown it.
-        HistoryStore history(HistoryStore::defaultPath(m_options.simulate));
-        ChangeLog changeLog(m_clock, m_transport, m_prompts, m_utils, history);
-        changeLog.setPortName([name = historyPortName()] { return name; });
-        m_changeLog = &changeLog;
-
         MonitorLog log;
         LineRecorder recorder(m_clock, log);
         if (m_options.monitor) {
@@ -130,25 +142,14 @@ int CliRunner::run()
                              });
         }
         code = runCommand(result);
-        m_changeLog = nullptr;
         recorder.unwatchAll();
         m_port.close();
         if (code != Cli::Done && !result.contains(QStringLiteral("error")))
             result.insert(QStringLiteral("error"), lastMessage());
         if (m_options.monitor && m_options.json)
             result.insert(QStringLiteral("traffic"), m_traffic);
-        // What is still pending goes now; what cannot be written is told
-        // (the instrument has been changed all the same).
-        if (!changeLog.flush()) {
-            const QString text =
-                QStringLiteral("the history of changes could not be written to %1: %2 "
-                               "(%3 change(s) not recorded)")
-                    .arg(QDir::toNativeSeparators(history.path()), history.lastError())
-                    .arg(changeLog.pending().size());
-            m_output.err(QStringLiteral("txsetup-cli: ") + text);
-            result.insert(QStringLiteral("historyError"), text);
-        }
     }
+    code = endHistory(result, code);
     if (m_options.json && m_output.out) {
         result.insert(QStringLiteral("ok"), code == Cli::Done);
         result.insert(QStringLiteral("exitCode"), code);
@@ -184,10 +185,10 @@ int CliRunner::runCommand(QJsonObject &result)
 
 int CliRunner::calibrationCommand(QJsonObject &result)
 {
-    CliCalibration calibration({m_clock, m_transport, m_instrument, m_prompts, m_utils,
-                                m_options.calibrationCommand, m_meter, m_meterName, m_settings,
-                                m_changeLog, [this](const QString &line) { print(line); },
-                                m_output.err, m_output.progress});
+    CliCalibration calibration(
+        {m_clock, m_transport, m_instrument, m_prompts, m_utils, m_options.calibrationCommand,
+         m_meter, m_meterName, m_settings, m_changeLog ? &*m_changeLog : nullptr,
+         [this](const QString &line) { print(line); }, m_output.err, m_output.progress});
     return m_options.command == Cli::Command::CalibrateOutput ? calibration.calibrateOutput(result)
                                                               : calibration.hpConfig(result);
 }
@@ -216,6 +217,31 @@ int CliRunner::identify(QJsonObject &result)
     print(QStringLiteral("Unit ID:           %1")
               .arg(unitId.value_or(QStringLiteral("Not Available"))));
     return Cli::Done;
+}
+
+int CliRunner::endHistory(QJsonObject &result, int code, const QString &recordOutcome)
+{
+    if (!m_changeLog)
+        return code;
+    const bool written = m_changeLog->finish(recordOutcome);
+    for (const QString &notice : m_changeLog->takeNotices())
+        m_output.err(QStringLiteral("txsetup-cli: ") + CliPrompts::plainText(notice));
+    if (!written) {
+        // The instrument has been changed all the same: what was not
+        // recorded is said, and where it is kept.
+        const QString text = CliPrompts::plainText(m_changeLog->unwrittenText());
+        m_output.err(QStringLiteral("txsetup-cli: ") + text);
+        result.insert(QStringLiteral("historyError"), text);
+        if (!result.contains(QStringLiteral("error")))
+            result.insert(QStringLiteral("error"), text);
+        const QString journal = m_changeLog->sink().journalPath();
+        if (!journal.isEmpty())
+            result.insert(QStringLiteral("historyJournal"), QDir::toNativeSeparators(journal));
+        if (code == Cli::Done)
+            code = Cli::FileProblem;
+    }
+    m_changeLog.reset(); // ended once: a second call changes nothing
+    return code;
 }
 
 QString CliRunner::historyPortName() const

@@ -3,6 +3,7 @@
 #include "clioptions.h"
 #include "cliprompts.h"
 
+#include "history/changelog.h"
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
@@ -25,9 +26,12 @@ class SettingsStore;
 // the program's own transport, identification, settings read and data file
 // code, and prints the result. Every command that changes the instrument is
 // recorded in the history database txsetup keeps (HistoryStore::
-// defaultPath, TXSETUP_HISTORY when set). Nothing else is shared with
-// another run but the files it is told to use, so several benches run one
-// process per port.
+// defaultPath, TXSETUP_HISTORY when set): before its first change the run
+// makes sure the history can be written and refuses (FileProblem) when it
+// cannot, unless --no-history; what a failure during the run leaves
+// unwritten is kept in the history's journal for the next run and reported
+// (FileProblem, "historyError"). Nothing else is shared with another run but
+// the files it is told to use, so several benches run one process per port.
 class CliRunner
 {
 public:
@@ -74,6 +78,13 @@ private:
     bool readFirstTab(FirstTab &tab, const QLocale &locale);
     // How the change log names the port (as txsetup names it).
     QString historyPortName() const;
+    // Ends the change log (an open record closed with recordOutcome), tells
+    // what it set aside or could not write, and returns the exit code with
+    // a failure to record it taken in. A run that ends early (a signal)
+    // calls it too, with "interrupted"; once called, later calls return
+    // code as given.
+    int endHistory(QJsonObject &result, int code,
+                   const QString &recordOutcome = QStringLiteral("aborted"));
     int runCommand(QJsonObject &result);
     int identify(QJsonObject &result);
     int read(QJsonObject &result);
@@ -96,10 +107,10 @@ private:
     CliPrompts m_prompts;
     Transport m_transport;
     Instrument m_instrument;
+    std::optional<ChangeLog> m_changeLog; // none with --no-history
     QJsonArray m_traffic;
     SerialLine *m_meter = nullptr;
     QString m_meterName;
     const SettingsStore *m_settings = nullptr;
-    ChangeLog *m_changeLog = nullptr; // while a command runs
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };

@@ -1,18 +1,27 @@
 #include "changelog.h"
 
 #include "changerules.h"
+#include "link/commands.h"
 #include "link/transport.h"
 #include "link/utils.h"
+#include "localhistory.h"
 #include "platform/clock.h"
+#include "platform/osuser.h"
 #include "platform/prompts.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <algorithm>
 
 namespace {
 constexpr int RetryMs = 10000;
 constexpr int RecentReadings = 200;
+
+QString withoutCr(QString text)
+{
+    return text.remove(QLatin1Char('\r'));
+}
 } // namespace
 
 QString operationForParameters(const QSet<int> &touched)
@@ -37,29 +46,34 @@ QString operationForParameters(const QSet<int> &touched)
 
 ChangeLog::ChangeLog(Clock &clock, Transport &transport, Prompts &prompts, Utils &utils,
                      HistoryStore &store, QObject *parent)
+    : ChangeLog(clock, transport, prompts, utils, std::make_unique<LocalHistory>(store.path()),
+                parent)
+{
+}
+
+ChangeLog::ChangeLog(Clock &clock, Transport &transport, Prompts &prompts, Utils &utils,
+                     std::unique_ptr<HistorySink> sink, QObject *parent)
     : QObject(parent), m_clock(clock), m_transport(transport), m_prompts(prompts), m_utils(utils),
-      m_store(store)
+      m_sink(std::move(sink)), m_systemUser(operatingSystemUser())
 {
     m_portName = [this] { return QString::number(m_transport.port().portNumber()); };
     m_idle = [this] { return !m_transport.Timer1.isActive() && !m_utils.WaitInProgress; };
+    connect(&transport, &Transport::commandSent, this, &ChangeLog::onCommandSent);
     connect(&transport, &Transport::exchangeFinished, this, &ChangeLog::onExchange);
+    connect(&transport, &Transport::lateReplyTaken, this, &ChangeLog::onLateReply);
+    connect(m_sink.get(), &HistorySink::progressed, this, &ChangeLog::onProgress);
+    connect(m_sink.get(), &HistorySink::recordWritten, this, &ChangeLog::recordClosed);
 }
 
 ChangeLog::~ChangeLog()
 {
-    if (m_record)
-        closeRecord(QStringLiteral("aborted"));
-    flush();
+    if (!m_finished && !finish())
+        m_prompts.tell(unwrittenText(), Prompts::Icon::Warning);
 }
 
 QString ChangeLog::currentUser() const
 {
-    if (!m_user.isEmpty())
-        return m_user;
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    return user;
+    return m_user.isEmpty() ? m_systemUser : m_user;
 }
 
 qint64 ChangeLog::nowUtcMs() const
@@ -78,9 +92,11 @@ std::optional<QString> ChangeLog::knownValue(int n) const
 void ChangeLog::forgetValues()
 {
     m_values.clear();
+    m_lastLevel.clear();
+    m_lastMask.clear();
 }
 
-void ChangeLog::onExchange(const QString &command, const QString &reply, bool ok)
+void ChangeLog::checkPort()
 {
     // Another port is another instrument as far as the log can tell.
     const int port = m_transport.port().portNumber();
@@ -88,28 +104,113 @@ void ChangeLog::onExchange(const QString &command, const QString &reply, bool ok
         m_port = port;
         forgetValues();
     }
-    if (ChangeRules::isChange(command)) {
-        ChangeEntry e;
-        e.utcMs = nowUtcMs();
-        e.user = currentUser();
-        e.port = m_portName ? m_portName() : QString();
-        e.unitId = m_unitId;
-        e.firmware = m_firmware;
-        e.command = command;
-        e.reply = QString(reply).remove(QLatin1Char('\r'));
-        e.ok = ok;
-        if (const auto w = ChangeRules::parseWrite(command)) {
-            QStringList before;
-            for (int i = 0; i < std::max<qsizetype>(1, w->values.size()); ++i)
-                before << knownValue(w->first + i).value_or(QStringLiteral("?"));
-            e.before = before.join(QLatin1Char(' '));
-        }
-        m_pending.append(e);
-        emit entryLogged(e);
-        scheduleFlush(0);
+}
+
+bool ChangeLog::repeatsTestLevel(const QString &command) const
+{
+    if (command.startsWith(QLatin1String(Commands::TestLevel)))
+        return command == m_lastLevel;
+    if (command.startsWith(QLatin1String(Commands::RelayMask)))
+        return command == m_lastMask;
+    return false;
+}
+
+ChangeLog::Exchange ChangeLog::startExchange(const QString &command)
+{
+    checkPort();
+    Exchange x;
+    x.command = command;
+    if (!ChangeRules::isChange(command) || repeatsTestLevel(command))
+        return x;
+    openRecordFor(command);
+    ChangeEntry &e = x.entry;
+    e.utcMs = nowUtcMs();
+    e.user = currentUser();
+    e.port = m_portName ? m_portName() : QString();
+    e.unitId = m_unitId;
+    e.firmware = m_firmware;
+    e.command = command;
+    e.outcome = ChangeEntry::Outcome::Interrupted; // until its exchange ends
+    if (const auto w = ChangeRules::parseWrite(command)) {
+        QStringList before;
+        for (int i = 0; i < std::max<qsizetype>(1, w->values.size()); ++i)
+            before << knownValue(w->first + i).value_or(QStringLiteral("?"));
+        e.before = before.join(QLatin1Char(' '));
     }
-    trackRecord(command, reply, ok);
-    learn(command, reply, ok);
+    x.key = m_sink->begin(e, m_recordKey);
+    return x;
+}
+
+void ChangeLog::onCommandSent(const QString &command)
+{
+    if (m_finished)
+        return;
+    if (!m_exchanges.isEmpty() && m_exchanges.last().command == command)
+        return;                // another try of the same exchange
+    settleAwaiting(QString()); // its late reply was not asked for
+    m_exchanges.append(startExchange(command));
+}
+
+void ChangeLog::onExchange(const QString &command, const QString &reply, bool ok)
+{
+    if (m_finished)
+        return;
+    settleAwaiting(QString());
+    std::optional<Exchange> x;
+    for (qsizetype i = m_exchanges.size() - 1; i >= 0; --i) {
+        if (m_exchanges.at(i).command == command) {
+            x = m_exchanges.takeAt(i);
+            break;
+        }
+    }
+    if (!x)
+        x = startExchange(command); // nothing went out (the port could not be used)
+    if (ok && reply.isEmpty()) {
+        // No reply line: what the instrument said may still be asked for.
+        m_awaitingLate = std::move(*x);
+        m_clock.callAfter(0, this, [this] { settleAwaiting(QString()); });
+        return;
+    }
+    settle(std::move(*x), reply, ok);
+}
+
+void ChangeLog::onLateReply(const QString &line)
+{
+    if (!m_finished && m_awaitingLate)
+        settleAwaiting(line);
+}
+
+void ChangeLog::settleAwaiting(const QString &lateReply)
+{
+    if (!m_awaitingLate)
+        return;
+    Exchange x = std::move(*m_awaitingLate);
+    m_awaitingLate.reset();
+    settle(std::move(x), lateReply, true);
+}
+
+void ChangeLog::settle(Exchange x, const QString &reply, bool ok)
+{
+    const ChangeEntry::Outcome outcome = !ok ? ChangeEntry::Outcome::Failed
+                                         : Transport::isRefusal(reply)
+                                             ? ChangeEntry::Outcome::Refused
+                                             : ChangeEntry::Outcome::Ok;
+    if (x.key != 0) {
+        x.entry.reply = withoutCr(reply);
+        x.entry.outcome = outcome;
+        m_sink->complete(x.key, x.entry);
+        emit entryLogged(x.entry);
+        m_sink->writeSoon();
+    }
+    // The level the instrument was last seen to take (a failed exchange
+    // leaves it unknown).
+    const bool through = outcome != ChangeEntry::Outcome::Failed;
+    if (x.command.startsWith(QLatin1String(Commands::TestLevel)))
+        m_lastLevel = through ? x.command : QString();
+    else if (x.command.startsWith(QLatin1String(Commands::RelayMask)))
+        m_lastMask = through ? x.command : QString();
+    trackRecord(x.command, reply, ok);
+    learn(x.command, reply, ok);
 }
 
 void ChangeLog::learn(const QString &command, const QString &reply, bool ok)
@@ -125,8 +226,7 @@ void ChangeLog::learn(const QString &command, const QString &reply, bool ok)
             forgetValues();
         m_unitId = id;
     } else if (command == QLatin1String("!I")) {
-        QString issue = reply;
-        issue.remove(QLatin1Char('\r'));
+        const QString issue = withoutCr(reply);
         if (issue != m_firmware && !m_firmware.isEmpty())
             forgetValues();
         m_firmware = issue;
@@ -141,58 +241,65 @@ void ChangeLog::learn(const QString &command, const QString &reply, bool ok)
     }
 }
 
-void ChangeLog::scheduleFlush(int delayMs)
-{
-    if (m_flushScheduled)
-        return;
-    m_flushScheduled = true;
-    m_clock.callAfter(Clock::ms(delayMs), this, [this] {
-        m_flushScheduled = false;
-        if (!flush())
-            scheduleFlush(RetryMs);
-    });
-}
-
 bool ChangeLog::flush()
 {
-    while (!m_pendingRecords.isEmpty()) {
-        if (!m_store.append(m_pendingRecords.first()))
-            break;
-        emit recordClosed(m_pendingRecords.first().id);
-        m_pendingRecords.removeFirst();
-    }
-    while (!m_pending.isEmpty() && m_pendingRecords.isEmpty()) {
-        if (!m_store.append(m_pending.first()))
-            break;
-        m_pending.removeFirst();
-    }
-    const QString notice = m_store.takeNotice();
-    if (!notice.isEmpty()) {
-        m_failure = notice;
+    settleAwaiting(QString());
+    return m_sink->flush();
+}
+
+QStringList ChangeLog::takeNotices()
+{
+    return std::exchange(m_notices, {}) + m_sink->takeNotices();
+}
+
+void ChangeLog::onProgress()
+{
+    for (const QString &notice : m_sink->takeNotices()) {
+        m_notices << notice;
+        m_failure = m_failure.isEmpty() ? notice : m_failure + QStringLiteral("\r\n") + notice;
         m_failureTold = false;
         tellWhenIdle();
     }
-    const bool done = m_pending.isEmpty() && m_pendingRecords.isEmpty();
-    if (done) {
+    if (m_sink->error().isEmpty()) {
         m_failureTold = false; // a later failure is told again
-    } else if (!m_failureTold) {
+        return;
+    }
+    if (m_sink->unwrittenEntries().isEmpty() && m_sink->unwrittenRecords() == 0)
+        return;
+    if (!m_failureTold) {
         m_failure = QStringLiteral("The history of changes cannot be written to %1:\r\n%2\r\n"
                                    "The program goes on; the entries are kept and written when "
                                    "the file can be written again.")
-                        .arg(m_store.path(), m_store.lastError());
+                        .arg(QDir::toNativeSeparators(m_sink->databasePath()), m_sink->error());
         m_failureTold = true;
         tellWhenIdle();
     }
-    return done;
+    scheduleRetry();
+}
+
+void ChangeLog::scheduleRetry()
+{
+    if (m_retryScheduled || m_finished)
+        return;
+    m_retryScheduled = true;
+    m_clock.callAfter(Clock::ms(RetryMs), this, [this] {
+        m_retryScheduled = false;
+        if (!m_finished)
+            m_sink->writeSoon();
+    });
 }
 
 void ChangeLog::tellWhenIdle()
 {
-    if (m_tellScheduled)
+    if (!m_tellsUser)
+        m_failure.clear();
+    if (m_tellScheduled || m_finished || !m_tellsUser)
         return;
     m_tellScheduled = true;
     m_clock.callAfter(0, this, [this] {
         m_tellScheduled = false;
+        if (m_finished)
+            return;
         if (!m_idle || m_idle()) {
             const QString text = std::exchange(m_failure, QString());
             if (!text.isEmpty())
@@ -208,12 +315,58 @@ void ChangeLog::tellWhenIdle()
     });
 }
 
+bool ChangeLog::finish(const QString &recordOutcome)
+{
+    if (m_finished)
+        return m_sink->unwrittenEntries().isEmpty() && m_sink->unwrittenRecords() == 0;
+    settleAwaiting(QString());
+    // A command whose exchange never ended: the program ends with it on the
+    // wire.
+    for (const Exchange &x : std::exchange(m_exchanges, {})) {
+        if (x.key == 0)
+            continue;
+        ChangeEntry e = x.entry;
+        e.outcome = ChangeEntry::Outcome::Interrupted;
+        m_sink->complete(x.key, e);
+    }
+    if (m_record)
+        closeRecord(recordOutcome);
+    m_finished = true;
+    m_sink->flush();
+    m_sink->close();
+    return m_sink->unwrittenEntries().isEmpty() && m_sink->unwrittenRecords() == 0;
+}
+
+QString ChangeLog::unwrittenText() const
+{
+    const qsizetype entries = m_sink->unwrittenEntries().size();
+    const int records = m_sink->unwrittenRecords();
+    if (entries == 0 && records == 0)
+        return QString();
+    const QString what =
+        QStringLiteral("%1 change(s) and %2 calibration record(s)").arg(entries).arg(records);
+    const QString why =
+        m_sink->error().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_sink->error());
+    const QString journal = m_sink->journalPath();
+    if (journal.isEmpty())
+        return QStringLiteral("%1 could not be written to the history of changes %2%3, and could "
+                              "not be kept for later either (%4): they are not recorded.")
+            .arg(what, QDir::toNativeSeparators(m_sink->databasePath()), why,
+                 m_sink->journalProblem());
+    return QStringLiteral("%1 could not be written to the history of changes %2%3. They are kept "
+                          "in %4 and written the next time txsetup or txsetup-cli opens the "
+                          "history.")
+        .arg(what, QDir::toNativeSeparators(m_sink->databasePath()), why,
+             QDir::toNativeSeparators(journal));
+}
+
 void ChangeLog::noteReading(const QString &source, const QString &text, const QString &target,
                             const QString &tolerance)
 {
     CalibrationRecord::Reading r{nowUtcMs(), source, text, target, tolerance};
     if (m_record) {
         m_record->readings.append(r);
+        m_sink->addReading(m_recordKey, r);
         return;
     }
     m_recentReadings.append(r);
@@ -221,17 +374,15 @@ void ChangeLog::noteReading(const QString &source, const QString &text, const QS
         m_recentReadings.removeFirst();
 }
 
-void ChangeLog::trackRecord(const QString &command, const QString &reply, bool ok)
+void ChangeLog::openRecordFor(const QString &command)
 {
     const auto write = ChangeRules::parseWrite(command);
     bool calibrationWrite = false;
     if (write)
         for (int i = 0; i < std::max<qsizetype>(1, write->values.size()); ++i)
             calibrationWrite |= ChangeRules::isCalibrationParameter(write->first + i);
-    const bool store = command == QLatin1String("!SC");
-    if (!m_record && !calibrationWrite)
-        return;
-    if (!m_record) {
+    const bool store = command == QLatin1String(Commands::StoreCalibration);
+    if (!m_record && calibrationWrite) {
         CalibrationRecord r;
         r.startedMs = nowUtcMs();
         r.unitId = m_unitId;
@@ -241,10 +392,12 @@ void ChangeLog::trackRecord(const QString &command, const QString &reply, bool o
             r.values.append({n, knownValue(n).value_or(QString()), QString()});
         r.readings = std::exchange(m_recentReadings, {});
         m_record = r;
+        m_recordKey = m_sink->openRecord(r);
         m_touched.clear();
         m_abortSeen = false;
     }
-    m_abortSeen |= m_utils.DacSetupAbort;
+    if (!m_record)
+        return;
     if (write)
         for (int i = 0; i < std::max<qsizetype>(1, write->values.size()); ++i)
             m_touched.insert(write->first + i);
@@ -258,6 +411,14 @@ void ChangeLog::trackRecord(const QString &command, const QString &reply, bool o
             });
         }
     }
+}
+
+void ChangeLog::trackRecord(const QString &command, const QString &reply, bool ok)
+{
+    if (!m_record)
+        return;
+    m_abortSeen |= m_utils.DacSetupAbort;
+    const bool store = command == QLatin1String(Commands::StoreCalibration);
     if (m_inOperation) {
         m_failureInOperation |= !ok || (store && Transport::isRefusal(reply));
     } else if (!ok) {
@@ -310,7 +471,7 @@ void ChangeLog::endOperation(const QString &outcome)
 
 void ChangeLog::closeRecord(const QString &outcome)
 {
-    if (!m_record)
+    if (!m_record || m_finished)
         return;
     CalibrationRecord r = *std::exchange(m_record, std::nullopt);
     r.endedMs = nowUtcMs();
@@ -323,6 +484,6 @@ void ChangeLog::closeRecord(const QString &outcome)
     r.values.removeIf([](const CalibrationRecord::Value &v) {
         return v.asFound.isEmpty() && v.asLeft.isEmpty();
     });
-    m_pendingRecords.append(r);
-    scheduleFlush(0);
+    m_sink->closeRecord(std::exchange(m_recordKey, 0), r);
+    m_sink->writeSoon();
 }

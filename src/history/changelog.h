@@ -1,5 +1,6 @@
 #pragma once
 
+#include "historysink.h"
 #include "historystore.h"
 
 #include <QMap>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -21,40 +23,59 @@ struct Utils;
 // calibration block.
 //
 // It listens at the transport's one place where commands go out
-// (Transport::exchangeFinished) and learns from the same traffic what it
-// needs: the unit identity from "!U", the firmware issue from "!I", the
-// parameter values from the "!VE n" replies and accepted "!SE" writes. It
-// never sends anything itself.
+// (Transport::commandSent, exchangeFinished, lateReplyTaken) and learns from
+// the same traffic what it needs: the unit identity from "!U", the firmware
+// issue from "!I", the parameter values from the "!VE n" replies and
+// accepted "!SE" writes. It never sends anything itself.
 //
-// The exchange only hands over the entry; the database is written
-// afterwards from the event loop, so the log costs the exchange nothing to
-// speak of. When the database cannot be written, the user is told once
-// (when no exchange is running), the entries stay in memory and are written
-// when the database can be written again.
+// An entry is made (and journalled, see HistorySink) when its command goes
+// out, and completed when its exchange ends: ok, refused ("Error") or
+// failed. A command without a reply line (the load's "!SE") is completed
+// once its late reply is asked for (Transport::takeLateReply), else when the
+// next command goes out or the event loop next runs. A program that ends
+// while a command is on the wire leaves it "interrupted". A repeat of the
+// test level or relay mask last sent ("!T3" every tick) makes no new entry:
+// one entry per change of level.
 //
-// A calibration record opens at the first accepted-or-not "!SE" into the
-// calibration block (parameters 26 to 62) and closes at the next "!SC"
+// The entries reach the database from the sink's writer, never on the
+// caller's thread. When the database cannot be written, the user is told
+// once (when no exchange is running), the entries are kept and written when
+// the database can be written again.
+//
+// A calibration record opens at the first "!SE" into the calibration block
+// (parameters 26 to 62) that goes out, and closes at the next "!SC"
 // (success when the instrument took it), at a failed exchange (failed), or
 // after a minute with no further calibration command (aborted: nothing was
-// stored). As found are the values known from reads before it opened, as
-// left the values known when it closed; the program reads nothing extra for
-// them, so a value no read has shown stays empty. Readings of the meter or
-// the reference port are attached through noteReading().
+// stored); one the program never closed is closed as "interrupted" by the
+// next start. As found are the values known from reads before it opened,
+// as left the values known when it closed; the program reads nothing extra
+// for them, so a value no read has shown stays empty. Readings of the meter
+// or the reference port are attached through noteReading().
 class ChangeLog : public QObject
 {
     Q_OBJECT
 public:
+    // Writes to the database file of store (store itself is left to its
+    // readers) through a LocalHistory: a journal beside it and a writer
+    // thread with its own connection.
     ChangeLog(Clock &clock, Transport &transport, Prompts &prompts, Utils &utils,
               HistoryStore &store, QObject *parent = nullptr);
+    ChangeLog(Clock &clock, Transport &transport, Prompts &prompts, Utils &utils,
+              std::unique_ptr<HistorySink> sink, QObject *parent = nullptr);
+    // finish() when it was not called; what could not be written is told.
     ~ChangeLog() override;
 
     // How the instrument port is named in entries (default: its number).
     void setPortName(std::function<QString()> name) { m_portName = std::move(name); }
-    // The operating-system user (default: USER or USERNAME).
+    // The operating-system user (default: the account the program runs as).
     void setUser(const QString &user) { m_user = user; }
     // Where the program's messages may be shown (default: no exchange or
     // pause running).
     void setIdleTest(std::function<bool()> idle) { m_idle = std::move(idle); }
+    // Whether the log tells the user itself that the history cannot be
+    // written or a file was set aside (default: yes). txsetup-cli reports
+    // both at its end instead.
+    void setTellsUser(bool tells) { m_tellsUser = tells; }
 
     // A line the meter or the reference sent, with the target and tolerance
     // it was taken against where the caller knows them.
@@ -73,9 +94,33 @@ public:
     bool inOperation() const { return m_inOperation; }
 
     // Entries not yet in the database.
-    const QList<ChangeEntry> &pending() const { return m_pending; }
-    // Writes what is pending now; true when nothing is left.
+    QList<ChangeEntry> pending() const { return m_sink->unwrittenEntries(); }
+    // Hands what is complete to the database without waiting.
+    void writeSoon() { m_sink->writeSoon(); }
+    // Writes what is complete and waits for the database (up to its lock
+    // wait): for the end of a program and for tests, never while a window
+    // is live. True when nothing complete is left.
     bool flush();
+    // Waits for what the writer was given, giving it nothing new (tests).
+    void waitForWriter() { m_sink->waitForWriter(); }
+    // Whether the history can be written now (waits for the database as
+    // flush() does); lastError() says why not.
+    bool checkWritable() { return m_sink->checkWritable(); }
+    QString lastError() const { return m_sink->error(); }
+    // Files set aside since last asked, as texts for the user.
+    QStringList takeNotices();
+    const HistorySink &sink() const { return *m_sink; }
+
+    // Ends the log before the program ends: an entry whose exchange has not
+    // ended is interrupted, an open record is closed with recordOutcome,
+    // everything is written (waiting as flush() does) and what cannot be
+    // stays in the journal for the next start. True when all is in the
+    // database; otherwise unwrittenText() says what was kept where. Nothing
+    // is recorded afterwards. (txsetup-cli ending on a signal calls it with
+    // "interrupted".)
+    bool finish(const QString &recordOutcome = QStringLiteral("aborted"));
+    QString unwrittenText() const;
+
     // Closes an open calibration record (as at the end of the program).
     void closeRecord(const QString &outcome);
     bool recordOpen() const { return m_record.has_value(); }
@@ -93,11 +138,28 @@ signals:
     void recordClosed(qint64 id);
 
 private:
+    // A command on the wire; key 0 when it makes no entry.
+    struct Exchange
+    {
+        QString command;
+        qint64 key = 0;
+        ChangeEntry entry;
+    };
+
+    void onCommandSent(const QString &command);
     void onExchange(const QString &command, const QString &reply, bool ok);
+    void onLateReply(const QString &line);
+    Exchange startExchange(const QString &command);
+    void settle(Exchange exchange, const QString &reply, bool ok);
+    void settleAwaiting(const QString &lateReply);
+    void checkPort();
+    bool repeatsTestLevel(const QString &command) const;
     void learn(const QString &command, const QString &reply, bool ok);
     void forgetValues();
-    void scheduleFlush(int delayMs);
+    void onProgress();
+    void scheduleRetry();
     void tellWhenIdle();
+    void openRecordFor(const QString &command);
     void trackRecord(const QString &command, const QString &reply, bool ok);
     void checkRecordIdle();
     QString currentUser() const;
@@ -107,24 +169,32 @@ private:
     Transport &m_transport;
     Prompts &m_prompts;
     Utils &m_utils;
-    HistoryStore &m_store;
+    std::unique_ptr<HistorySink> m_sink;
     std::function<QString()> m_portName;
     std::function<bool()> m_idle;
     QString m_user;
+    QString m_systemUser;
 
     QString m_unitId;
     QString m_firmware;
     int m_port = 0;
     QMap<int, QString> m_values;
+    QString m_lastLevel; // the last "!T" and "!R" that went through
+    QString m_lastMask;
 
-    QList<ChangeEntry> m_pending;
-    QList<CalibrationRecord> m_pendingRecords;
-    bool m_flushScheduled = false;
+    QList<Exchange> m_exchanges; // the innermost last (waits nest)
+    std::optional<Exchange> m_awaitingLate;
+    bool m_finished = false;
+
+    bool m_tellsUser = true;
+    QStringList m_notices;
+    bool m_retryScheduled = false;
     bool m_failureTold = false;
     bool m_tellScheduled = false;
     QString m_failure;
 
     std::optional<CalibrationRecord> m_record;
+    qint64 m_recordKey = 0;
     QSet<int> m_touched;
     bool m_abortSeen = false;
     bool m_inOperation = false;

@@ -37,12 +37,28 @@ QString utcText(qint64 ms)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+QString meaningOfParameter(int parameter)
+{
+    if (parameter < 0 || parameter >= Commands::ParameterCount)
+        return QString();
+    return QString::fromUtf8(Commands::parameter(parameter).meaning);
+}
+
 QString meaningOfCommand(const QString &command)
 {
     const auto w = ChangeRules::parseWrite(command);
-    if (!w || w->first < 0 || w->first >= Commands::ParameterCount)
-        return QString();
-    return QString::fromUtf8(Commands::parameter(w->first).meaning);
+    return w ? meaningOfParameter(w->first) : QString();
+}
+
+QString resultText(ChangeEntry::Outcome outcome)
+{
+    return outcome == ChangeEntry::Outcome::Ok ? QStringLiteral("OK") : outcomeName(outcome);
+}
+
+QString resultText(const QString &storedOutcome)
+{
+    const std::optional<ChangeEntry::Outcome> o = outcomeFromName(storedOutcome);
+    return o ? resultText(*o) : storedOutcome;
 }
 
 QStringList entryHeader()
@@ -63,7 +79,7 @@ QStringList entryFields(const ChangeEntry &e)
             e.command,
             meaningOfCommand(e.command),
             e.reply,
-            e.ok ? QStringLiteral("OK") : QStringLiteral("failed"),
+            resultText(e.outcome),
             e.before};
 }
 
@@ -91,8 +107,7 @@ QByteArray recordCsv(const CalibrationRecord &r)
         csvLine({QStringLiteral("Parameter"), QStringLiteral("Meaning"), QStringLiteral("As found"),
                  QStringLiteral("As left"), QStringLiteral("Changed")});
     for (const CalibrationRecord::Value &v : r.values)
-        out += csvLine({QString::number(v.parameter),
-                        QString::fromUtf8(Commands::parameter(v.parameter).meaning), v.asFound,
+        out += csvLine({QString::number(v.parameter), meaningOfParameter(v.parameter), v.asFound,
                         v.asLeft, v.asFound != v.asLeft ? QStringLiteral("yes") : QString()});
     out += "\r\n";
     out +=
@@ -126,7 +141,7 @@ QString recordHtml(const CalibrationRecord &r)
         html +=
             QStringLiteral("<tr><td>%1</td><td>%2</td>")
                 .arg(v.parameter)
-                .arg(esc(QString::fromUtf8(Commands::parameter(v.parameter).meaning))) +
+                .arg(esc(meaningOfParameter(v.parameter))) +
             cell.arg(esc(v.asFound)) + cell.arg(esc(v.asLeft)) +
             QStringLiteral("<td>%1</td></tr>").arg(changed ? QStringLiteral("CHANGED") : QString());
     }

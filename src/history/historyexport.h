@@ -34,6 +34,13 @@ std::optional<QString> writeRecordPdf(const CalibrationRecord &record, const QSt
 
 // The parameter's meaning for a "!SE" command; empty for other commands.
 QString meaningOfCommand(const QString &command);
+// A parameter's meaning; empty for a number the instrument does not have
+// (a record read back from a damaged or another program's database).
+QString meaningOfParameter(int parameter);
+// The "Result" column: "OK", "refused", "failed", "interrupted"; a stored
+// name the program does not know is shown as it stands.
+QString resultText(ChangeEntry::Outcome outcome);
+QString resultText(const QString &storedOutcome);
 // A time in milliseconds since 1970 UTC as "yyyy-MM-dd HH:mm:ss.zzz" UTC.
 QString utcText(qint64 ms);
 

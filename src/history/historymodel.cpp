@@ -16,7 +16,8 @@ void HistoryModel::select(const QString &connection, const QString &unitId, qint
     // The meaning column is filled in data(); the query gives it a place.
     prepareChangeQuery(q,
                        QStringLiteral("utc_ms, user, port, unit_id, firmware, command,"
-                                      " '' AS meaning, reply, ok, before"),
+                                      " '' AS meaning, reply, %1, before")
+                           .arg(HistoryStore::outcomeSql()),
                        unitId, fromMs, toMs);
     q.setForwardOnly(false);
     q.exec();
@@ -35,7 +36,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
         return HistoryExport::meaningOfCommand(
             QSqlQueryModel::data(this->index(index.row(), Command), role).toString());
     case Result:
-        return raw.toBool() ? QStringLiteral("OK") : QStringLiteral("failed");
+        return HistoryExport::resultText(raw.toString());
     default:
         return raw;
     }

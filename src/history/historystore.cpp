@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,10 +17,17 @@ namespace {
 
 std::atomic<int> g_connections{0};
 
+// SQLite's result codes the store tells apart.
+constexpr int SqliteBusy = 5;
+constexpr int SqliteLocked = 6;
+constexpr int SqliteCorrupt = 11;
+constexpr int SqliteNotADatabase = 26;
+
 const char *const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS changes ("
     " id INTEGER PRIMARY KEY, utc_ms INTEGER NOT NULL, user TEXT, port TEXT, unit_id TEXT,"
-    " firmware TEXT, command TEXT NOT NULL, reply TEXT, ok INTEGER NOT NULL, before TEXT)",
+    " firmware TEXT, command TEXT NOT NULL, reply TEXT, ok INTEGER NOT NULL, before TEXT,"
+    " outcome TEXT)",
     "CREATE INDEX IF NOT EXISTS changes_unit_time ON changes (unit_id, utc_ms)",
     "CREATE INDEX IF NOT EXISTS changes_time ON changes (utc_ms)",
     "CREATE TABLE IF NOT EXISTS records ("
@@ -36,6 +44,26 @@ const char *const kSchema[] = {
     " BEGIN SELECT RAISE(ABORT, 'history entries are kept as written'); END",
 };
 
+// The columns each table of the history must have; a table of the same name
+// without them is another program's.
+struct TableColumns
+{
+    const char *table;
+    QStringList columns;
+};
+const TableColumns kTables[] = {
+    {"changes",
+     {"id", "utc_ms", "user", "port", "unit_id", "firmware", "command", "reply", "ok", "before"}},
+    {"records",
+     {"id", "started_ms", "ended_ms", "unit_id", "firmware", "user", "operation", "outcome"}},
+    {"record_values", {"record_id", "parameter", "as_found", "as_left"}},
+    {"record_readings", {"record_id", "utc_ms", "source", "text", "target", "tolerance"}},
+};
+
+const QString kEntryColumns = QStringLiteral("utc_ms, user, port, unit_id, firmware, command,"
+                                             " reply, %1, before")
+                                  .arg(HistoryStore::outcomeSql());
+
 ChangeEntry entryFrom(const QSqlQuery &q)
 {
     ChangeEntry e;
@@ -46,7 +74,9 @@ ChangeEntry entryFrom(const QSqlQuery &q)
     e.firmware = q.value(4).toString();
     e.command = q.value(5).toString();
     e.reply = q.value(6).toString();
-    e.ok = q.value(7).toBool();
+    // A name the program does not know is no claim that the command went
+    // through.
+    e.outcome = outcomeFromName(q.value(7).toString()).value_or(ChangeEntry::Outcome::Failed);
     e.before = q.value(8).toString();
     return e;
 }
@@ -59,7 +89,42 @@ bool execWith(QSqlQuery &q, std::initializer_list<QVariant> values)
     return q.exec();
 }
 
+QString walOf(const QString &path)
+{
+    return path + QStringLiteral("-wal");
+}
+
 } // namespace
+
+QString outcomeName(ChangeEntry::Outcome outcome)
+{
+    switch (outcome) {
+    case ChangeEntry::Outcome::Ok:
+        return QStringLiteral("ok");
+    case ChangeEntry::Outcome::Refused:
+        return QStringLiteral("refused");
+    case ChangeEntry::Outcome::Failed:
+        return QStringLiteral("failed");
+    case ChangeEntry::Outcome::Interrupted:
+        return QStringLiteral("interrupted");
+    }
+    return QStringLiteral("failed");
+}
+
+std::optional<ChangeEntry::Outcome> outcomeFromName(const QString &name)
+{
+    for (const ChangeEntry::Outcome o :
+         {ChangeEntry::Outcome::Ok, ChangeEntry::Outcome::Refused, ChangeEntry::Outcome::Failed,
+          ChangeEntry::Outcome::Interrupted})
+        if (name == outcomeName(o))
+            return o;
+    return std::nullopt;
+}
+
+QString HistoryStore::outcomeSql()
+{
+    return QStringLiteral("COALESCE(outcome, CASE WHEN ok = 1 THEN 'ok' ELSE 'failed' END)");
+}
 
 void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &unitId, qint64 fromMs,
                         qint64 toMs)
@@ -81,8 +146,8 @@ void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &uni
         q.bindValue(QStringLiteral(":to"), toMs);
 }
 
-HistoryStore::HistoryStore(QString path)
-    : m_path(std::move(path)),
+HistoryStore::HistoryStore(QString path, Mode mode)
+    : m_path(std::move(path)), m_mode(mode),
       m_connection(QStringLiteral("txhistory-%1").arg(g_connections.fetch_add(1)))
 {
 }
@@ -95,12 +160,29 @@ HistoryStore::~HistoryStore()
 QString HistoryStore::defaultPath(bool simulated)
 {
     QString path = qEnvironmentVariable("TXSETUP_HISTORY");
-    if (path.isEmpty())
-        path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-               QStringLiteral("/txsetup/history.sqlite");
-    if (simulated)
-        path.replace(QStringLiteral(".sqlite"), QStringLiteral("-simulated.sqlite"));
-    return path;
+    if (!path.isEmpty()) {
+        if (simulated)
+            path.replace(QStringLiteral(".sqlite"), QStringLiteral("-simulated.sqlite"));
+        return path;
+    }
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/txsetup");
+    const QString name =
+        simulated ? QStringLiteral("history-simulated.sqlite") : QStringLiteral("history.sqlite");
+    const QString target = data + QStringLiteral("/history/") + name;
+    const QString earlier = data + QLatin1Char('/') + name;
+    if (QFile::exists(target) || !QFile::exists(earlier))
+        return target;
+    // The database moves with its WAL (SQLite finds it by the database's
+    // name); the shared-memory index is made again.
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::rename(earlier, target))
+        return earlier;
+    if (QFile::exists(walOf(earlier)) && !QFile::rename(walOf(earlier), walOf(target))) {
+        QFile::rename(target, earlier);
+        return earlier;
+    }
+    QFile::remove(earlier + QStringLiteral("-shm"));
+    return target;
 }
 
 void HistoryStore::closeDatabase()
@@ -113,6 +195,8 @@ void HistoryStore::closeDatabase()
         QSqlDatabase::removeDatabase(m_connection);
     }
     m_open = false;
+    m_databaseFile.reset();
+    m_walFile.reset();
 }
 
 bool HistoryStore::fail(const QString &what)
@@ -126,127 +210,275 @@ QString HistoryStore::takeNotice()
     return std::exchange(m_notice, QString());
 }
 
+HistoryStore::Trouble HistoryStore::troubleOf(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    if (numeric && (code == SqliteBusy || code == SqliteLocked))
+        return Trouble::Busy;
+    if ((numeric && (code == SqliteCorrupt || code == SqliteNotADatabase)) ||
+        error.text().contains(QLatin1String("malformed"), Qt::CaseInsensitive) ||
+        error.text().contains(QLatin1String("not a database"), Qt::CaseInsensitive))
+        return Trouble::Damaged;
+    return Trouble::Other;
+}
+
+bool HistoryStore::filesUnchanged() const
+{
+    if (fileIdentity(m_path) != m_databaseFile)
+        return false;
+    // Before the first write there may be no WAL yet; once the connection
+    // has one, it must be the one there.
+    return !m_walFile || fileIdentity(walOf(m_path)) == m_walFile;
+}
+
+void HistoryStore::noteFiles()
+{
+    m_databaseFile = fileIdentity(m_path);
+    m_walFile = fileIdentity(walOf(m_path));
+}
+
+bool HistoryStore::connectDatabase()
+{
+    QString openError;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_path);
+        // Several benches (txsetup-cli processes) may write at once; a
+        // reader never waits.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
+                                 .arg(m_mode == Mode::Write ? BusyTimeoutMs : 0));
+        if (!db.open())
+            openError = db.lastError().text();
+    } // no copy of the connection may live on when it is removed
+    if (!openError.isEmpty()) {
+        closeDatabase();
+        return fail(openError);
+    }
+    m_open = true;
+    m_databaseFile = fileIdentity(m_path);
+    return true;
+}
+
 bool HistoryStore::open()
 {
-    if (m_open)
+    if (m_open && filesUnchanged())
         return true;
+    // Another file under the path, or the WAL gone: this connection would
+    // read and write a database nobody else sees.
+    closeDatabase();
+    if (m_mode == Mode::Read && !QFile::exists(m_path))
+        return fail(QStringLiteral("No history has been written to %1 yet.")
+                        .arg(QDir::toNativeSeparators(m_path)));
     const QFileInfo info(m_path);
     if (!QDir().mkpath(info.absolutePath()))
         return fail(QStringLiteral("The folder %1 cannot be created.").arg(info.absolutePath()));
     for (int attempt = 0; attempt < 2; ++attempt) {
         closeDatabase();
-        QString openError;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-            db.setDatabaseName(m_path);
-            // Several benches (txsetup-cli processes) may write at once.
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-            if (!db.open())
-                openError = db.lastError().text();
-        } // no copy of the connection may live on when it is removed
-        if (!openError.isEmpty()) {
-            closeDatabase();
-            return fail(openError);
-        }
-        m_open = true;
-        if (createSchema())
-            return true;
-        // A file that is not a database: keep it aside, start afresh.
-        const bool notADatabase =
-            m_error.contains(QLatin1String("not a database"), Qt::CaseInsensitive) ||
-            m_error.contains(QLatin1String("malformed"), Qt::CaseInsensitive);
-        closeDatabase();
-        if (!notADatabase || attempt > 0)
+        if (!connectDatabase())
             return false;
-        const QString aside =
-            m_path + QStringLiteral(".unreadable-") +
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-        if (!QFile::rename(m_path, aside))
-            return fail(QStringLiteral("%1 is not a history database and cannot be moved aside.")
-                            .arg(m_path));
-        QFile::remove(m_path + QStringLiteral("-wal"));
-        QFile::remove(m_path + QStringLiteral("-shm"));
-        m_notice = QStringLiteral("The history file %1 could not be read; it was kept as %2 "
-                                  "and a new one started.")
-                       .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(aside));
+        const Trouble trouble = prepare();
+        if (trouble == Trouble::None) {
+            noteFiles();
+            return true;
+        }
+        if (trouble != Trouble::Damaged || attempt > 0 || m_mode == Mode::Read) {
+            closeDatabase();
+            return false;
+        }
+        if (!setAside())
+            return false;
     }
     return false;
 }
 
-bool HistoryStore::createSchema()
+HistoryStore::Trouble HistoryStore::prepare()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-        return fail(q.lastError().text());
+    if (m_mode == Mode::Read) {
+        // Reads the schema once, so that the WAL this connection uses is
+        // open (and known) from now on.
+        if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return Trouble::None;
+        fail(q.lastError().text());
+        return troubleOf(q.lastError());
+    }
+    // Another program's file is left as it was: looked at before anything
+    // is changed in it.
+    Trouble trouble = checkTables(db, false);
+    if (trouble != Trouble::None)
+        return trouble;
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+        fail(q.lastError().text());
+        return troubleOf(q.lastError());
+    }
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    for (const char *sql : kSchema)
-        if (!q.exec(QString::fromLatin1(sql)))
-            return fail(q.lastError().text());
+    // One writer at a time looks at the tables again and upgrades them.
+    if (!begin(db, trouble))
+        return trouble;
+    trouble = checkTables(db, true);
+    for (const char *sql : kSchema) {
+        if (trouble != Trouble::None)
+            break;
+        if (!q.exec(QString::fromLatin1(sql))) {
+            fail(q.lastError().text());
+            trouble = troubleOf(q.lastError());
+        }
+    }
+    if (trouble == Trouble::None && !db.commit()) {
+        fail(db.lastError().text());
+        trouble = troubleOf(db.lastError());
+    }
+    if (trouble != Trouble::None)
+        db.rollback();
+    return trouble;
+}
+
+HistoryStore::Trouble HistoryStore::checkTables(QSqlDatabase &db, bool upgrade)
+{
+    QSqlQuery q(db);
+    for (const TableColumns &t : kTables) {
+        const QString table = QString::fromLatin1(t.table);
+        if (!q.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?")) ||
+            !execWith(q, {table})) {
+            fail(q.lastError().text());
+            return troubleOf(q.lastError());
+        }
+        if (!q.next())
+            continue; // made below
+        if (q.value(0).toString() != QLatin1String("table")) {
+            fail(QStringLiteral("%1 is not a table of the history").arg(table));
+            return Trouble::Damaged;
+        }
+        // Names come from the list above, never from outside.
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+            fail(q.lastError().text());
+            return troubleOf(q.lastError());
+        }
+        QSet<QString> present;
+        while (q.next())
+            present.insert(q.value(1).toString());
+        for (const QString &column : t.columns) {
+            if (!present.contains(column)) {
+                fail(QStringLiteral("the table %1 has no column %2: it is not the history's")
+                         .arg(table, column));
+                return Trouble::Damaged;
+            }
+        }
+        // Entries written before the outcome was kept: their ok column says it.
+        if (upgrade && table == QLatin1String("changes") &&
+            !present.contains(QStringLiteral("outcome")) &&
+            !q.exec(QStringLiteral("ALTER TABLE changes ADD COLUMN outcome TEXT"))) {
+            fail(q.lastError().text());
+            return troubleOf(q.lastError());
+        }
+    }
+    return Trouble::None;
+}
+
+bool HistoryStore::setAside()
+{
+    // Only the file found unreadable: when another process has moved it
+    // aside already, the one now there is its new database.
+    const std::optional<FileIdentity> found = m_databaseFile;
+    closeDatabase();
+    if (found && fileIdentity(m_path) != found)
+        return true;
+    const QString aside =
+        m_path + QStringLiteral(".unreadable-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    if (!QFile::rename(m_path, aside))
+        return fail(
+            QStringLiteral("%1 is not a history database and cannot be moved aside.").arg(m_path));
+    // What its WAL holds stays with it.
+    if (QFile::exists(walOf(m_path)))
+        QFile::rename(walOf(m_path), walOf(aside));
+    QFile::remove(m_path + QStringLiteral("-shm"));
+    m_notice = QStringLiteral("The history file %1 could not be read; it was kept as %2 "
+                              "and a new one started.")
+                   .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(aside));
     return true;
 }
 
-bool HistoryStore::begin(QSqlDatabase &db)
+bool HistoryStore::begin(QSqlDatabase &db, Trouble &trouble)
 {
     // IMMEDIATE takes the write lock at once, waiting (the busy timeout) for
     // another process's entry to be written: a deferred transaction would be
     // refused at its first insert when another writer came between.
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        trouble = Trouble::None;
         return true;
+    }
     fail(q.lastError().text());
-    m_open = false; // opened afresh on the next try
+    trouble = troubleOf(q.lastError());
     return false;
 }
 
-bool HistoryStore::append(const ChangeEntry &e)
+bool HistoryStore::checkWritable()
 {
     if (!open())
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!begin(db))
+    Trouble trouble = Trouble::None;
+    if (!begin(db, trouble)) {
+        closeDatabase(); // opened afresh on the next try
         return false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO changes (utc_ms, user, port, unit_id, firmware, command,"
-                             " reply, ok, before) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    if (!execWith(q, {e.utcMs, e.user, e.port, e.unitId, e.firmware, e.command, e.reply,
-                      e.ok ? 1 : 0, e.before}) ||
-        !db.commit()) {
-        const QString why = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
-        db.rollback();
-        m_open = false; // opened afresh (closed first) on the next try
-        return fail(why);
     }
+    db.rollback();
     return true;
 }
 
-bool HistoryStore::append(CalibrationRecord &r)
+bool HistoryStore::writeEntry(const ChangeEntry &e, Trouble &trouble)
 {
-    if (!open())
-        return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!begin(db))
+    if (!begin(db, trouble))
+        return false;
+    QSqlQuery q(db);
+    if (q.prepare(QStringLiteral("INSERT INTO changes (utc_ms, user, port, unit_id, firmware,"
+                                 " command, reply, ok, before, outcome)"
+                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
+        execWith(q, {e.utcMs, e.user, e.port, e.unitId, e.firmware, e.command, e.reply,
+                     e.outcome == ChangeEntry::Outcome::Ok ? 1 : 0, e.before,
+                     outcomeName(e.outcome)}) &&
+        db.commit())
+        return true;
+    const QSqlError error = q.lastError().isValid() ? q.lastError() : db.lastError();
+    db.rollback();
+    fail(error.text());
+    trouble = troubleOf(error);
+    return false;
+}
+
+bool HistoryStore::writeRecord(CalibrationRecord &r, Trouble &trouble)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!begin(db, trouble))
         return false;
     QSqlQuery q(db);
     const auto abort = [&] {
-        const QString why = q.lastError().text();
+        const QSqlError error = q.lastError().isValid() ? q.lastError() : db.lastError();
         db.rollback();
-        m_open = false; // opened afresh (closed first) on the next try
-        return fail(why);
+        fail(error.text());
+        trouble = troubleOf(error);
+        return false;
     };
-    q.prepare(QStringLiteral("INSERT INTO records (started_ms, ended_ms, unit_id, firmware, user,"
-                             " operation, outcome) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    if (!execWith(q,
+    if (!q.prepare(QStringLiteral("INSERT INTO records (started_ms, ended_ms, unit_id, firmware,"
+                                  " user, operation, outcome) VALUES (?, ?, ?, ?, ?, ?, ?)")) ||
+        !execWith(q,
                   {r.startedMs, r.endedMs, r.unitId, r.firmware, r.user, r.operation, r.outcome}))
         return abort();
     const qint64 id = q.lastInsertId().toLongLong();
-    q.prepare(QStringLiteral("INSERT INTO record_values (record_id, parameter, as_found, as_left)"
-                             " VALUES (?, ?, ?, ?)"));
+    if (!q.prepare(QStringLiteral("INSERT INTO record_values (record_id, parameter, as_found,"
+                                  " as_left) VALUES (?, ?, ?, ?)")))
+        return abort();
     for (const CalibrationRecord::Value &v : std::as_const(r.values))
         if (!execWith(q, {id, v.parameter, v.asFound, v.asLeft}))
             return abort();
-    q.prepare(QStringLiteral("INSERT INTO record_readings (record_id, utc_ms, source, text, target,"
-                             " tolerance) VALUES (?, ?, ?, ?, ?, ?)"));
+    if (!q.prepare(QStringLiteral("INSERT INTO record_readings (record_id, utc_ms, source, text,"
+                                  " target, tolerance) VALUES (?, ?, ?, ?, ?, ?)")))
+        return abort();
     for (const CalibrationRecord::Reading &g : std::as_const(r.readings))
         if (!execWith(q, {id, g.utcMs, g.source, g.text, g.target, g.tolerance}))
             return abort();
@@ -256,26 +488,94 @@ bool HistoryStore::append(CalibrationRecord &r)
     return true;
 }
 
-QList<ChangeEntry> HistoryStore::entries(const QString &unitId, qint64 fromMs, qint64 toMs) const
+bool HistoryStore::contains(const ChangeEntry &e)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    return q.prepare(QStringLiteral("SELECT 1 FROM changes WHERE utc_ms = ? AND command = ? AND"
+                                    " port IS ? AND user IS ? LIMIT 1")) &&
+           execWith(q, {e.utcMs, e.command, e.port, e.user}) && q.next();
+}
+
+bool HistoryStore::contains(const CalibrationRecord &r, qint64 &id)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.prepare(QStringLiteral("SELECT id FROM records WHERE started_ms = ? AND ended_ms = ?"
+                                  " AND user IS ? AND operation IS ? LIMIT 1")) ||
+        !execWith(q, {r.startedMs, r.endedMs, r.user, r.operation}) || !q.next())
+        return false;
+    id = q.value(0).toLongLong();
+    return true;
+}
+
+bool HistoryStore::append(const ChangeEntry &e)
+{
+    if (m_mode != Mode::Write)
+        return fail(QStringLiteral("The history is open for reading only."));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!open())
+            return false;
+        Trouble trouble = Trouble::None;
+        if (writeEntry(e, trouble)) {
+            if (filesUnchanged())
+                return true;
+            // The WAL was removed while the entry went into it: look for it
+            // in the database as it is now.
+            if (open() && contains(e))
+                return true;
+            continue;
+        }
+        if (trouble == Trouble::Busy)
+            return false;
+        // Opened afresh for the next try, the file moved aside first when it
+        // is damaged.
+        if (trouble == Trouble::Damaged && !setAside())
+            return false;
+        closeDatabase();
+    }
+    return false;
+}
+
+bool HistoryStore::append(CalibrationRecord &r)
+{
+    if (m_mode != Mode::Write)
+        return fail(QStringLiteral("The history is open for reading only."));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!open())
+            return false;
+        Trouble trouble = Trouble::None;
+        if (writeRecord(r, trouble)) {
+            if (filesUnchanged())
+                return true;
+            if (open() && contains(r, r.id))
+                return true;
+            continue;
+        }
+        if (trouble == Trouble::Busy)
+            return false;
+        if (trouble == Trouble::Damaged && !setAside())
+            return false;
+        closeDatabase();
+    }
+    return false;
+}
+
+QList<ChangeEntry> HistoryStore::entries(const QString &unitId, qint64 fromMs, qint64 toMs)
 {
     QList<ChangeEntry> out;
-    if (!m_open)
+    if (!open())
         return out;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    prepareChangeQuery(q,
-                       QStringLiteral("utc_ms, user, port, unit_id, firmware, command, reply, ok,"
-                                      " before"),
-                       unitId, fromMs, toMs);
+    prepareChangeQuery(q, kEntryColumns, unitId, fromMs, toMs);
     if (q.exec())
         while (q.next())
             out << entryFrom(q);
     return out;
 }
 
-QList<CalibrationRecord> HistoryStore::records(const QString &unitId) const
+QList<CalibrationRecord> HistoryStore::records(const QString &unitId)
 {
     QList<CalibrationRecord> out;
-    if (!m_open)
+    if (!open())
         return out;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(unitId.isEmpty() ? QStringLiteral("SELECT id FROM records ORDER BY id DESC")
@@ -294,15 +594,15 @@ QList<CalibrationRecord> HistoryStore::records(const QString &unitId) const
     return out;
 }
 
-std::optional<CalibrationRecord> HistoryStore::record(qint64 id) const
+std::optional<CalibrationRecord> HistoryStore::record(qint64 id)
 {
-    if (!m_open)
+    if (!open())
         return std::nullopt;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT started_ms, ended_ms, unit_id, firmware, user, operation,"
-                             " outcome FROM records WHERE id = ?"));
-    if (!execWith(q, {id}) || !q.next())
+    if (!q.prepare(QStringLiteral("SELECT started_ms, ended_ms, unit_id, firmware, user,"
+                                  " operation, outcome FROM records WHERE id = ?")) ||
+        !execWith(q, {id}) || !q.next())
         return std::nullopt;
     CalibrationRecord r;
     r.id = id;
@@ -313,15 +613,21 @@ std::optional<CalibrationRecord> HistoryStore::record(qint64 id) const
     r.user = q.value(4).toString();
     r.operation = q.value(5).toString();
     r.outcome = q.value(6).toString();
-    q.prepare(QStringLiteral("SELECT parameter, as_found, as_left FROM record_values"
-                             " WHERE record_id = ? ORDER BY parameter"));
-    if (execWith(q, {id}))
-        while (q.next())
-            r.values << CalibrationRecord::Value{q.value(0).toInt(), q.value(1).toString(),
+    if (q.prepare(QStringLiteral("SELECT parameter, as_found, as_left FROM record_values"
+                                 " WHERE record_id = ? ORDER BY parameter")) &&
+        execWith(q, {id})) {
+        while (q.next()) {
+            // Any number may stand here in another program's file; the
+            // readers of a record look each one up with care.
+            bool number = false;
+            const int parameter = q.value(0).toInt(&number);
+            r.values << CalibrationRecord::Value{number ? parameter : -1, q.value(1).toString(),
                                                  q.value(2).toString()};
-    q.prepare(QStringLiteral("SELECT utc_ms, source, text, target, tolerance FROM record_readings"
-                             " WHERE record_id = ? ORDER BY rowid"));
-    if (execWith(q, {id}))
+        }
+    }
+    if (q.prepare(QStringLiteral("SELECT utc_ms, source, text, target, tolerance FROM"
+                                 " record_readings WHERE record_id = ? ORDER BY rowid")) &&
+        execWith(q, {id}))
         while (q.next())
             r.readings << CalibrationRecord::Reading{q.value(0).toLongLong(), q.value(1).toString(),
                                                      q.value(2).toString(), q.value(3).toString(),

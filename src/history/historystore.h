@@ -1,29 +1,45 @@
 #pragma once
 
+#include "platform/fileidentity.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 class QSqlDatabase;
-
+class QSqlError;
 class QSqlQuery;
 
 // One command that changed an instrument, as the change log keeps it.
 struct ChangeEntry
 {
-    qint64 utcMs = 0; // milliseconds since 1970-01-01 UTC
+    // How its exchange ended.
+    enum class Outcome {
+        Ok,          // the instrument took it
+        Refused,     // the instrument answered "Error"
+        Failed,      // the exchange failed (no echo, no reply): not known to be taken
+        Interrupted, // the program ended while the command was on the wire
+    };
+
+    qint64 utcMs = 0; // when the command went out, milliseconds since 1970-01-01 UTC
     QString user;     // the operating-system user
     QString port;     // the instrument port as the user knows it ("1", "/dev/ttyUSB0")
     QString unitId;   // as last identified; empty when not known
     QString firmware; // as last identified, without its CR; empty when not known
     QString command;  // as sent, without its CR
     QString reply;    // the reply line without its CR; empty when none
-    bool ok = false;  // the exchange succeeded (a refusal counts as succeeded)
+    Outcome outcome = Outcome::Failed;
     // For "!SE": the values the parameters held before, as the program knew
     // them from a read, blank-separated, "?" where not known; empty otherwise.
     QString before;
 };
+
+// "ok", "refused", "failed", "interrupted": the outcome as the database and
+// the journal keep it.
+QString outcomeName(ChangeEntry::Outcome outcome);
+// The outcome a stored name stands for; empty for any other text.
+std::optional<ChangeEntry::Outcome> outcomeFromName(const QString &name);
 
 // A calibration record: the calibration parameters as found and as left
 // around one operation that changed them, the readings of the meter or the
@@ -51,7 +67,7 @@ struct CalibrationRecord
     QString firmware;
     QString user;
     QString operation;
-    QString outcome; // "success", "aborted", "failed"
+    QString outcome; // "success", "aborted", "failed", "interrupted"
     QList<Value> values;
     QList<Reading> readings;
 };
@@ -63,33 +79,53 @@ void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &uni
                         qint64 toMs);
 
 // The history database: SQLite through Qt SQL, one file in WAL mode, one
-// transaction per entry, entries never altered once written.
+// transaction per entry, entries never altered once written. One store is one
+// connection, used from the thread that opened it: the change log writes
+// through a store of its own on its writer thread (Mode::Write), the history
+// window reads through another (Mode::Read), which never waits for a lock.
 //
 // A file that cannot be opened or written is reported by the calls' results
 // and lastError(); the caller keeps what could not be written and tries
-// again. A file that is not a database at all is moved aside (renamed with
-// ".unreadable-<time>") and a new one started, so neither the old contents
-// nor new entries are lost.
+// again. A file that is no history database (not a database, a damaged page,
+// a table of one of its names that is not its own) is moved aside (renamed
+// with ".unreadable-<time>") and a new one started, so neither the old
+// contents nor new entries are lost; takeNotice() says so once.
+//
+// Before each use the store looks whether the path still names the file it
+// opened and whether the WAL it opened is still there (another process that
+// found no lock of this one may have removed it, or the file may have been
+// moved aside); if not, it opens the database afresh, and an entry whose
+// write may have gone into a removed WAL is looked for and written again.
 class HistoryStore
 {
 public:
-    explicit HistoryStore(QString path);
+    enum class Mode {
+        Write, // creates and upgrades the tables, waits up to BusyTimeoutMs for a lock
+        Read,  // reads only, never waits for a lock, never makes or moves a file
+    };
+    static constexpr int BusyTimeoutMs = 5000;
+
+    explicit HistoryStore(QString path, Mode mode = Mode::Write);
     ~HistoryStore();
     HistoryStore(const HistoryStore &) = delete;
     HistoryStore &operator=(const HistoryStore &) = delete;
 
     // The default place, shared by txsetup and txsetup-cli: the environment
-    // variable TXSETUP_HISTORY when set, else "txsetup/history.sqlite" in
-    // the user's data folder (history-simulated.sqlite for a simulated
-    // instrument, so a demonstration never mixes with real instruments).
+    // variable TXSETUP_HISTORY when set, else "txsetup/history/history.sqlite"
+    // in the user's data folder (history-simulated.sqlite for a simulated
+    // instrument, so a demonstration never mixes with real instruments). The
+    // folder holds the history and nothing else, so that no file dialog of
+    // the program ever lists it. A database at the earlier default place
+    // ("txsetup/history.sqlite") is moved into it the first time.
     static QString defaultPath(bool simulated = false);
 
     QString path() const { return m_path; }
     // The Qt SQL connection name (for readers such as the history window).
     QString connectionName() const { return m_connection; }
 
-    // Opens (and creates) the database when it is not open. False with
-    // lastError() when that fails.
+    // Opens (and, in Mode::Write, creates or upgrades) the database unless it
+    // is open on the file the path names. False with lastError() when that
+    // fails.
     bool open();
     bool isOpen() const { return m_open; }
     QString lastError() const { return m_error; }
@@ -100,22 +136,49 @@ public:
     // Writes a record with its values and readings in one transaction; its
     // id is set on success.
     bool append(CalibrationRecord &record);
+    // Whether an entry can be written now: takes the write lock (waiting as
+    // a write would) and lets it go again, writing nothing.
+    bool checkWritable();
 
-    // Readers, newest first.
+    // Readers, newest first. Everything read back is taken as outside input
+    // (another program's file, a damaged one): nothing read can make the
+    // program fail.
     QList<ChangeEntry> entries(const QString &unitId = QString(), qint64 fromMs = 0,
-                               qint64 toMs = 0) const;
-    QList<CalibrationRecord> records(const QString &unitId = QString()) const;
-    std::optional<CalibrationRecord> record(qint64 id) const;
+                               qint64 toMs = 0);
+    QList<CalibrationRecord> records(const QString &unitId = QString());
+    std::optional<CalibrationRecord> record(qint64 id);
+
+    // The outcome of an entry as SQL reads it: the outcome column, or for an
+    // entry written before it existed its ok column (1 "ok", 0 "failed").
+    static QString outcomeSql();
 
 private:
-    bool createSchema();
-    bool begin(QSqlDatabase &db);
+    enum class Trouble { None, Busy, Damaged, Other };
+    static Trouble troubleOf(const QSqlError &error);
+
+    bool connectDatabase();
+    Trouble prepare();
+    // Whether the tables there are the history's; upgrade: add what an
+    // earlier version did not have.
+    Trouble checkTables(QSqlDatabase &db, bool upgrade);
+    bool begin(QSqlDatabase &db, Trouble &trouble);
     void closeDatabase();
     bool fail(const QString &what);
+    bool filesUnchanged() const;
+    void noteFiles();
+    bool setAside();
+    bool contains(const ChangeEntry &entry);
+    bool contains(const CalibrationRecord &record, qint64 &id);
+    bool writeEntry(const ChangeEntry &entry, Trouble &trouble);
+    bool writeRecord(CalibrationRecord &record, Trouble &trouble);
 
     QString m_path;
+    Mode m_mode;
     QString m_connection;
     QString m_error;
     QString m_notice;
     bool m_open = false;
+    // The files the connection opened.
+    std::optional<FileIdentity> m_databaseFile;
+    std::optional<FileIdentity> m_walFile;
 };

@@ -137,10 +137,13 @@ void HistoryWindow::showEvent(QShowEvent *event)
 
 void HistoryWindow::refresh()
 {
-    // What the log still holds in memory goes in first, when it can.
-    m_log.flush();
+    // What the log still holds goes to the database, without waiting for it:
+    // the window shows what the database holds now.
+    m_log.writeSoon();
+    // The rows go before the store may open the database afresh (a file
+    // replaced meanwhile): no query outlives its connection.
+    m_model->clear();
     if (!m_store.open()) {
-        m_model->clear();
         lstRecords->clear();
         return;
     }

@@ -49,6 +49,7 @@ bool Transport::SendCommandEcho(const QString &text)
         fFailRx = true;
         return false;
     }
+    emit commandSent(text);
     ReadReplyLine();
     if (!fFailRx && Buffer == text + QLatin1Char(CR))
         return true;
@@ -182,9 +183,13 @@ bool Transport::isRefusal(const QString &reply)
 
 QString Transport::takeLateReply()
 {
-    if (!m_port.isOpen() || m_port.bytesWaiting() <= 0)
-        return {};
-    const QByteArray waiting = m_port.readAll();
-    const qsizetype end = waiting.indexOf(CR);
-    return end < 0 ? QString() : QString::fromLatin1(waiting.left(end + 1));
+    QString line;
+    if (m_port.isOpen() && m_port.bytesWaiting() > 0) {
+        const QByteArray waiting = m_port.readAll();
+        const qsizetype end = waiting.indexOf(CR);
+        if (end >= 0)
+            line = QString::fromLatin1(waiting.left(end + 1));
+    }
+    emit lateReplyTaken(line);
+    return line;
 }

@@ -93,6 +93,15 @@ signals:
     // where commands go out, after the last try; listeners (the change log)
     // must be cheap, as the caller's next command waits for them.
     void exchangeFinished(const QString &command, const QString &reply, bool ok);
+    // A command has gone out (written to the port, without its CR), once per
+    // try; emitted from the same one place, after the write, so the wire and
+    // its timing are those without a listener. Listeners (the change log)
+    // must be cheap: the echo is already on its way.
+    void commandSent(const QString &command);
+    // takeLateReply() was asked: the line it returned (empty when none came
+    // whole). For a command without a reply line this is where a refusal
+    // shows, after exchangeFinished.
+    void lateReplyTaken(const QString &line);
     // See Fault; attempt is the try's number (1 to 5), 0 outside a retry loop.
     void exchangeFault(Transport::Fault what, int attempt);
 

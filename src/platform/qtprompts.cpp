@@ -3,8 +3,46 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QInputDialog>
 #include <QMessageBox>
+
+namespace {
+
+// Icons and types from the name and the kind of entry only: nothing is read.
+class NameOnlyIconProvider final : public QFileIconProvider
+{
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo &info) const override
+    {
+        return QFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File")
+                                : suffix.toUpper() + QStringLiteral(" File");
+    }
+};
+
+} // namespace
+
+QtPrompts::QtPrompts() : m_icons(std::make_unique<NameOnlyIconProvider>()) {}
+
+QtPrompts::~QtPrompts() = default;
+
+void QtPrompts::prepareFileDialog(QFileDialog &dialog) const
+{
+#ifndef Q_OS_WIN
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(m_icons.get());
+#else
+    Q_UNUSED(dialog);
+#endif
+}
 
 Prompts::Answer QtPrompts::message(const Message &m)
 {
@@ -97,21 +135,25 @@ static QString startPath(const Prompts::FileRequest &r)
 
 std::optional<QString> QtPrompts::openFile(const FileRequest &r)
 {
-    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), r.title,
-                                                      startPath(r), qtFilter(r.filter));
-    if (path.isEmpty())
+    QFileDialog dialog(QApplication::activeWindow(), r.title, startPath(r), qtFilter(r.filter));
+    prepareFileDialog(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return path;
+    return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QString> QtPrompts::saveFile(const FileRequest &r)
 {
-    // QFileDialog asks before replacing an existing file.
-    const QFileDialog::Options options =
-        r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
-    const QString path = QFileDialog::getSaveFileName(
-        QApplication::activeWindow(), r.title, startPath(r), qtFilter(r.filter), nullptr, options);
-    if (path.isEmpty())
+    QFileDialog dialog(QApplication::activeWindow(), r.title, startPath(r), qtFilter(r.filter));
+    prepareFileDialog(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog asks before replacing an existing file.
+    if (!r.confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return path;
+    return dialog.selectedFiles().constFirst();
 }

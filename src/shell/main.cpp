@@ -137,10 +137,16 @@ int main(int argc, char *argv[])
 
     // The history of changes (a simulated instrument keeps its own).
     const bool simulated = simInstrument != nullptr;
-    HistoryStore history(HistoryStore::defaultPath(simulated));
+    // The window reads it; the log writes it from a thread of its own.
+    HistoryStore history(HistoryStore::defaultPath(simulated), HistoryStore::Mode::Read);
     ChangeLog changeLog(clock, transport, prompts, utils, history);
     if (simulated)
         changeLog.setPortName([] { return QStringLiteral("simulated"); });
+    // The program never ends with entries unwritten and nothing said.
+    const auto endHistory = [&] {
+        if (!changeLog.finish())
+            prompts.tell(changeLog.unwrittenText(), Prompts::Icon::Warning);
+    };
 
     Form1 form(services);
     form.attachHistory(history, changeLog);
@@ -153,6 +159,7 @@ int main(int argc, char *argv[])
         // program all the same, at once.
         MSComm1->close();
         MSComm2->close();
+        endHistory();
         std::exit(0);
     });
     form.Form_Load(*launchArguments);
@@ -160,5 +167,7 @@ int main(int argc, char *argv[])
         return saveFileAt(record, launchArguments->toUtf8()) ? 1 : 0;
     }
     form.show();
-    return app.exec();
+    const int code = app.exec();
+    endHistory();
+    return code;
 }
