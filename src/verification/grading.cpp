@@ -110,8 +110,10 @@ QString decisionRuleWords(DecisionRule rule)
 
 Verdict decide(double error, const Limits &limits, double u, DecisionRule rule)
 {
-    // How far the error stands inside its limit (negative: outside).
-    const double margin = error >= 0 ? limits.above - error : limits.below + error;
+    // How far the error stands inside the nearer limit (negative: outside).
+    // Both sides count: with the guard band an error of 0 is only a
+    // conditional pass when U is wider than one side of the tolerance.
+    const double margin = std::min(limits.above - error, limits.below + error);
     if (rule == DecisionRule::SimpleAcceptance || u <= 0)
         return margin >= -OnLimit ? Verdict::Pass : Verdict::Fail;
     if (margin >= u - OnLimit)

@@ -92,9 +92,16 @@ bool plausibleUnit(QStringView unit)
             c.unicode() == 0x7f)
             return false;
     }
-    // "2 3Pa" is no unit "3Pa".
+    // "2 3Pa" is no unit "3Pa", nor "1e3Pa" one of "e3Pa".
     const QChar first = unit.front();
-    return !first.isDigit() && first != QLatin1Char('.') && first != QLatin1Char(',');
+    if (first.isDigit() || first == QLatin1Char('.') || first == QLatin1Char(','))
+        return false;
+    if ((first == QLatin1Char('e') || first == QLatin1Char('E')) && unit.size() > 1) {
+        const QChar next = unit[1];
+        if (next.isDigit() || next == QLatin1Char('+') || next == QLatin1Char('-'))
+            return false;
+    }
+    return true;
 }
 
 bool same(QStringView a, const char *b)

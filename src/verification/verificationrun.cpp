@@ -221,7 +221,8 @@ void VerificationRun::checkRatios()
         }
     }
     const auto warnIf = [&](const ReferenceRecord *r, double ratio) {
-        if (!r || !(ratio < MinimumRatio))
+        // 4:1 itself, whatever the last bit of the arithmetic, is enough.
+        if (!r || !(ratio < MinimumRatio * (1 - 1e-9)))
             return;
         const QString text = Texts::lowRatio(*r, ratio);
         m_record.warnings << text;
