@@ -148,10 +148,12 @@ private slots:
 
         const QJsonArray points = o["points"].toArray();
         QCOMPARE(points.size(), 9);
-        const QStringList fields{"index",         "direction",      "target",
-                                 "applied",       "reading",        "error_pct_span",
-                                 "output",        "output_unit",    "output_expected",
-                                 "output_error_pct_span", "u_k2_pct_span", "verdict"};
+        const QStringList fields{"index",           "direction",
+                                 "target",          "applied",
+                                 "reading",         "error_pct_span",
+                                 "output",          "output_unit",
+                                 "output_expected", "output_error_pct_span",
+                                 "u_k2_pct_span",   "verdict"};
         for (const QJsonValue &v : points) {
             const QJsonObject p = v.toObject();
             for (const QString &f : fields)
@@ -244,7 +246,8 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing") << "no-such-key.pem" << "cannot be read";
+        QTest::newRow("missing") << "no-such-key.pem"
+                                 << "cannot be read";
         QTest::newRow("with a pass phrase") << "test-key-with-passphrase.pem"
                                             << "holds no unencrypted Ed25519 private key";
         QTest::newRow("not Ed25519") << "test-ec-key.pem"

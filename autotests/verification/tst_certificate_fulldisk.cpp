@@ -35,10 +35,9 @@ private slots:
         const Certificate::Signing signing{true, SigningKey::load(key, &error)->fingerprint()};
         const QDate issued(2026, 3, 11);
         // Room for the certificate and its signature, not for the JSON.
-        const qint64 pdfPages =
-            (Certificate::certificatePdf(record, issued, signing).size() + SmallDisk::PageSize -
-             1) /
-            SmallDisk::PageSize;
+        const qint64 pdfPages = (Certificate::certificatePdf(record, issued, signing).size() +
+                                 SmallDisk::PageSize - 1) /
+                                SmallDisk::PageSize;
         QVERIFY(disk.fill((pdfPages + 1) * SmallDisk::PageSize));
 
         Certificate::CountingSequence numbers("VC-");

@@ -36,29 +36,40 @@ private slots:
         QTest::addColumn<QString>("canonical");
         const int span = int(Kind::PercentSpan), rdg = int(Kind::PercentReading),
                   abs = int(Kind::Absolute);
-        QTest::newRow("% of span") << "0.25%span" << true << 0.25 << span << 0.25 << "" << "0.25%span";
+        QTest::newRow("% of span") << "0.25%span" << true << 0.25 << span << 0.25 << ""
+                                   << "0.25%span";
         QTest::newRow("% of reading") << "0.5%reading" << true << 0.5 << rdg << 0.5 << ""
                                       << "0.5%reading";
-        QTest::newRow("absolute") << "2Pa" << true << 2.0 << abs << 2.0 << "Pa" << "2Pa";
+        QTest::newRow("absolute") << "2Pa" << true << 2.0 << abs << 2.0 << "Pa"
+                                  << "2Pa";
         QTest::newRow("unit of two words") << "0.5 mm H2O" << true << 0.5 << abs << 0.5 << "mm H2O"
                                            << "0.5mm H2O";
-        QTest::newRow("plus-minus, blanks, case") << "\u00b1 0.25 % SPAN" << true << 0.25 << span
-                                                  << 0.25 << "" << "0.25%span";
+        QTest::newRow("plus-minus, blanks, case")
+            << "\u00b1 0.25 % SPAN" << true << 0.25 << span << 0.25 << ""
+            << "0.25%span";
         QTest::newRow("comma decimal") << "0,25%span" << true << 0.25 << span << 0.25 << ""
                                        << "0.25%span";
         QTest::newRow("asymmetric") << "+0.3%span/-0.2%span" << true << 0.3 << span << 0.2 << ""
                                     << "+0.3%span/-0.2%span";
-        QTest::newRow("asymmetric, below first") << "-0.2%span/+0.3%span" << true << 0.3 << span
-                                                 << 0.2 << "" << "+0.3%span/-0.2%span";
-        QTest::newRow("one side only") << "+0.3%span" << false << 0.0 << 0 << 0.0 << "" << "";
-        QTest::newRow("two upper sides") << "+0.3%span/+0.2%span" << false << 0.0 << 0 << 0.0
-                                         << "" << "";
-        QTest::newRow("no number") << "%span" << false << 0.0 << 0 << 0.0 << "" << "";
-        QTest::newRow("unknown percent") << "0.25%FS" << false << 0.0 << 0 << 0.0 << "" << "";
-        QTest::newRow("no unit") << "2" << false << 0.0 << 0 << 0.0 << "" << "";
-        QTest::newRow("two points") << "0.2.5%span" << false << 0.0 << 0 << 0.0 << "" << "";
-        QTest::newRow("exponent") << "1e3Pa" << false << 0.0 << 0 << 0.0 << "" << "";
-        QTest::newRow("empty") << "" << false << 0.0 << 0 << 0.0 << "" << "";
+        QTest::newRow("asymmetric, below first")
+            << "-0.2%span/+0.3%span" << true << 0.3 << span << 0.2 << ""
+            << "+0.3%span/-0.2%span";
+        QTest::newRow("one side only") << "+0.3%span" << false << 0.0 << 0 << 0.0 << ""
+                                       << "";
+        QTest::newRow("two upper sides") << "+0.3%span/+0.2%span" << false << 0.0 << 0 << 0.0 << ""
+                                         << "";
+        QTest::newRow("no number") << "%span" << false << 0.0 << 0 << 0.0 << ""
+                                   << "";
+        QTest::newRow("unknown percent") << "0.25%FS" << false << 0.0 << 0 << 0.0 << ""
+                                         << "";
+        QTest::newRow("no unit") << "2" << false << 0.0 << 0 << 0.0 << ""
+                                 << "";
+        QTest::newRow("two points") << "0.2.5%span" << false << 0.0 << 0 << 0.0 << ""
+                                    << "";
+        QTest::newRow("exponent") << "1e3Pa" << false << 0.0 << 0 << 0.0 << ""
+                                  << "";
+        QTest::newRow("empty") << "" << false << 0.0 << 0 << 0.0 << ""
+                               << "";
     }
     void toleranceTexts()
     {
@@ -118,7 +129,8 @@ private slots:
         QTest::addColumn<double>("above");
         QTest::addColumn<double>("below");
         QTest::newRow("% span") << "0.25%span" << 0.0 << 500.0 << 250.0 << 0.25 << 0.25;
-        QTest::newRow("% reading at half") << "0.5%reading" << 0.0 << 500.0 << 250.0 << 0.25 << 0.25;
+        QTest::newRow("% reading at half")
+            << "0.5%reading" << 0.0 << 500.0 << 250.0 << 0.25 << 0.25;
         QTest::newRow("% reading at full") << "0.5%reading" << 0.0 << 500.0 << 500.0 << 0.5 << 0.5;
         QTest::newRow("% reading at zero") << "0.5%reading" << 0.0 << 500.0 << 0.0 << 0.0 << 0.0;
         QTest::newRow("% reading of a negative value")
@@ -126,8 +138,8 @@ private slots:
         QTest::newRow("absolute") << "2Pa" << 0.0 << 500.0 << 100.0 << 0.4 << 0.4;
         QTest::newRow("absolute, falling span") << "2Pa" << 500.0 << 0.0 << 100.0 << 0.4 << 0.4;
         QTest::newRow("asymmetric") << "+0.3%span/-0.1%span" << 0.0 << 500.0 << 0.0 << 0.3 << 0.1;
-        QTest::newRow("asymmetric kinds") << "+2Pa/-0.5%reading" << 0.0 << 500.0 << 400.0 << 0.4
-                                          << 0.4;
+        QTest::newRow("asymmetric kinds")
+            << "+2Pa/-0.5%reading" << 0.0 << 500.0 << 400.0 << 0.4 << 0.4;
     }
     void limits()
     {
@@ -167,8 +179,8 @@ private slots:
         QTest::newRow("guard, U inside the lower limit") << -0.05 << guard << Verdict::Pass;
         QTest::newRow("guard, near the lower limit") << -0.08 << guard << Verdict::ConditionalPass;
         QTest::newRow("guard, below the lower limit") << -0.12 << guard << Verdict::ConditionalFail;
-        QTest::newRow("guard, U below the lower limit") << -0.15 << guard
-                                                        << Verdict::ConditionalFail;
+        QTest::newRow("guard, U below the lower limit")
+            << -0.15 << guard << Verdict::ConditionalFail;
         QTest::newRow("guard, far below") << -0.2 << guard << Verdict::Fail;
     }
     void decisions()
@@ -204,22 +216,22 @@ private slots:
         QTest::addColumn<double>("output");
         QTest::addColumn<double>("expected");
         QTest::addColumn<double>("errorPct");
-        QTest::newRow("rising, 4-20 mA") << 0.0 << 500.0 << false << 4.0 << 20.0 << 250.0 << 12.08
-                                         << 12.0 << 0.5;
-        QTest::newRow("falling span, 4-20 mA") << 500.0 << 0.0 << false << 4.0 << 20.0 << 125.0
-                                               << 16.0 << 16.0 << 0.0;
-        QTest::newRow("falling span, low output") << 500.0 << 0.0 << false << 4.0 << 20.0 << 500.0
-                                                  << 3.92 << 4.0 << -0.5;
-        QTest::newRow("span through zero") << -250.0 << 250.0 << false << 0.0 << 10.0 << 0.0
-                                           << 5.0 << 5.0 << 0.0;
-        QTest::newRow("square root at a quarter") << 0.0 << 500.0 << true << 4.0 << 20.0 << 125.0
-                                                  << 12.0 << 12.0 << 0.0;
-        QTest::newRow("square root at 1 %, high") << 0.0 << 500.0 << true << 4.0 << 20.0 << 5.0
-                                                  << 5.76 << 5.6 << 1.0;
-        QTest::newRow("square root below zero") << 0.0 << 500.0 << true << 4.0 << 20.0 << -5.0
-                                                << 4.0 << 4.0 << 0.0;
-        QTest::newRow("bipolar voltage") << 0.0 << 500.0 << false << -10.0 << 10.0 << 375.0
-                                         << 5.1 << 5.0 << 0.5;
+        QTest::newRow("rising, 4-20 mA")
+            << 0.0 << 500.0 << false << 4.0 << 20.0 << 250.0 << 12.08 << 12.0 << 0.5;
+        QTest::newRow("falling span, 4-20 mA")
+            << 500.0 << 0.0 << false << 4.0 << 20.0 << 125.0 << 16.0 << 16.0 << 0.0;
+        QTest::newRow("falling span, low output")
+            << 500.0 << 0.0 << false << 4.0 << 20.0 << 500.0 << 3.92 << 4.0 << -0.5;
+        QTest::newRow("span through zero")
+            << -250.0 << 250.0 << false << 0.0 << 10.0 << 0.0 << 5.0 << 5.0 << 0.0;
+        QTest::newRow("square root at a quarter")
+            << 0.0 << 500.0 << true << 4.0 << 20.0 << 125.0 << 12.0 << 12.0 << 0.0;
+        QTest::newRow("square root at 1 %, high")
+            << 0.0 << 500.0 << true << 4.0 << 20.0 << 5.0 << 5.76 << 5.6 << 1.0;
+        QTest::newRow("square root below zero")
+            << 0.0 << 500.0 << true << 4.0 << 20.0 << -5.0 << 4.0 << 4.0 << 0.0;
+        QTest::newRow("bipolar voltage")
+            << 0.0 << 500.0 << false << -10.0 << 10.0 << 375.0 << 5.1 << 5.0 << 0.5;
     }
     void errors()
     {
@@ -250,8 +262,8 @@ private slots:
         QTest::newRow("resolution only") << 0.0 << 0.0 << std::sqrt(12.0) * 0.05 << 0.0 << 0.1;
         QTest::newRow("spread only") << 0.0 << 0.0 << 0.0 << 0.05 << 0.1;
         // 2 sqrt(0.03^2 + 0.04^2) = 0.1
-        QTest::newRow("root sum of squares") << std::sqrt(3.0) * 0.03 << std::sqrt(3.0) * 0.04
-                                             << 0.0 << 0.0 << 0.1;
+        QTest::newRow("root sum of squares")
+            << std::sqrt(3.0) * 0.03 << std::sqrt(3.0) * 0.04 << 0.0 << 0.0 << 0.1;
         QTest::newRow("nothing") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
     }
     void expandedUncertainty()
@@ -277,10 +289,10 @@ private slots:
         QTest::addColumn<QList<double>>("up");   // errors at 0, 50, 100 going up
         QTest::addColumn<QList<double>>("down"); // at 50, 0 coming down
         QTest::addColumn<double>("largest");
-        QTest::newRow("down reads higher") << QList<double>{0.0, 0.1, 0.2} << QList<double>{0.3, 0.05}
-                                           << 0.2;
-        QTest::newRow("down reads lower") << QList<double>{0.1, 0.1, 0.0} << QList<double>{-0.2, 0.1}
-                                          << 0.3;
+        QTest::newRow("down reads higher")
+            << QList<double>{0.0, 0.1, 0.2} << QList<double>{0.3, 0.05} << 0.2;
+        QTest::newRow("down reads lower")
+            << QList<double>{0.1, 0.1, 0.0} << QList<double>{-0.2, 0.1} << 0.3;
         QTest::newRow("none") << QList<double>{0.1, -0.1, 0.0} << QList<double>{-0.1, 0.1} << 0.0;
     }
     void hysteresis()
@@ -288,8 +300,10 @@ private slots:
         QFETCH(QList<double>, up);
         QFETCH(QList<double>, down);
         QFETCH(double, largest);
-        const QList<DirectedError> errors{{0, true, up[0]},     {50, true, up[1]},
-                                          {100, true, up[2]},   {50, false, down[0]},
+        const QList<DirectedError> errors{{0, true, up[0]},
+                                          {50, true, up[1]},
+                                          {100, true, up[2]},
+                                          {50, false, down[0]},
                                           {0, false, down[1]}};
         const QList<Hysteresis> each = hysteresisAt(errors);
         QCOMPARE(each.size(), 2); // the top is reached one way only

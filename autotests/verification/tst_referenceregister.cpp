@@ -17,13 +17,14 @@ private slots:
     {
         QTest::addColumn<ReferenceTexts>("texts");
         QTest::addColumn<QString>("error"); // empty: read
-        const ReferenceTexts good{"pressure",   "Acme PR-100", "PR-7", "UKAS-0042/26",
-                                  "2026-01-31", "2027-01-31",  "0.01%FS", "Pa", "1000"};
+        const ReferenceTexts good{"pressure",   "Acme PR-100", "PR-7", "UKAS-0042/26", "2026-01-31",
+                                  "2027-01-31", "0.01%FS",     "Pa",   "1000"};
         QTest::newRow("good") << good << "";
         ReferenceTexts t = good;
         t.kind = "thermometer";
-        QTest::newRow("kind") << t << "The kind of reference must be \"pressure\" or "
-                                      "\"multimeter\", not \"thermometer\".";
+        QTest::newRow("kind") << t
+                              << "The kind of reference must be \"pressure\" or "
+                                 "\"multimeter\", not \"thermometer\".";
         t = good;
         t.dueOn = "31.01.2027";
         QTest::newRow("date form") << t << "The due date \"31.01.2027\" is no date (yyyy-MM-dd).";
@@ -40,8 +41,9 @@ private slots:
         t = good;
         t.fullScale = "";
         QTest::newRow("% FS without full scale")
-            << t << "The reference PR-7 states its accuracy in % of full scale, but has no full "
-                    "scale.";
+            << t
+            << "The reference PR-7 states its accuracy in % of full scale, but has no full "
+               "scale.";
         t = good;
         t.accuracy = "0.05mb";
         QTest::newRow("absolute in another unit")
@@ -146,17 +148,22 @@ private slots:
         const QString ref = "The test accuracy ratio of the pressure reference PR-7 is ";
         // The meter: 0.02 % of 20 mA is 0.004 mA, 0.025 % of the output span.
         const QString meter = "The test accuracy ratio of the multimeter DM-3 is ";
-        QTest::newRow("12.5:1") << "0.01%FS" << "0.25%span" << QStringList();
-        QTest::newRow("2.5:1") << "0.05%FS" << "0.25%span" << QStringList{ref + "2.5:1, below 4:1."};
-        QTest::newRow("exactly 4:1") << "0.025%FS" << "0.2%span" << QStringList();
+        QTest::newRow("12.5:1") << "0.01%FS"
+                                << "0.25%span" << QStringList();
+        QTest::newRow("2.5:1") << "0.05%FS"
+                               << "0.25%span" << QStringList{ref + "2.5:1, below 4:1."};
+        QTest::newRow("exactly 4:1") << "0.025%FS"
+                                     << "0.2%span" << QStringList();
         QTest::newRow("absolute, 2:1")
-            << "0.2" << "0.004mb"
-            << QStringList{ref + "2.0:1, below 4:1.", meter + "3.2:1, below 4:1."};
+            << "0.2"
+            << "0.004mb" << QStringList{ref + "2.0:1, below 4:1.", meter + "3.2:1, below 4:1."};
         QTest::newRow("narrow side counts")
-            << "0.01%FS" << "+0.25%span/-0.05%span"
+            << "0.01%FS"
+            << "+0.25%span/-0.05%span"
             << QStringList{ref + "2.5:1, below 4:1.", meter + "2.0:1, below 4:1."};
         QTest::newRow("% reading, lowest at 25 %")
-            << "0.04%FS" << "0.5%reading" << QStringList{ref + "1.6:1, below 4:1."};
+            << "0.04%FS"
+            << "0.5%reading" << QStringList{ref + "1.6:1, below 4:1."};
     }
     void lowTestAccuracyRatioWarned()
     {
@@ -191,7 +198,6 @@ private slots:
         QVERIFY(reg.find("DM-1"));
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestReferenceRegister)
 #include "tst_referenceregister.moc"

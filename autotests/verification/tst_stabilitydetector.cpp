@@ -19,8 +19,8 @@ private slots:
         QTest::addColumn<QList<double>>("readings"); // one every 0.5 s, the last one repeats
         QTest::addColumn<double>("stableAt");
         QTest::newRow("steady from the start") << QList<double>{100.0} << 5.0;
-        QTest::newRow("moves inside the band") << QList<double>{100.0, 100.2, 100.05, 100.25}
-                                               << 5.0;
+        QTest::newRow("moves inside the band")
+            << QList<double>{100.0, 100.2, 100.05, 100.25} << 5.0;
         QTest::newRow("settles at 2 s") << QList<double>{90, 95, 98, 99.5, 100.0, 100.1} << 7.0;
         QTest::newRow("one reading off at 3 s")
             << QList<double>{100, 100, 100, 100, 100, 100, 101, 100} << 8.5;

@@ -119,12 +119,12 @@ private slots:
         QTest::addColumn<Sample::Kind>("kind");
         QTest::addColumn<double>("silentFor"); // s; 0: for ever
         QTest::addColumn<QString>("waiting");
-        QTest::newRow("no answer") << Sample::Kind::NoAnswer << 0.0
-                                   << "The pressure reference does not answer; waiting";
+        QTest::newRow("no answer")
+            << Sample::Kind::NoAnswer << 0.0 << "The pressure reference does not answer; waiting";
         QTest::newRow("no number") << Sample::Kind::NoNumber << 0.0
                                    << "The pressure reference sent no number (\"ERR 07\"); waiting";
-        QTest::newRow("back after 20 s") << Sample::Kind::NoAnswer << 20.0
-                                         << "The pressure reference does not answer; waiting";
+        QTest::newRow("back after 20 s")
+            << Sample::Kind::NoAnswer << 20.0 << "The pressure reference does not answer; waiting";
     }
     void referenceThatStops()
     {
@@ -255,7 +255,8 @@ private slots:
         QCOMPARE(r.points.at(3).verdict, Grading::Verdict::None);
         QCOMPARE(r.points.at(4).status, PointResult::Status::Measured);
         for (const PointResult &p : r.points)
-            QVERIFY(p.status == PointResult::Status::Skipped || p.verdict == Grading::Verdict::Pass);
+            QVERIFY(p.status == PointResult::Status::Skipped ||
+                    p.verdict == Grading::Verdict::Pass);
         QCOMPARE(r.verdict, RunVerdict::Incomplete);
         QVERIFY(!Verification::passed(r.verdict));
     }
@@ -284,11 +285,14 @@ private slots:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("no span") << "span" << "The instrument's range is not known (read its "
-                                              "settings first).";
-        QTest::newRow("one point") << "points" << "A run takes 2 to 21 test points, not 1.";
+        QTest::newRow("no span") << "span"
+                                 << "The instrument's range is not known (read its "
+                                    "settings first).";
+        QTest::newRow("one point") << "points"
+                                   << "A run takes 2 to 21 test points, not 1.";
         QTest::newRow("tolerance in another unit")
-            << "unit" << "The tolerance 2Pa is not in the instrument's unit (mb).";
+            << "unit"
+            << "The tolerance 2Pa is not in the instrument's unit (mb).";
         QTest::newRow("no meter on the port") << "meter"
                                               << "No multimeter is on the meter port to read the "
                                                  "output.";

@@ -28,8 +28,8 @@ struct VerificationBench
     double target = 0;
     double startPressure = 0;
     Clock::Micros startedAt = 0;
-    double timeConstant = 1.0;  // s
-    bool stuck = false;         // the pressure stays where it is
+    double timeConstant = 1.0; // s
+    bool stuck = false;        // the pressure stays where it is
     bool goingDown = false;
 
     // The instrument: reading = pressure (mb) x (1 + gain) + offset, +
@@ -152,8 +152,7 @@ struct VerificationBench
             if (instrumentFault.active(clock.now()))
                 return faulty(instrumentFault);
             const double mb = pressureNow() / PaPerMb;
-            const double shownMb =
-                mb * (1 + gain) + offsetMb + (goingDown ? hysteresisMb : 0.0);
+            const double shownMb = mb * (1 + gain) + offsetMb + (goingDown ? hysteresisMb : 0.0);
             return Verification::Sample::of(std::round(shownMb * 1000) / 1000);
         };
         c.readMeter = [this] {
@@ -164,8 +163,7 @@ struct VerificationBench
         };
         // The virtual clock's time from a fixed morning.
         c.wallClock = [this] {
-            return QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC)
-                .addMSecs(clock.now() / 1000);
+            return QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC).addMSecs(clock.now() / 1000);
         };
         return c;
     }
