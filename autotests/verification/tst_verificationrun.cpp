@@ -317,6 +317,61 @@ private slots:
         QCOMPARE(run.refusal(), refusal);
     }
 
+    // The run's verdict from its points' ("-": skipped).
+    void runVerdicts_data()
+    {
+        QTest::addColumn<QStringList>("points");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("all pass") << QStringList{"pass", "pass"} << "pass";
+        QTest::newRow("one conditional pass")
+            << QStringList{"pass", "conditional pass"} << "conditional pass";
+        QTest::newRow("conditional fail over conditional pass")
+            << QStringList{"conditional fail", "conditional pass"} << "conditional fail";
+        QTest::newRow("fail over all") << QStringList{"conditional fail", "fail", "pass"} << "fail";
+        QTest::newRow("skipped, the rest pass") << QStringList{"pass", "-"} << "incomplete";
+        QTest::newRow("skipped, one fails") << QStringList{"-", "fail"} << "fail";
+        QTest::newRow("all skipped") << QStringList{"-", "-"} << "incomplete";
+    }
+    void runVerdicts()
+    {
+        QFETCH(QStringList, points);
+        QFETCH(QString, verdict);
+        QList<PointResult> results;
+        for (const QString &v : std::as_const(points)) {
+            PointResult p;
+            p.status = v == "-" ? PointResult::Status::Skipped : PointResult::Status::Measured;
+            for (Grading::Verdict g : {Grading::Verdict::Pass, Grading::Verdict::ConditionalPass,
+                                       Grading::Verdict::ConditionalFail, Grading::Verdict::Fail})
+                if (Grading::verdictText(g) == v)
+                    p.verdict = g;
+            results << p;
+        }
+        QCOMPARE(Verification::runVerdictText(Verification::verdictOfPoints(results)), verdict);
+    }
+
+    // The instrument's "!L" reply as the adapter hands it over.
+    void replyLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<double>("value");
+        QTest::newRow("reading") << " 12.5\r" << true << 12.5;
+        QTest::newRow("negative") << "-0.004\r" << true << -0.004;
+        QTest::newRow("refused") << "Error\r" << false << 0.0;
+        QTest::newRow("over range") << " ----\r" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+    }
+    void replyLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, number);
+        QFETCH(double, value);
+        const Sample s = Sample::fromText(line);
+        QCOMPARE(s.kind, number ? Sample::Kind::Value : Sample::Kind::NoNumber);
+        QCOMPARE(s.value, value);
+        QCOMPARE(s.text, line);
+    }
+
     void plans()
     {
         QCOMPARE(Verification::evenTargets(3), (QList<double>{0, 50, 100}));

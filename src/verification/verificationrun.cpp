@@ -279,7 +279,7 @@ PhaseResult VerificationRun::runPhase(PhaseResult::Phase phase)
         status(Texts::apply(point, Texts::valueText(pr.target, s.span.width()), s.span.unit));
 
         QList<double> refs, readings, outputs;
-        Wait w = settle(point, pr.target, pr);
+        Wait w = settle(pr.target);
         for (int i = 0; w == Wait::Done && i < s.settings.readingsPerPoint; ++i) {
             if (i > 0)
                 w = pauseFor(s.settings.sampleSeconds);
@@ -333,7 +333,7 @@ PhaseResult VerificationRun::runPhase(PhaseResult::Phase phase)
     return r;
 }
 
-VerificationRun::Wait VerificationRun::settle(const TestPoint &, double target, PointResult &)
+VerificationRun::Wait VerificationRun::settle(double target)
 {
     const RunSetup &s = m_record.setup;
     const double width = std::fabs(s.span.width());

@@ -4,7 +4,6 @@
 #include "verificationrecord.h"
 
 #include <QDateTime>
-#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -105,7 +104,7 @@ private:
     enum class Wait { Done, Skipped, Aborted };
 
     PhaseResult runPhase(PhaseResult::Phase phase);
-    Wait settle(const TestPoint &point, double target, PointResult &result);
+    Wait settle(double target);
     Wait sample(Source source, double &value);
     Wait pauseFor(double seconds);
     void grade(PointResult &result, const QList<double> &reference, const QList<double> &readings,
