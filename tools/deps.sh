@@ -4,6 +4,9 @@ set -e
 pkgs="qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev libssl-dev cmake ninja-build g++"
 # The history tests read a PDF back with pdftotext.
 pkgs="$pkgs poppler-utils"
+# The verification certificate's label draws a QR code with libqrencode; its
+# test renders the label (pdftoppm) and reads the code back with zbarimg.
+pkgs="$pkgs libqrencode-dev zbar-tools"
 # The Debian package and its test (tools/package-test.sh): dpkg-shlibdeps,
 # lintian, file, and rsvg-convert for the PNG icons.
 pkgs="$pkgs dpkg-dev lintian file librsvg2-bin"
