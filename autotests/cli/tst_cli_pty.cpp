@@ -224,8 +224,10 @@ void TestCliPty::saveThenLoad()
     const Result load =
         Run::done({QStringLiteral("--port"), second.link, QStringLiteral("load"), saved});
     QCOMPARE(load.exitCode, 0);
-    QVERIFY(load.out.contains(QLatin1String(": user data written")));
-    QVERIFY(load.err.contains(QLatin1String("Upload of User Data Complete.")));
+    // The result once, on standard output.
+    QVERIFY2(load.out.endsWith(QLatin1String(": user data written and stored\n")),
+             qPrintable(load.out));
+    QVERIFY2(load.err.isEmpty(), qPrintable(load.err));
     // The load's writes are in the history as txsetup keeps it: every
     // "!SE" of the user block and the "!SU", with the port as given.
     const QList<ChangeEntry> entries = historyEntries(history);

@@ -17,6 +17,11 @@
 
 namespace {
 
+// Told after a lost instrument when the command line named no port.
+const QString kNoAnswerOnPort1 = QStringLiteral(
+    "txsetup-cli: no answer on port 1, the instrument port txsetup last used (--port names "
+    "another)");
+
 struct CliRun
 {
     TestRig r;
@@ -138,7 +143,8 @@ void TestCliRunner::lostInstrument()
 {
     CliRun run({QStringLiteral("read")}, [](TestRig &r) { r.instrument.stopAfter(5); });
     QCOMPARE(run.code, 1);
-    QCOMPARE(run.err, QStringList{kLost});
+    // No --port: the port is the one txsetup last used, and is named.
+    QCOMPARE(run.err, (QStringList{kLost, kNoAnswerOnPort1}));
     QVERIFY(run.out.isEmpty());
     QVERIFY(!run.r.MSComm1.isOpen()); // the run leaves the port closed
 }
@@ -288,14 +294,18 @@ void TestCliRunner::compare()
 void TestCliRunner::compareWithAnUnusableFile_data()
 {
     QTest::addColumn<QByteArray>("contents"); // empty: no such file
-    QTest::newRow("no such file") << QByteArray();
-    QTest::newRow("between the two forms") << QByteArray(" 00100\r\n").repeated(30);
-    QTest::newRow("no number") << QByteArray("hello\r\n").repeated(26);
+    QTest::addColumn<QString>("error");       // %1: the file
+    const QString corrupt = CliPrompts::plainText(DataFileTexts::fileCorrupt());
+    QTest::newRow("no such file") << QByteArray()
+                                  << QStringLiteral("txsetup-cli: %1 does not exist");
+    QTest::newRow("between the two forms") << QByteArray(" 00100\r\n").repeated(30) << corrupt;
+    QTest::newRow("no number") << QByteArray("hello\r\n").repeated(26) << corrupt;
 }
 
 void TestCliRunner::compareWithAnUnusableFile()
 {
     QFETCH(QByteArray, contents);
+    QFETCH(QString, error);
     const QString file = m_dir.filePath(QStringLiteral("unusable.txt"));
     QFile::remove(file);
     if (!contents.isEmpty()) {
@@ -305,7 +315,7 @@ void TestCliRunner::compareWithAnUnusableFile()
     }
     CliRun run({QStringLiteral("--json"), QStringLiteral("compare"), file});
     QCOMPARE(run.code, 3);
-    QCOMPARE(run.err, QStringList{CliPrompts::plainText(DataFileTexts::fileCorrupt())});
+    QCOMPARE(run.err, QStringList{error.arg(QDir::toNativeSeparators(file))});
     QCOMPARE(run.json().value(QLatin1String("ok")).toBool(), false);
     QVERIFY(!run.json().contains(QLatin1String("matches")));
     QVERIFY(run.r.wire().isEmpty()); // the file is checked first
@@ -316,7 +326,7 @@ void TestCliRunner::compareLosesTheInstrument()
     const QString file = QStringLiteral(TX_FILES_FIXTURES "/longform.txt");
     CliRun run({QStringLiteral("compare"), file}, [](TestRig &r) { r.instrument.stopAfter(10); });
     QCOMPARE(run.code, 1);
-    QCOMPARE(run.err, QStringList{kLost});
+    QCOMPARE(run.err, (QStringList{kLost, kNoAnswerOnPort1}));
     QVERIFY(run.out.isEmpty());
 }
 

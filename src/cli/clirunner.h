@@ -6,6 +6,7 @@
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
+#include "platform/stopsignals.h"
 
 #include "clisettings.h"
 
@@ -49,6 +50,14 @@ public:
     // Runs the command; returns the exit code.
     int run();
 
+    // Asks the run to stop (at a signal): the exchange on the wire ends,
+    // then no further one starts (a block cut short gets no store command),
+    // what was done is reported and recorded, and run() returns 130 for an
+    // interrupt or 143 for a termination. A read of the settings ("read",
+    // "report") runs to its end first; it changes nothing. Later requests
+    // change nothing.
+    void requestStop(StopSignals::Kind kind);
+
 private:
     // The first tab's settings read ("Read from Tx") with the texts the
     // window shows, in locale; empty when the instrument was lost.
@@ -68,6 +77,16 @@ private:
     int zero(QJsonObject &result);
     int report(QJsonObject &result);
     int compare(QJsonObject &result);
+    // Before anything goes on the wire: why the command's FILE cannot be
+    // read (load, compare) or written (save, report); told, with the exit
+    // code to end with. Empty when nothing speaks against it.
+    std::optional<int> checkFile(QJsonObject &result);
+    // After a failure: the port as named, when the command line did not
+    // name it (the port txsetup last used).
+    void tellPortOfLostInstrument(QJsonObject &result);
+    bool stopped() const { return m_stop.has_value(); }
+    // The exit code of a stopped run (130 or 143).
+    int stopCode() const;
     void print(const QString &line) const;
     void progress(const QString &text) const;
     QString lastMessage() const;
@@ -82,5 +101,6 @@ private:
     Transport m_transport;
     Instrument m_instrument;
     QJsonArray m_traffic;
+    std::optional<StopSignals::Kind> m_stop;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };
