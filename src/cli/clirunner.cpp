@@ -330,7 +330,8 @@ void CliRunner::tellPortOfLostInstrument(QJsonObject &result)
                                         "(--port names another)")
                              .arg(m_portName);
     m_output.err(QStringLiteral("txsetup-cli: ") + text);
-    result.insert(QStringLiteral("error"), lastMessage() + QStringLiteral(": ") + text);
+    if (!result.contains(QStringLiteral("error")))
+        result.insert(QStringLiteral("error"), lastMessage() + QStringLiteral(": ") + text);
 }
 
 int CliRunner::runCommand(QJsonObject &result)
