@@ -24,6 +24,35 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// Clicks a button once, from the event loop, as soon as it is enabled.
+class ClickWhenEnabled : public QObject
+{
+public:
+    ClickWhenEnabled(Clock &clock, QPushButton &button) : m_clock(clock), m_button(button)
+    {
+        m_button.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_button && event->type() == QEvent::EnabledChange &&
+            m_button.isEnabled() && !m_clicked) {
+            m_clicked = true;
+            m_clock.callAfter(0, &m_button, [this] { m_button.click(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Clock &m_clock;
+    QPushButton &m_button;
+    bool m_clicked = false;
+};
+
+} // namespace
+
 class TestLinearisePty : public QObject
 {
     Q_OBJECT
@@ -88,7 +117,8 @@ void TestLinearisePty::calibratesAPointOverRealPorts()
 
         tool.SelectRow(1, 1);
         instrument.clearReceived();
-        clock.callAfter(Clock::ms(100), &tool, [&] { tool.btnCalOK->click(); });
+        // "OK" is clicked as soon as the tool offers it (it waits for it).
+        ClickWhenEnabled ok(clock, *tool.btnCalOK);
         tool.btnCalPoint->click();
         QVERIFY2(prompts.messageTexts().isEmpty(), qPrintable(prompts.messageTexts().join('|')));
         QVERIFY(!MSCommRef.isOpen());
