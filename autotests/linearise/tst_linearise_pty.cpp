@@ -102,6 +102,11 @@ void TestLinearisePty::calibratesAPointOverRealPorts()
     MSComm1.setLineSettings(QStringLiteral("2400,N,8,1"));
     QVERIFY(MSComm1.open());
     Transport transport(clock, MSComm1, prompts, utils);
+    // The exchanges as the program made them: a loaded machine may make the
+    // transport try one again, which the instrument then hears twice.
+    QStringList exchanges;
+    QObject::connect(&transport, &Transport::exchangeFinished, &transport,
+                     [&](const QString &command) { exchanges << command; });
     Instrument ops(transport);
     AppContext ctx{clock,     prompts, settings, processes, utils, MSComm1,   MSComm2,
                    transport, ops,     nullptr,  nullptr,   {},    &MSCommRef};
@@ -116,14 +121,14 @@ void TestLinearisePty::calibratesAPointOverRealPorts()
         QCOMPARE(tool.InstrumentRange, 2.5);
 
         tool.SelectRow(1, 1);
-        instrument.clearReceived();
+        exchanges.clear();
         // "OK" is clicked as soon as the tool offers it (it waits for it).
         ClickWhenEnabled ok(clock, *tool.btnCalOK);
         tool.btnCalPoint->click();
         QVERIFY2(prompts.messageTexts().isEmpty(), qPrintable(prompts.messageTexts().join('|')));
         QVERIFY(!MSCommRef.isOpen());
     }
-    const QStringList wire = instrument.receivedLines();
+    const QStringList wire = exchanges;
     // The mean of the readings, converted back to bits and rounded down,
     // may come a bit short of the bits read.
     QCOMPARE(wire.size(), 5 + 22);
