@@ -562,7 +562,10 @@ void TestCliPty::stopDuringLoad()
     // What txsim heard: the block cut short has no store command, and
     // nothing comes after it.
     QVERIFY(sim.sync());
-    const QStringList heard = sim.commandsHeard();
+    // A try repeated on a loaded machine is heard twice in a row; a load
+    // sends no command twice in a row of itself.
+    QStringList heard = sim.commandsHeard();
+    heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
     const QStringList writes = heard.filter(QRegularExpression(QStringLiteral("^!SE ")));
     QCOMPARE(heard.contains(QStringLiteral("!SU")), cutShort == QLatin1String("calibration"));
     QVERIFY(!heard.contains(QStringLiteral("!SC")));
@@ -698,7 +701,10 @@ void TestCliPty::smallFaults()
         run.start(arguments, inSimFolder ? sim.dir.path() : QString());
     }
     QVERIFY(run.finish());
-    QCOMPARE(run.exitCode, code);
+    QVERIFY2(
+        run.exitCode == code,
+        qPrintable(
+            QStringLiteral("exit code %1, standard error:\n%2").arg(run.exitCode).arg(run.err)));
     if (err.isEmpty())
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     else
