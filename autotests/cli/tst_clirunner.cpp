@@ -515,6 +515,11 @@ void TestCliRunner::loadTellsEachBlock()
     const QJsonObject o = json.json();
     QCOMPARE(blockText(o, "user"), user);
     QCOMPARE(blockText(o, "calibration"), calibration);
+    const QJsonObject blocks = o.value(QLatin1String("blocks")).toObject();
+    QCOMPARE(blocks.value(QLatin1String("user")).toObject().value(QLatin1String("parameters")), 17);
+    QCOMPARE(
+        blocks.value(QLatin1String("calibration")).toObject().value(QLatin1String("parameters")),
+        37);
     QCOMPARE(o.value(QLatin1String("ok")).toBool(), code == 0);
     if (code != 0)
         QCOMPARE(o.value(QLatin1String("error")).toString(),

@@ -23,6 +23,7 @@ constexpr int SquareRootBit = 2;
 constexpr int DisplayMode = 2;
 constexpr int SquareRootMode = 2;
 constexpr int UserUploadSteps = LastUserWritten + 1;
+constexpr int CalibrationUploadSteps = LastCalibrationWritten - FirstCalibration + 1;
 constexpr int FullUploadSteps = 55;
 
 QString fullPathOf(const QString &path)
@@ -198,8 +199,8 @@ DataFileOutcome DataFileExchange::WriteDataFile(int highestParameter)
 
 DataFileOutcome DataFileExchange::LoadFromFile()
 {
-    m_userPass = Pass{};
-    m_calibrationPass = Pass{};
+    m_userPass = Pass{false, UserUploadSteps, 0, false};
+    m_calibrationPass = Pass{false, CalibrationUploadSteps, 0, false};
     m_calibrationLeftOut = CalibrationLeftOut::NotTicked;
     const std::optional<QString> path = m_prompts.openFile(fileRequest());
     if (!path || path->isEmpty())
@@ -308,7 +309,7 @@ bool DataFileExchange::UploadDataFile()
     m_transport.WaitSeconds(0.4);
     m_refusedUser.clear();
     m_refusedCalibration.clear();
-    m_calibrationPass = Pass{};
+    m_calibrationPass = Pass{false, CalibrationUploadSteps, 0, false};
 
     bool userWritten = writeParameters(0, LastUserWritten, m_refusedUser, m_userPass);
     if (userWritten) {

@@ -126,7 +126,7 @@ public:
     struct Pass
     {
         bool ran = false;    // the pass started
-        int parameters = 0;  // how many "!SE" the whole pass sends
+        int parameters = 0;  // how many "!SE" the whole pass sends (also when it did not run)
         int sent = 0;        // of those, how many went through (refused ones included)
         bool stored = false; // its store command went through and was not refused
     };
