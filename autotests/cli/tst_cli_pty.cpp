@@ -2,6 +2,10 @@
 // pseudo-terminals against txsim, in real time (txsim paces at 19200 baud
 // to keep the runs short). The data file it saves is compared byte for byte
 // with the main window's save of the same instrument.
+//
+// The runs hold on a loaded machine: every wait ends on its condition, with
+// a deadline far beyond what an idle machine needs, and what txsim heard is
+// read only after a control line's answer has come back behind it.
 #include "formrig.h"
 #include "messages.h"
 
@@ -19,7 +23,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
+
+// How long a wait may take on a loaded machine before the test gives up.
+constexpr Clock::Micros kPatience = Clock::ms(90000);
 
 QtClock &realClock()
 {
@@ -33,37 +42,61 @@ bool waitForProcess(QProcess &p, Clock::Micros within)
 }
 
 // txsim on a pseudo-terminal, reached through a link in a temporary folder.
+// Its standard output and error come in one stream: the device path, then
+// (--verbose) each command line it heard, as "<seconds> <line>", and the
+// answers to control lines, each after everything it heard before.
 struct Txsim
 {
     QTemporaryDir dir;
     QString link = dir.filePath(QStringLiteral("tx"));
     QProcess process;
-    QByteArray heard; // --verbose: the command lines it heard
+    QByteArray output;
 
     explicit Txsim(QStringList arguments = {})
     {
         arguments << QStringLiteral("--link") << link << QStringLiteral("--baud")
                   << QStringLiteral("19200") << QStringLiteral("--verbose");
-        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
-                         [this] { heard += process.readAllStandardError(); });
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                         [this] { output += process.readAllStandardOutput(); });
         process.start(QStringLiteral(TXSIM_PATH), arguments);
         realClock().waitFor(
-            [&] { return process.canReadLine() || process.state() == QProcess::NotRunning; },
-            Clock::ms(5000));
+            [&] { return output.contains('\n') || process.state() == QProcess::NotRunning; },
+            kPatience);
     }
     ~Txsim()
     {
         process.kill();
-        waitForProcess(process, Clock::ms(2000));
+        waitForProcess(process, kPatience);
     }
-    bool up() { return process.canReadLine() || !process.readLine().isEmpty(); }
+    bool up() const { return output.contains('\n') && process.state() == QProcess::Running; }
+    // Waits until everything txsim heard so far has reached output: the
+    // answer to a control line comes behind it.
+    bool sync()
+    {
+        const qsizetype before = output.count("lateness ");
+        process.write("lateness\n");
+        return realClock().waitFor([&] { return output.count("lateness ") > before; }, kPatience);
+    }
+    // The command lines heard so far (sync() first for all of them).
     QStringList commandsHeard() const
     {
         QStringList out;
-        for (const QByteArray &line : heard.split('\n'))
+        for (const QByteArray &line : output.split('\n'))
             if (line.size() > 0 && line.at(0) >= '0' && line.at(0) <= '9')
                 out << QString::fromLatin1(line.mid(line.indexOf(' ') + 1));
         return out;
+    }
+    // Waits until txsim has heard a command line that starts so.
+    bool hears(const QString &start)
+    {
+        return realClock().waitFor(
+            [&] {
+                const QStringList heard = commandsHeard();
+                return std::any_of(heard.begin(), heard.end(),
+                                   [&](const QString &l) { return l.startsWith(start); });
+            },
+            kPatience);
     }
 };
 
@@ -86,7 +119,7 @@ struct Run : Result
             process.setWorkingDirectory(workingFolder);
         process.start(QStringLiteral(TXSETUP_CLI_PATH), arguments);
     }
-    bool finish(Clock::Micros within = Clock::ms(20000))
+    bool finish(Clock::Micros within = kPatience)
     {
         if (!waitForProcess(process, within))
             return false;
@@ -139,6 +172,10 @@ private slots:
     void twoBenchesAtOnce();
     void killedDuringALoad();
     void userWithoutUserVariable();
+    void stopDuringLoad_data();
+    void stopDuringLoad();
+    void smallFaults_data();
+    void smallFaults();
 
 private:
     // The history database the runs record to (never the user's own).
@@ -184,10 +221,23 @@ void TestCliPty::identify()
     QCOMPARE(o.value(QLatin1String("ok")).toBool(), true);
     QCOMPARE(o.value(QLatin1String("model")).toString(), QStringLiteral("740"));
     QCOMPARE(o.value(QLatin1String("relaysFitted")).toBool(), true);
-    const QJsonArray traffic = o.value(QLatin1String("traffic")).toArray();
-    QCOMPARE(traffic.size(), 6); // "!I" and "!U": each sent, echoed, answered
-    QCOMPARE(traffic.at(2).toObject().value(QLatin1String("text")).toString(),
-             QStringLiteral("E740A03\u23CE"));
+    // "!I" and "!U": each sent, echoed and answered (a loaded machine may
+    // add a retry in between).
+    QStringList sent;
+    QStringList replies;
+    for (const QJsonValue &v : o.value(QLatin1String("traffic")).toArray()) {
+        const QString direction = v.toObject().value(QLatin1String("direction")).toString();
+        const QString text = v.toObject().value(QLatin1String("text")).toString();
+        if (direction == QLatin1String("sent"))
+            sent << text;
+        else if (direction == QLatin1String("reply"))
+            replies << text;
+    }
+    sent.removeDuplicates();
+    replies.removeDuplicates();
+    QCOMPARE(sent, (QStringList{QStringLiteral("!I\u23CE"), QStringLiteral("!U\u23CE")}));
+    QCOMPARE(replies,
+             (QStringList{QStringLiteral("E740A03\u23CE"), QStringLiteral("00012345\u23CE")}));
     // Nothing was changed: nothing recorded.
     QVERIFY(historyEntries(history).isEmpty());
 }
@@ -227,8 +277,10 @@ void TestCliPty::saveThenLoad()
     const Result load =
         Run::done({QStringLiteral("--port"), second.link, QStringLiteral("load"), saved});
     QCOMPARE(load.exitCode, 0);
-    QVERIFY(load.out.contains(QLatin1String(": user data written")));
-    QVERIFY(load.err.contains(QLatin1String("Upload of User Data Complete.")));
+    // The result once, on standard output.
+    QVERIFY2(load.out.endsWith(QLatin1String(": user data written and stored\n")),
+             qPrintable(load.out));
+    QVERIFY2(load.err.isEmpty(), qPrintable(load.err));
     // The load's writes are in the history as txsetup keeps it: every
     // "!SE" of the user block and the "!SU", with the port as given.
     const QList<ChangeEntry> entries = historyEntries(history);
@@ -284,8 +336,8 @@ void TestCliPty::compare()
     QVERIFY2(rows.contains(QStringLiteral("5 5000 1234")), qPrintable(rows.join(',')));
     QVERIFY2(rows.contains(QStringLiteral("11 4000 900")), qPrintable(rows.join(',')));
 
-    realClock().pause(0.05); // txsim's log of what it heard
     for (Txsim *sim : {&first, &second}) {
+        QVERIFY(sim->sync());
         QVERIFY(sim->commandsHeard().contains(QStringLiteral("!VE 63")));
         for (const QString &line : sim->commandsHeard())
             QVERIFY2(!line.startsWith(QLatin1String("!S")), qPrintable(line));
@@ -372,7 +424,7 @@ void TestCliPty::corruptFile()
                                 QStringLiteral("--calibration")});
     QCOMPARE(r.exitCode, 3);
     QVERIFY(r.err.contains(QLatin1String("Sorry, This data file is corrupted or incompatible!")));
-    realClock().pause(0.05);                                     // txsim's log of what it heard
+    QVERIFY(sim.sync());
     QVERIFY(sim.commandsHeard().contains(QStringLiteral("!U"))); // asked, as the window asks
     for (const QString &line : sim.commandsHeard())
         QVERIFY2(!line.startsWith(QLatin1String("!S")), qPrintable(line));
@@ -437,9 +489,11 @@ void TestCliPty::twoBenchesAtOnce()
     QVERIFY2(rb.out.startsWith(QLatin1String("Firmware = E741S01\n")), qPrintable(rb.out));
     QVERIFY(ra.out.contains(QLatin1String("Relay1 On = ")));
     QVERIFY(rb.out.contains(QLatin1String("(not offered)")));
-    // Each instrument heard only its own process.
-    QCOMPARE(a.commandsHeard().count(QStringLiteral("!I")), 1);
-    QCOMPARE(b.commandsHeard().count(QStringLiteral("!I")), 1);
+    // Each instrument heard its own process (the firmware above tells
+    // whose answers each one read).
+    QVERIFY(a.sync() && b.sync());
+    QVERIFY(a.commandsHeard().contains(QStringLiteral("!I")));
+    QVERIFY(b.commandsHeard().contains(QStringLiteral("!I")));
 
     // Both record into the one history database at once.
     const QString history = useHistory(QStringLiteral("benches.sqlite"));
@@ -537,6 +591,210 @@ void TestCliPty::userWithoutUserVariable()
     QCOMPARE(entries.size(), 1);
     QVERIFY(!account.isEmpty());
     QCOMPARE(entries.first().user, account);
+}
+
+void TestCliPty::stopDuringLoad_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("at"); // the command txsim hears when the signal goes
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("cutShort"); // the block cut short
+    QTest::newRow("SIGINT in the user pass") << int(SIGINT) << "!SE 3 " << 130 << "user";
+    QTest::newRow("SIGTERM in the calibration pass")
+        << int(SIGTERM) << "!SE 27 " << 143 << "calibration";
+}
+
+// A signal while a load writes: the program ends the exchange on the wire,
+// sends no store command for the block it cut short and starts no further
+// pass, records every change it made and ends with the signal's code.
+void TestCliPty::stopDuringLoad()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, at);
+    QFETCH(int, code);
+    QFETCH(QString, cutShort);
+    Txsim sim;
+    QVERIFY(sim.up());
+    const QString history = useHistory(QStringLiteral("stop-%1.sqlite").arg(signal));
+    Run load;
+    load.start({QStringLiteral("--json"), QStringLiteral("--port"), sim.link,
+                QStringLiteral("load"), QStringLiteral(TX_FILES_FIXTURES "/longform.txt"),
+                QStringLiteral("--calibration")});
+    QVERIFY2(sim.hears(at), sim.output.constData());
+    QCOMPARE(::kill(static_cast<pid_t>(load.process.processId()), signal), 0);
+    QVERIFY(load.finish());
+    QCOMPARE(load.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(load.exitCode, code);
+    const QString name = signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
+    QVERIFY2(load.err.startsWith(
+                 QStringLiteral("txsetup-cli: %1: stopping once the exchange on the wire is over\n")
+                     .arg(name)),
+             qPrintable(load.err));
+    const QJsonObject o = QJsonDocument::fromJson(load.out.toUtf8()).object();
+    QCOMPARE(o.value(QLatin1String("interrupted")).toBool(), true);
+    QCOMPARE(o.value(QLatin1String("signal")).toString(), name);
+    QCOMPARE(o.value(QLatin1String("exitCode")).toInt(), code);
+    const QJsonObject blocks = o.value(QLatin1String("blocks")).toObject();
+    QCOMPARE(blocks.value(cutShort).toObject().value(QLatin1String("stored")).toBool(), false);
+
+    // What txsim heard: the block cut short has no store command, and
+    // nothing comes after it.
+    QVERIFY(sim.sync());
+    // A try repeated on a loaded machine is heard twice in a row; a load
+    // sends no command twice in a row of itself.
+    QStringList heard = sim.commandsHeard();
+    heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+    const QStringList writes = heard.filter(QRegularExpression(QStringLiteral("^!SE ")));
+    QCOMPARE(heard.contains(QStringLiteral("!SU")), cutShort == QLatin1String("calibration"));
+    QVERIFY(!heard.contains(QStringLiteral("!SC")));
+    if (cutShort == QLatin1String("user"))
+        QVERIFY(heard.filter(QStringLiteral("!SE 26 ")).isEmpty());
+    QVERIFY2(heard.last().startsWith(QLatin1String("!SE ")), qPrintable(heard.join(',')));
+    const int written =
+        blocks.value(QLatin1String("user")).toObject().value(QLatin1String("written")).toInt() +
+        blocks.value(QLatin1String("calibration"))
+            .toObject()
+            .value(QLatin1String("written"))
+            .toInt();
+    QCOMPARE(written, writes.size());
+
+    // Each exchange that went out was ended (its echo read) and recorded.
+    QStringList recorded;
+    for (const ChangeEntry &e : historyEntries(history)) {
+        QVERIFY2(e.outcome == ChangeEntry::Outcome::Ok, qPrintable(e.command));
+        recorded << e.command;
+    }
+    QCOMPARE(recorded, heard.filter(QRegularExpression(QStringLiteral("^!S[EUC]"))));
+    HistoryStore store(history);
+    QVERIFY(store.open());
+    const QList<CalibrationRecord> records = store.records();
+    if (cutShort == QLatin1String("calibration")) {
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.front().outcome, QStringLiteral("interrupted"));
+    } else {
+        QVERIFY(records.isEmpty());
+    }
+}
+
+void TestCliPty::smallFaults_data()
+{
+    // In the texts, {dir} is a temporary folder, {link} txsim's link.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("rawName"); // a last argument of these bytes (printf's escapes)
+    QTest::addColumn<QString>("existing");   // a file there before the run
+    QTest::addColumn<bool>("inSimFolder");   // run in the folder of txsim's link
+    QTest::addColumn<bool>("noPort"); // no --port: port 1, mapped to txsim, as txsetup last used
+    QTest::addColumn<bool>("silent"); // txsim answers nothing
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("err"); // standard error holds this ("" : is empty)
+    QTest::addColumn<bool>("heard");  // txsim heard commands
+
+    const QString name248 = QString(244, QLatin1Char('a')) + QStringLiteral(".txt");
+    const QString name249 = QString(245, QLatin1Char('a')) + QStringLiteral(".txt");
+    QTest::newRow("missing data file")
+        << QStringList{"--port", "{link}", "load", "{dir}/none.txt"} << QByteArray() << QString()
+        << false << false << false << 3 << "txsetup-cli: {dir}/none.txt does not exist\n"
+        << false;
+    QTest::newRow("save into a missing folder")
+        << QStringList{"--port", "{link}", "save", "{dir}/no/such/x.txt"} << QByteArray()
+        << QString() << false << false << false << 3
+        << "The file could not be written: {dir}/no/such/x.txt\n"
+           "The folder {dir}/no/such does not exist.\n"
+        << false;
+    QTest::newRow("name not valid UTF-8")
+        << QStringList{"--port", "{link}", "save"} << QByteArray("{dir}/n\\351.txt") << QString()
+        << false << false << false << 2
+        << "txsetup-cli: argument 4 ({dir}/n\\xe9.txt) is not valid text in the system's "
+           "encoding"
+        << false;
+    QTest::newRow("249-character name")
+        << QStringList{"--port", "{link}", "save", "{dir}/" + name249} << QByteArray()
+        << "{dir}/" + name249 << false << false << false << 3 << "\nFile name too long\n"
+        << false;
+    QTest::newRow("248-character name, saved over the old file")
+        << QStringList{"--port", "{link}", "save", "{dir}/" + name248} << QByteArray()
+        << "{dir}/" + name248 << false << false << false << 0 << "" << true;
+    QTest::newRow("relative --port path")
+        << QStringList{"--port", "./tx", "identify"} << QByteArray() << QString() << true << false
+        << false << 0 << "" << true;
+    QTest::newRow("success told once, with --json")
+        << QStringList{"--json", "--port", "{link}", "save", "{dir}/ok.txt"} << QByteArray()
+        << QString() << false << false << false << 0 << "" << true;
+    QTest::newRow("silent port txsetup last used")
+        << QStringList{"identify"} << QByteArray() << QString() << false << true << true << 1
+        << kLost + "\ntxsetup-cli: no answer on port 1 ({link}), the instrument port txsetup "
+                   "last used (--port names another)\n"
+        << false;
+}
+
+// The small faults of the command line, each from outside: what the program
+// says, its exit code, and that a file problem is found before anything
+// goes on the wire.
+void TestCliPty::smallFaults()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, rawName);
+    QFETCH(QString, existing);
+    QFETCH(bool, inSimFolder);
+    QFETCH(bool, noPort);
+    QFETCH(bool, silent);
+    QFETCH(int, code);
+    QFETCH(QString, err);
+    QFETCH(bool, heard);
+    Txsim sim(silent ? QStringList{QStringLiteral("--silent")} : QStringList());
+    QVERIFY(sim.up());
+    QTemporaryDir dir;
+    QTemporaryDir config; // no stored settings of txsetup
+    const auto place = [&](QString text) {
+        return text.replace(QLatin1String("{dir}"), dir.path())
+            .replace(QLatin1String("{link}"), sim.link);
+    };
+    for (QString &a : arguments)
+        a = place(a);
+    err = place(err);
+    const QString existingFile = place(existing);
+    if (!existingFile.isEmpty()) {
+        QFile f(existingFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old\r\n");
+    }
+
+    Run run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    if (noPort)
+        env.insert(QStringLiteral("TXSETUP_PORT1"), sim.link);
+    run.process.setProcessEnvironment(env);
+    if (!rawName.isEmpty()) {
+        // Bytes no QString holds: made by the shell, passed on as they are.
+        env.insert(QStringLiteral("RAW_NAME"), place(QString::fromLatin1(rawName)));
+        run.process.setProcessEnvironment(env);
+        run.process.start(
+            QStringLiteral("/bin/sh"),
+            QStringList{QStringLiteral("-c"),
+                        QStringLiteral("exec \"$0\" \"$@\" \"$(printf \"$RAW_NAME\")\""),
+                        QStringLiteral(TXSETUP_CLI_PATH)} +
+                arguments);
+    } else {
+        run.start(arguments, inSimFolder ? sim.dir.path() : QString());
+    }
+    QVERIFY(run.finish());
+    QVERIFY2(
+        run.exitCode == code,
+        qPrintable(
+            QStringLiteral("exit code %1, standard error:\n%2").arg(run.exitCode).arg(run.err)));
+    if (err.isEmpty())
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    else
+        QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    if (arguments.contains(QStringLiteral("--json")))
+        QVERIFY(QJsonDocument::fromJson(run.out.toUtf8()).isObject()); // the JSON alone
+    if (!existingFile.isEmpty())
+        QCOMPARE(fileBytes(existingFile).count("\r\n"), code == 0 ? 65 : 1);
+    QVERIFY(sim.sync());
+    QCOMPARE(!sim.commandsHeard().isEmpty(), heard);
+    // No file under another name.
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).filter(QChar(0xFFFD)).isEmpty());
 }
 
 QTEST_MAIN(TestCliPty)

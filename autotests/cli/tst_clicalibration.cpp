@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSilentMeter = QStringLiteral("Multimeter has stopped responding, try again");
@@ -253,7 +255,11 @@ void TestCliCalibration::calibrateOutputEnds()
         }
     });
     QCOMPARE(c.run(kCalibrate + arguments), exitCode);
-    QVERIFY2(!c.err.isEmpty() && c.err.last().startsWith(lastErr), qPrintable(c.err.join('\n')));
+    // The reason is told (a lost instrument on the port txsetup last used is
+    // named after it).
+    QVERIFY2(std::any_of(c.err.cbegin(), c.err.cend(),
+                         [&](const QString &line) { return line.startsWith(lastErr); }),
+             qPrintable(c.err.join('\n')));
     QCOMPARE(c.err.filter(QRegularExpression(QStringLiteral("^pass \\d+: "))).size(), passLines);
     if (exitCode == 0)
         QCOMPARE(c.out, QStringList{"SUCCESS: zero count 571, full-scale count 3621 (LO 4.0000 "
@@ -452,7 +458,9 @@ void TestCliCalibration::hpConfig()
         QVERIFY(c.err.isEmpty());
         return;
     }
-    QVERIFY2(!c.err.isEmpty() && c.err.last().endsWith(lastErr), qPrintable(c.err.join('\n')));
+    QVERIFY2(std::any_of(c.err.cbegin(), c.err.cend(),
+                         [&](const QString &line) { return line.endsWith(lastErr); }),
+             qPrintable(c.err.join('\n')));
     QVERIFY(c.out.isEmpty());
     if (stopAfter < 0) { // refused before anything is written
         for (const QString &line : w)

@@ -2,6 +2,7 @@
 #include "cli/clioptions.h"
 #include "cli/cliprompts.h"
 
+#include <QDir>
 #include <QTest>
 
 class TestCliOptions : public QObject
@@ -14,6 +15,8 @@ private slots:
     void usageErrors();
     void helpAndVersion();
     void promptsAnswerWithoutWaiting();
+    void portDevicePath_data();
+    void portDevicePath();
 };
 
 using Cli::Command;
@@ -132,6 +135,31 @@ void TestCliOptions::promptsAnswerWithoutWaiting()
              Prompts::Answer::Yes);
     QVERIFY(!agreeing.refusedQuestion());
     QCOMPARE(agreeing.saveFile({}), std::nullopt); // no FILE: nothing to write
+}
+
+void TestCliOptions::portDevicePath_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("device"); // {cwd}: the working folder
+    QTest::newRow("relative path") << "./tx1"
+                                   << "{cwd}/tx1";
+    QTest::newRow("relative path into a folder") << "links/../links/tx1"
+                                                 << "{cwd}/links/tx1";
+    QTest::newRow("absolute path") << "/dev/ttyUSB0"
+                                   << "/dev/ttyUSB0";
+    // A bare name is the serial port's own: /dev/ttyUSB0, COM3.
+    QTest::newRow("bare device name") << "ttyUSB0"
+                                      << "ttyUSB0";
+    QTest::newRow("COM port") << "COM3"
+                              << "COM3";
+}
+
+void TestCliOptions::portDevicePath()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, device);
+    QCOMPARE(Cli::portDevicePath(given),
+             device.replace(QLatin1String("{cwd}"), QDir::currentPath()));
 }
 
 QTEST_GUILESS_MAIN(TestCliOptions)

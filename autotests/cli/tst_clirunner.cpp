@@ -6,6 +6,7 @@
 #include "cli/clirunner.h"
 #include "files/datafileexchange.h"
 #include "history/historystore.h"
+#include "platform/stopsignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,11 @@
 
 namespace {
 
+// Told after a lost instrument when the command line named no port.
+const QString kNoAnswerOnPort1 = QStringLiteral(
+    "txsetup-cli: no answer on port 1, the instrument port txsetup last used (--port names "
+    "another)");
+
 struct CliRun
 {
     TestRig r;
@@ -25,7 +31,10 @@ struct CliRun
     QStringList err;
     int code = -1;
 
-    explicit CliRun(const QStringList &arguments, const std::function<void(TestRig &)> &setUp = {})
+    // before: what to do with the runner before it runs (ask it to stop
+    // at some point, ...).
+    explicit CliRun(const QStringList &arguments, const std::function<void(TestRig &)> &setUp = {},
+                    const std::function<void(TestRig &, CliRunner &)> &before = {})
     {
         r.MSComm1.close(); // the run opens it
         if (setUp)
@@ -36,13 +45,58 @@ struct CliRun
         CliRunner::Output output;
         output.out = [this](const QString &l) { out << l; };
         output.err = [this](const QString &l) { err << l; };
-        code = CliRunner(r.clock, r.MSComm1, QStringLiteral("port 1"), *p.options, output).run();
+        CliRunner runner(r.clock, r.MSComm1, QStringLiteral("port 1"), *p.options, output);
+        if (before)
+            before(r, runner);
+        code = runner.run();
     }
     QJsonObject json() const
     {
         return QJsonDocument::fromJson(out.join(QLatin1Char('\n')).toUtf8()).object();
     }
 };
+
+// A block of a load's JSON result in short: "17 stored", "5 not stored",
+// "0 not written: <why>".
+QString blockText(const QJsonObject &result, const char *block)
+{
+    const QJsonObject b =
+        result.value(QLatin1String("blocks")).toObject().value(QLatin1String(block)).toObject();
+    QString text = QString::number(b.value(QLatin1String("written")).toInt());
+    if (b.value(QLatin1String("stored")).toBool())
+        return text + QStringLiteral(" stored");
+    if (b.contains(QLatin1String("notWritten")))
+        return text + QStringLiteral(" not written: ") +
+               b.value(QLatin1String("notWritten")).toString();
+    return text + QStringLiteral(" not stored");
+}
+
+// The instrument garbles its echo of every try of the commands that start
+// so: they fail, the others go through.
+std::function<void(TestRig &)> garbling(const QString &prefix)
+{
+    return [prefix](TestRig &r) {
+        QObject::connect(&r.instrument, &SimInstrument::lineReceived, &r.instrument,
+                         [&r, prefix](const QString &line) {
+                             r.instrument.setGarbledEcho(line.startsWith(prefix));
+                         });
+    };
+}
+
+// Asks the run to stop while the instrument hears a command that starts
+// so: the exchange is on the wire, its echo not yet sent.
+std::function<void(TestRig &, CliRunner &)> stopAt(const QString &prefix, StopSignals::Kind kind)
+{
+    return [prefix, kind](TestRig &r, CliRunner &runner) {
+        QObject::connect(&r.instrument, &SimInstrument::lineReceived, &r.instrument,
+                         [&runner, prefix, kind](const QString &line) {
+                             if (line.startsWith(prefix))
+                                 runner.requestStop(kind);
+                         });
+    };
+}
+
+const QStringList kStoreCommands{QStringLiteral("!SU"), QStringLiteral("!SC")};
 
 } // namespace
 
@@ -72,6 +126,13 @@ private slots:
     void refusedWriteOfALoadIsRecordedAsRefused();
     void historySetAsideIsTold();
 
+    void loadTellsEachBlock_data();
+    void loadTellsEachBlock();
+    void stopDuringLoad_data();
+    void stopDuringLoad();
+    void stopDuringOtherCommands_data();
+    void stopDuringOtherCommands();
+
 private:
     // The history database of the runs from now on (TXSETUP_HISTORY).
     QString useHistory(const QString &name)
@@ -87,8 +148,18 @@ private:
         std::reverse(e.begin(), e.end());
         return e;
     }
+    // A history database of its own for the test (returned: its path).
+    QString freshHistory();
     QTemporaryDir m_dir;
+    int m_histories = 0;
 };
+
+QString TestCliRunner::freshHistory()
+{
+    const QString path = m_dir.filePath(QStringLiteral("history-%1.sqlite").arg(++m_histories));
+    qputenv("TXSETUP_HISTORY", path.toUtf8());
+    return path;
+}
 
 void TestCliRunner::initTestCase()
 {
@@ -199,7 +270,8 @@ void TestCliRunner::lostInstrument()
 {
     CliRun run({QStringLiteral("read")}, [](TestRig &r) { r.instrument.stopAfter(5); });
     QCOMPARE(run.code, 1);
-    QCOMPARE(run.err, QStringList{kLost});
+    // No --port: the port is the one txsetup last used, and is named.
+    QCOMPARE(run.err, (QStringList{kLost, kNoAnswerOnPort1}));
     QVERIFY(run.out.isEmpty());
     QVERIFY(!run.r.MSComm1.isOpen()); // the run leaves the port closed
 }
@@ -349,14 +421,18 @@ void TestCliRunner::compare()
 void TestCliRunner::compareWithAnUnusableFile_data()
 {
     QTest::addColumn<QByteArray>("contents"); // empty: no such file
-    QTest::newRow("no such file") << QByteArray();
-    QTest::newRow("between the two forms") << QByteArray(" 00100\r\n").repeated(30);
-    QTest::newRow("no number") << QByteArray("hello\r\n").repeated(26);
+    QTest::addColumn<QString>("error");       // %1: the file
+    const QString corrupt = CliPrompts::plainText(DataFileTexts::fileCorrupt());
+    QTest::newRow("no such file") << QByteArray()
+                                  << QStringLiteral("txsetup-cli: %1 does not exist");
+    QTest::newRow("between the two forms") << QByteArray(" 00100\r\n").repeated(30) << corrupt;
+    QTest::newRow("no number") << QByteArray("hello\r\n").repeated(26) << corrupt;
 }
 
 void TestCliRunner::compareWithAnUnusableFile()
 {
     QFETCH(QByteArray, contents);
+    QFETCH(QString, error);
     const QString file = m_dir.filePath(QStringLiteral("unusable.txt"));
     QFile::remove(file);
     if (!contents.isEmpty()) {
@@ -366,7 +442,7 @@ void TestCliRunner::compareWithAnUnusableFile()
     }
     CliRun run({QStringLiteral("--json"), QStringLiteral("compare"), file});
     QCOMPARE(run.code, 3);
-    QCOMPARE(run.err, QStringList{CliPrompts::plainText(DataFileTexts::fileCorrupt())});
+    QCOMPARE(run.err, QStringList{error.arg(QDir::toNativeSeparators(file))});
     QCOMPARE(run.json().value(QLatin1String("ok")).toBool(), false);
     QVERIFY(!run.json().contains(QLatin1String("matches")));
     QVERIFY(run.r.wire().isEmpty()); // the file is checked first
@@ -377,7 +453,7 @@ void TestCliRunner::compareLosesTheInstrument()
     const QString file = QStringLiteral(TX_FILES_FIXTURES "/longform.txt");
     CliRun run({QStringLiteral("compare"), file}, [](TestRig &r) { r.instrument.stopAfter(10); });
     QCOMPARE(run.code, 1);
-    QCOMPARE(run.err, QStringList{kLost});
+    QCOMPARE(run.err, (QStringList{kLost, kNoAnswerOnPort1}));
     QVERIFY(run.out.isEmpty());
 }
 
@@ -504,6 +580,240 @@ void TestCliRunner::historySetAsideIsTold()
                  run.err.front().contains(QLatin1String("garbage.sqlite.unreadable-")),
              qPrintable(run.err.front()));
     QCOMPARE(entriesOf(path).size(), 1);
+}
+
+void TestCliRunner::loadTellsEachBlock_data()
+{
+    QTest::addColumn<QString>("file"); // a fixture
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<std::function<void(TestRig &)>>("setUp");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("user"); // see blockText()
+    QTest::addColumn<QString>("calibration");
+    QTest::addColumn<QStringList>("stores"); // the store commands on the wire
+    QTest::addColumn<QString>("told"); // the last line, stdout when done, else stderr; %1: file
+
+    const QString longForm = QStringLiteral("longform.txt");
+    const QStringList calibration{QStringLiteral("--calibration")};
+    const auto none = std::function<void(TestRig &)>();
+    const auto unitId = [](const QString &reply) {
+        return std::function<void(TestRig &)>(
+            [reply](TestRig &r) { r.instrument.setUnitIdReply(reply); });
+    };
+    const QString noSerial =
+        QStringLiteral("0 not written: the instrument reports no serial number");
+    QTest::newRow("user data only")
+        << longForm << QStringList() << none << 0 << "17 stored"
+        << "0 not written: not asked for: no --calibration" << QStringList{"!SU"}
+        << "loaded %1: user data written and stored";
+    QTest::newRow("both blocks")
+        << longForm << calibration << none << 0 << "17 stored"
+        << "37 stored" << kStoreCommands
+        << "loaded %1: user data written and stored; calibration data written and stored";
+    QTest::newRow("\"!U\" answers Error")
+        << longForm << calibration << unitId(QStringLiteral("Error")) << 1 << "17 stored"
+        << noSerial << QStringList{"!SU"}
+        << "txsetup-cli: the calibration data was not written: the instrument reports no serial "
+           "number";
+    QTest::newRow("\"!U\" answers no serial number")
+        << longForm << calibration << unitId(QStringLiteral("00000000")) << 1 << "17 stored"
+        << noSerial << QStringList{"!SU"}
+        << "txsetup-cli: the calibration data was not written: the instrument reports no serial "
+           "number";
+    QTest::newRow("short-form file")
+        << QStringLiteral("shortform.txt") << calibration << none << 3 << "17 stored"
+        << "0 not written: the file holds no calibration data" << QStringList{"!SU"}
+        << "txsetup-cli: the calibration data was not written: the file holds no calibration "
+           "data";
+    QTest::newRow("another instrument's file, answered OK")
+        << longForm << QStringList{"--calibration", "--yes"} << unitId(QStringLiteral("00099999"))
+        << 0 << "17 stored"
+        << "0 not written: the file's calibration data is for another instrument"
+        << QStringList{"!SU"}
+        << "loaded %1: user data written and stored; calibration data not written (the file's "
+           "calibration data is for another instrument)";
+    QTest::newRow("the user pass fails, the calibration pass stores")
+        << longForm << calibration << garbling(QStringLiteral("!SE 5 ")) << 1 << "5 not stored"
+        << "37 stored" << QStringList{"!SC"}
+        << "txsetup-cli: user data 5 of 17 parameters written, not stored; calibration data "
+           "written and stored";
+    QTest::newRow("\"!SU\" refused")
+        << longForm << calibration << std::function<void(TestRig &)>([](TestRig &r) {
+               r.instrument.refuseCommands(QStringLiteral("!SU"));
+           })
+        << 1 << "17 not stored"
+        << "37 stored" << kStoreCommands
+        << "txsetup-cli: user data written, not stored; calibration data written and stored";
+    QTest::newRow("the calibration pass fails at parameter 40")
+        << longForm << calibration << garbling(QStringLiteral("!SE 40 ")) << 1 << "17 stored"
+        << "14 not stored" << QStringList{"!SU"}
+        << "txsetup-cli: user data written and stored; calibration data 14 of 37 parameters "
+           "written, not stored";
+}
+
+// What became of each block of a load is told, and a calibration asked
+// for that was not written is a failure.
+void TestCliRunner::loadTellsEachBlock()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, options);
+    QFETCH(std::function<void(TestRig &)>, setUp);
+    QFETCH(int, code);
+    QFETCH(QString, user);
+    QFETCH(QString, calibration);
+    QFETCH(QStringList, stores);
+    QFETCH(QString, told);
+    const QString path = QStringLiteral(TX_FILES_FIXTURES "/") + file;
+    const QStringList arguments = QStringList{QStringLiteral("load"), path} + options;
+    CliRun text(arguments, setUp);
+    CliRun json(QStringList{QStringLiteral("--json")} + arguments, setUp);
+    QCOMPARE(text.code, code);
+    QCOMPARE(json.code, code);
+
+    told = told.arg(QDir::toNativeSeparators(path));
+    QVERIFY2((code == 0 ? text.out : text.err).contains(told),
+             qPrintable(text.out.join('\n') + QLatin1Char('\n') + text.err.join('\n')));
+    if (code == 0)
+        QVERIFY2(text.err.filter(QStringLiteral("Complete")).isEmpty(),
+                 qPrintable(text.err.join('\n'))); // the result is told once
+    const QJsonObject o = json.json();
+    QCOMPARE(blockText(o, "user"), user);
+    QCOMPARE(blockText(o, "calibration"), calibration);
+    const QJsonObject blocks = o.value(QLatin1String("blocks")).toObject();
+    QCOMPARE(blocks.value(QLatin1String("user")).toObject().value(QLatin1String("parameters")), 17);
+    QCOMPARE(
+        blocks.value(QLatin1String("calibration")).toObject().value(QLatin1String("parameters")),
+        37);
+    QCOMPARE(o.value(QLatin1String("ok")).toBool(), code == 0);
+    if (code != 0)
+        QCOMPARE(o.value(QLatin1String("error")).toString(),
+                 told.mid(13)); // without "txsetup-cli: "
+    QStringList wireStores;
+    for (const QString &line : json.r.wire())
+        if (kStoreCommands.contains(line))
+            wireStores << line;
+    QCOMPARE(wireStores, stores);
+}
+
+void TestCliRunner::stopDuringLoad_data()
+{
+    QTest::addColumn<QString>("at"); // the command on the wire when the stop comes
+    QTest::addColumn<StopSignals::Kind>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("calibration");
+    QTest::addColumn<QString>("last"); // the last command on the wire, its start
+    using K = StopSignals::Kind;
+    QTest::newRow("SIGINT in the user pass") << "!SE 5 " << K::Interrupt << 130 << "6 not stored"
+                                             << "0 not written: stopped at SIGINT"
+                                             << "!SE 5 ";
+    QTest::newRow("SIGTERM in the calibration pass")
+        << "!SE 30 " << K::Terminate << 143 << "17 stored"
+        << "5 not stored"
+        << "!SE 30 ";
+    // A block whose writes have all gone is stored whole; no pass follows.
+    QTest::newRow("SIGINT at the user block's last write")
+        << "!SE 16 " << K::Interrupt << 130 << "17 stored"
+        << "0 not written: stopped at SIGINT"
+        << "!SU";
+    QTest::newRow("SIGTERM while the serial number is asked")
+        << "!U" << K::Terminate << 143 << "0 not written: stopped at SIGTERM"
+        << "0 not written: stopped at SIGTERM"
+        << "!U";
+}
+
+// A stop during a load: the exchange on the wire ends, nothing follows but
+// the store command of a block whose writes have all gone, every change
+// made is recorded, and an open calibration record is closed as aborted.
+void TestCliRunner::stopDuringLoad()
+{
+    QFETCH(QString, at);
+    QFETCH(StopSignals::Kind, kind);
+    QFETCH(int, code);
+    QFETCH(QString, user);
+    QFETCH(QString, calibration);
+    QFETCH(QString, last);
+    const QString history = freshHistory();
+    const QString file = QStringLiteral(TX_FILES_FIXTURES "/longform.txt");
+    CliRun run(
+        {QStringLiteral("--json"), QStringLiteral("load"), file, QStringLiteral("--calibration")},
+        {}, stopAt(at, kind));
+    QCOMPARE(run.code, code);
+    const QJsonObject o = run.json();
+    QCOMPARE(o.value(QLatin1String("interrupted")).toBool(), true);
+    QCOMPARE(o.value(QLatin1String("signal")).toString(), StopSignals::name(kind));
+    QCOMPARE(o.value(QLatin1String("exitCode")).toInt(), code);
+    QCOMPARE(blockText(o, "user"), user);
+    QCOMPARE(blockText(o, "calibration"), calibration);
+    QCOMPARE(run.err.value(0), QStringLiteral("txsetup-cli: %1: stopping once the exchange on the "
+                                              "wire is over")
+                                   .arg(StopSignals::name(kind)));
+
+    const QStringList wire = run.r.wire();
+    QVERIFY2(wire.last().startsWith(last), qPrintable(wire.join(',')));
+    // Every change that went out is in the history, as gone through.
+    HistoryStore store(history);
+    QVERIFY(store.open());
+    QList<ChangeEntry> entries = store.entries();
+    std::reverse(entries.begin(), entries.end());
+    QStringList recorded;
+    for (const ChangeEntry &e : entries) {
+        QVERIFY2(e.outcome == ChangeEntry::Outcome::Ok, qPrintable(e.command));
+        recorded << e.command;
+    }
+    QStringList changes = wire.filter(QRegularExpression(QStringLiteral("^!S[EUC]")));
+    QCOMPARE(recorded, changes);
+    const QList<CalibrationRecord> records = store.records();
+    const bool calibrationStarted = !wire.filter(QStringLiteral("!SE 26 ")).isEmpty();
+    QCOMPARE(records.size(), calibrationStarted ? 1 : 0);
+    if (calibrationStarted)
+        QCOMPARE(records.front().outcome, QStringLiteral("interrupted"));
+}
+
+void TestCliRunner::stopDuringOtherCommands_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %1: a file in a temporary folder
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QString>("last");   // the last command on the wire, its start
+    QTest::addColumn<QString>("absent"); // a member of the result that is not there
+    QTest::newRow("save") << QStringList{"save", "%1"} << "!VE 10"
+                          << "!VE 10"
+                          << "lines";
+    QTest::newRow("compare") << QStringList{"compare", TX_FILES_FIXTURES "/longform.txt"}
+                             << "!VE 10"
+                             << "!VE 10"
+                             << "matches";
+    QTest::newRow("identify") << QStringList{"identify"} << "!I"
+                              << "!I"
+                              << "unitId";
+    // The settings read runs to its end (it changes nothing); nothing after it.
+    QTest::newRow("read") << QStringList{"read"} << "!VE 19"
+                          << "!U"
+                          << "settings";
+    QTest::newRow("report") << QStringList{"report", "%1"} << "!VE 19"
+                            << "!U"
+                            << "lines";
+}
+
+void TestCliRunner::stopDuringOtherCommands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, at);
+    QFETCH(QString, last);
+    QFETCH(QString, absent);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.txt"));
+    for (QString &a : arguments)
+        a = a.arg(file);
+    CliRun run(QStringList{QStringLiteral("--json")} + arguments, {},
+               stopAt(at, StopSignals::Kind::Interrupt));
+    QCOMPARE(run.code, 130);
+    const QJsonObject o = run.json();
+    QCOMPARE(o.value(QLatin1String("interrupted")).toBool(), true);
+    QCOMPARE(o.value(QLatin1String("error")).toString(), QStringLiteral("stopped at SIGINT"));
+    QVERIFY(!o.contains(absent));
+    QVERIFY2(run.r.wire().last().startsWith(last), qPrintable(run.r.wire().join(',')));
+    QVERIFY(!QFile::exists(file));
 }
 
 QTEST_GUILESS_MAIN(TestCliRunner)

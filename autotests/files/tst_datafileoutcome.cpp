@@ -21,7 +21,7 @@ struct Exchange
     DataFileExchange exchange{
         r.transport, r.ops,
         r.prompts,   r.utils,
-        state,       DataFileControls{{}, {}, {}, {}, {}, {}, [this] { return calibration; }}};
+        state,       DataFileControls{{}, {}, {}, {}, {}, {}, [this] { return calibration; }, {}}};
 };
 
 } // namespace

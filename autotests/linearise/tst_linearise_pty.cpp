@@ -24,6 +24,35 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// Clicks a button once, from the event loop, as soon as it is enabled.
+class ClickWhenEnabled : public QObject
+{
+public:
+    ClickWhenEnabled(Clock &clock, QPushButton &button) : m_clock(clock), m_button(button)
+    {
+        m_button.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_button && event->type() == QEvent::EnabledChange &&
+            m_button.isEnabled() && !m_clicked) {
+            m_clicked = true;
+            m_clock.callAfter(0, &m_button, [this] { m_button.click(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Clock &m_clock;
+    QPushButton &m_button;
+    bool m_clicked = false;
+};
+
+} // namespace
+
 class TestLinearisePty : public QObject
 {
     Q_OBJECT
@@ -73,6 +102,11 @@ void TestLinearisePty::calibratesAPointOverRealPorts()
     MSComm1.setLineSettings(QStringLiteral("2400,N,8,1"));
     QVERIFY(MSComm1.open());
     Transport transport(clock, MSComm1, prompts, utils);
+    // The exchanges as the program made them: a loaded machine may make the
+    // transport try one again, which the instrument then hears twice.
+    QStringList exchanges;
+    QObject::connect(&transport, &Transport::exchangeFinished, &transport,
+                     [&](const QString &command) { exchanges << command; });
     Instrument ops(transport);
     AppContext ctx{clock,     prompts, settings, processes, utils, MSComm1,   MSComm2,
                    transport, ops,     nullptr,  nullptr,   {},    &MSCommRef};
@@ -87,13 +121,14 @@ void TestLinearisePty::calibratesAPointOverRealPorts()
         QCOMPARE(tool.InstrumentRange, 2.5);
 
         tool.SelectRow(1, 1);
-        instrument.clearReceived();
-        clock.callAfter(Clock::ms(100), &tool, [&] { tool.btnCalOK->click(); });
+        exchanges.clear();
+        // "OK" is clicked as soon as the tool offers it (it waits for it).
+        ClickWhenEnabled ok(clock, *tool.btnCalOK);
         tool.btnCalPoint->click();
         QVERIFY2(prompts.messageTexts().isEmpty(), qPrintable(prompts.messageTexts().join('|')));
         QVERIFY(!MSCommRef.isOpen());
     }
-    const QStringList wire = instrument.receivedLines();
+    const QStringList wire = exchanges;
     // The mean of the readings, converted back to bits and rounded down,
     // may come a bit short of the bits read.
     QCOMPARE(wire.size(), 5 + 22);

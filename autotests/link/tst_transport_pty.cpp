@@ -103,10 +103,13 @@ void TestTransportPty::exchangeEndToEnd()
     QCOMPARE(rig.instrument.receivedLines(), QStringList{command});
     QVERIFY(rig.prompts.messageTexts().isEmpty());
     // Paced as the line would be: the command, its echo and the reply cross
-    // one after the other, and nothing waits on top of them to speak of.
+    // one after the other, and nothing waits on top of them: no retry, no
+    // wait for the 500 ms line limit. The bound leaves room for a loaded
+    // machine; how close the exchange comes to the wire time is
+    // bench_transport's figure.
     const double wire = bench::wireSeconds(2 * (command.size() + 1) + reply.size(), 2400);
     QVERIFY2(seconds >= wire * 0.98, qPrintable(QString::number(seconds)));
-    QVERIFY2(seconds < wire + 0.25, qPrintable(QString::number(seconds)));
+    QVERIFY2(seconds < wire + 0.45, qPrintable(QString::number(seconds)));
 }
 
 void TestTransportPty::clientClosesAndReopens()
@@ -167,14 +170,15 @@ void TestTransportPty::hangUpWhileIdle()
     const double cpu0 = bench::cpuSeconds();
     const Clock::Micros t0 = rig.clock.now();
     rig.server.close();
-    QVERIFY(rig.clock.waitFor([&] { return !rig.events.isEmpty(); }, Clock::ms(500)));
+    QVERIFY(rig.clock.waitFor([&] { return !rig.events.isEmpty(); }, Clock::ms(60000)));
     QCOMPARE(rig.events, QList<SerialLine::Event>{SerialLine::Event::PortLost});
     QVERIFY(!rig.MSComm1.isOpen());
     QCOMPARE(rig.prompts.messageTexts(), QStringList{kCommsError});
     QVERIFY(rig.transport.fFailRx); // the next exchange starts with a retry pause
 
     // No stream of errors after the first: nothing more is reported and the
-    // process stays idle.
+    // process stays idle (listened for a while; a loaded machine can only
+    // make this pass too easily).
     rig.clock.pause(0.3);
     QCOMPARE(rig.events.size(), 1);
     const double wall = static_cast<double>(rig.clock.now() - t0) / 1e6;

@@ -13,6 +13,13 @@
 
 namespace {
 
+// How long a wait may take on a loaded machine before the test gives up;
+// every wait ends as soon as its condition holds.
+constexpr Clock::Micros kPatience = Clock::ms(60000);
+// How long the test listens for an answer that must not come. A loaded
+// machine can only make such a check pass too easily, never fail it.
+constexpr Clock::Micros kQuiet = Clock::ms(300);
+
 struct Txsim
 {
     QtClock clock;
@@ -37,7 +44,7 @@ struct Txsim
         port.close();
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            clock.waitFor([&] { return process.state() == QProcess::NotRunning; }, Clock::ms(2000));
+            clock.waitFor([&] { return process.state() == QProcess::NotRunning; }, kPatience);
         }
         qunsetenv("TXSETUP_PORT1");
     }
@@ -50,7 +57,7 @@ struct Txsim
         process.start(QStringLiteral(TXSIM_PATH), arguments);
         clock.waitFor(
             [&] { return process.canReadLine() || process.state() == QProcess::NotRunning; },
-            Clock::ms(5000));
+            kPatience);
         if (!process.canReadLine())
             return false;
         device = QString::fromLocal8Bit(process.readLine().trimmed());
@@ -58,16 +65,35 @@ struct Txsim
         return port.open();
     }
 
-    // Sends a command line; returns what came back within the time.
-    QByteArray send(const QByteArray &command, Clock::Micros within = Clock::ms(300))
+    // Sends a command line and waits for the lines expected back: the echo
+    // and the reply (2), or fewer, and then listens a while for the rest
+    // that must not come.
+    QByteArray send(const QByteArray &command, int lines = 2)
     {
         input.clear();
         port.write(command + '\r');
-        clock.waitFor([&] { return input.count('\r') >= 2; }, within);
+        if (lines > 0)
+            clock.waitFor([&] { return input.count('\r') >= lines; }, kPatience);
+        if (lines < 2)
+            clock.waitFor([&] { return input.count('\r') > lines; }, kQuiet);
         return input;
     }
 
     void control(const QByteArray &line) { process.write(line + '\n'); }
+    // A line on txsim's standard output (the answer to a control line).
+    QByteArray readLine()
+    {
+        if (!clock.waitFor([&] { return process.canReadLine(); }, kPatience))
+            return QByteArray();
+        return process.readLine().trimmed();
+    }
+    // Control lines are taken in order: once the answer to this one is
+    // back, those before it have been carried out.
+    bool sync()
+    {
+        control("lateness");
+        return readLine().startsWith("lateness ");
+    }
 };
 
 } // namespace
@@ -133,7 +159,7 @@ void TestTxsim::options()
     QFETCH(QByteArray, answer);
     Txsim sim;
     QVERIFY(sim.start(arguments));
-    QCOMPARE(sim.send(command), answer);
+    QCOMPARE(sim.send(command, static_cast<int>(answer.count('\r'))), answer);
 }
 
 void TestTxsim::echo_data()
@@ -186,32 +212,29 @@ void TestTxsim::controlLines()
     Txsim sim;
     QVERIFY(sim.start({QStringLiteral("--stop-after"), QStringLiteral("1")}));
     QCOMPARE(sim.send("!I"), QByteArray("!I\rE740A03\r"));
-    QCOMPARE(sim.send("!I"), QByteArray()); // stopped
+    QCOMPARE(sim.send("!I", 0), QByteArray()); // stopped
     sim.control("stop-after -1");
     sim.control("param 5 77");
-    sim.clock.pause(0.05);
+    QVERIFY(sim.sync());
     QCOMPARE(sim.send("!VE 05"), QByteArray("!VE 05\r 00077\r"));
 
     // The test outputs as the commands left them, on stdout.
     QCOMPARE(sim.send("!R249"), QByteArray("!R249\rOK\r"));
     sim.control("outputs");
-    QVERIFY(sim.clock.waitFor([&] { return sim.process.canReadLine(); }, Clock::ms(2000)));
-    QCOMPARE(sim.process.readLine().trimmed(),
-             QByteArray("level 0 relay1 on relay2 on valve off mask 249"));
+    QCOMPARE(sim.readLine(), QByteArray("level 0 relay1 on relay2 on valve off mask 249"));
     sim.control("pressure 100");
     sim.control("noise 0");
-    sim.clock.pause(0.05);
+    QVERIFY(sim.sync());
     QCOMPARE(sim.send("!L"), QByteArray("!L\r100.0\r"));
 
     // A hang-up reaches the client as a lost port; after "reopen" the same
     // link leads to the new device.
     sim.control("hangup");
-    QVERIFY(sim.clock.waitFor([&] { return !sim.events.isEmpty(); }, Clock::ms(1000)));
+    QVERIFY(sim.clock.waitFor([&] { return !sim.events.isEmpty(); }, kPatience));
     QCOMPARE(sim.events.front(), SerialLine::Event::PortLost);
     QVERIFY(!sim.port.isOpen());
     sim.control("reopen");
-    QVERIFY(sim.clock.waitFor([&] { return sim.process.canReadLine(); }, Clock::ms(2000)));
-    const QString second = QString::fromLocal8Bit(sim.process.readLine().trimmed());
+    const QString second = QString::fromLocal8Bit(sim.readLine());
     QCOMPARE(QFileInfo(sim.link).symLinkTarget(), second);
     QVERIFY(sim.port.open());
     QCOMPARE(sim.send("!VE 05"), QByteArray("!VE 05\r 00077\r"));
@@ -222,8 +245,8 @@ void TestTxsim::endsCleanlyOnSigterm()
     Txsim sim;
     QVERIFY(sim.start({}));
     sim.process.terminate();
-    QVERIFY(sim.clock.waitFor([&] { return sim.process.state() == QProcess::NotRunning; },
-                              Clock::ms(2000)));
+    QVERIFY(
+        sim.clock.waitFor([&] { return sim.process.state() == QProcess::NotRunning; }, kPatience));
     QCOMPARE(sim.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.process.exitCode(), 0);
     QVERIFY(!QFileInfo(sim.link).isSymLink()); // the link goes with it
@@ -236,8 +259,7 @@ void TestTxsim::servesAReference()
     QVERIFY(sim.start({QStringLiteral("--reference"), QStringLiteral("ktr9"),
                        QStringLiteral("--reference-link"), refLink, QStringLiteral("--pressure"),
                        QStringLiteral("1.5")}));
-    QVERIFY(sim.clock.waitFor([&] { return sim.process.canReadLine(); }, Clock::ms(2000)));
-    const QString refDevice = QString::fromLocal8Bit(sim.process.readLine().trimmed());
+    const QString refDevice = QString::fromLocal8Bit(sim.readLine());
     QCOMPARE(QFileInfo(refLink).symLinkTarget(), refDevice);
 
     qputenv("TXSETUP_PORT2", refLink.toLocal8Bit());
@@ -250,13 +272,13 @@ void TestTxsim::servesAReference()
     const auto ask = [&] {
         got.clear();
         ref.write("!T");
-        sim.clock.waitFor([&] { return got.endsWith('\n'); }, Clock::ms(500));
+        sim.clock.waitFor([&] { return got.endsWith('\n'); }, kPatience);
         return got;
     };
     QCOMPARE(ask(), QByteArray("KTR9 READING=1.50000 U\r\n"));
     // The reading follows the pressure applied to the instrument.
     sim.control("pressure -2");
-    sim.clock.pause(0.05);
+    QVERIFY(sim.sync());
     QCOMPARE(ask(), QByteArray("KTR9 READING=-2.0000 U\r\n"));
     QCOMPARE(sim.send("!M").mid(3 + 14, 6), QByteArray("-00100")); // of 500 Pa
     ref.close();

@@ -1,5 +1,8 @@
 #include "clioptions.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <array>
 #include <utility>
 
@@ -33,6 +36,35 @@ Parsed failure(const QString &error)
 }
 
 } // namespace
+
+int undecodableArgument(const QList<QByteArray> &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        if (QFile::encodeName(QFile::decodeName(arguments.at(i))) != arguments.at(i))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+QString escapedBytes(const QByteArray &argument)
+{
+    QString out;
+    for (const char c : argument) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f)
+            out += QLatin1Char(c);
+        else
+            out += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+QString portDevicePath(const QString &device)
+{
+    const bool hasFolder = device.contains(QLatin1Char('/')) || device.contains(QDir::separator());
+    if (!hasFolder || !QDir::isRelativePath(device))
+        return device;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(device));
+}
 
 QString commandName(Command command)
 {
@@ -205,7 +237,10 @@ QString usageText()
         "\n"
         "Exit codes: 0 done, 1 the instrument or the meter failed or refused, 2 usage,\n"
         "3 a file could not be read, was corrupt or could not be written (the\n"
-        "history of changes too), 4 calibrate-output did not converge.\n"
+        "history of changes too), 4 calibrate-output did not converge,\n"
+        "130 and 143 stopped at SIGINT (Ctrl-C) and SIGTERM: the exchange on the\n"
+        "wire is ended, no store command follows a block cut short, the changes\n"
+        "made are recorded.\n"
         "compare exits 0 whether or not the instrument matches: scripts look at\n"
         "\"matches\" in the --json result, or at the rows printed.\n"
         "\n"

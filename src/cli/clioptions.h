@@ -2,6 +2,8 @@
 
 #include "clicalibrationoptions.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,10 @@ enum Exit : int {
     Usage = 2,            // the command line is wrong
     FileProblem = 3,      // a file could not be read, was corrupt, or could not be written
     NotConverged = 4,     // calibrate-output: the calibration did not converge
+    // Stopped at a signal, as a shell reports a program ended by it (128 +
+    // the signal's number): the exchange on the wire was ended first.
+    Interrupted = 130, // SIGINT (Ctrl-C)
+    Terminated = 143,  // SIGTERM
 };
 
 enum class Command { Identify, Read, Save, Load, Zero, Report, Compare, CalibrateOutput, HpConfig };
@@ -60,6 +66,21 @@ struct Parsed
 // Parses the arguments after the program name. Never fails on any input
 // other than by returning an error.
 Parsed parse(const QStringList &arguments);
+
+// The arguments as the system handed them over (on POSIX bytes in the
+// locale's encoding, UTF-8): the place (1 for the first after the program's
+// name) of the first that is no valid text in it, 0 when all are. The text
+// made of such bytes names another file than the one meant.
+int undecodableArgument(const QList<QByteArray> &arguments);
+// The bytes of an argument for a message, each byte outside printable
+// ASCII as \xNN.
+QString escapedBytes(const QByteArray &argument);
+
+// The device --port DEVICE names: a relative path with a folder in it
+// ("./tx", "links/tx1") is taken from the working folder; a bare name
+// ("ttyUSB0", "COM3") is left to the serial port's own rule (on Linux a
+// device in /dev), and an absolute path stays as it is.
+QString portDevicePath(const QString &device);
 
 // The command's name on the command line ("identify", ...).
 QString commandName(Command command);

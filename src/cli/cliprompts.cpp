@@ -17,7 +17,7 @@ QString CliPrompts::plainText(const QString &text)
 Prompts::Answer CliPrompts::message(const Message &message)
 {
     m_messages << message.text;
-    if (m_tell)
+    if (m_tell && !m_heldBack.contains(message.text))
         m_tell(plainText(message.text));
     switch (message.buttons) {
     case Buttons::Ok:

@@ -21,6 +21,10 @@ public:
     }
 
     void setFile(const QString &path) { m_file = path; }
+    // Messages with these texts are kept (messages()) but not written: the
+    // completion messages of an operation, for which the command's own
+    // result on standard output stands.
+    void holdBack(const QStringList &texts) { m_heldBack = texts; }
 
     Answer message(const Message &message) override;
     std::optional<QString> input(const QString &prompt, const QString &title,
@@ -40,6 +44,7 @@ private:
     std::function<void(const QString &)> m_tell;
     bool m_yes;
     QString m_file;
+    QStringList m_heldBack;
     QStringList m_messages;
     bool m_refused = false;
 };

@@ -12,6 +12,7 @@
 #include "monitor/linerecorder.h"
 #include "monitor/monitorlog.h"
 #include "platform/clock.h"
+#include "platform/filenamelimit.h"
 #include "platform/savefile.h"
 #include "platform/serialline.h"
 #include "settings/settingslists.h"
@@ -42,8 +43,107 @@ int exitOf(DataFileOutcome outcome)
     case DataFileOutcome::FileUnwritable:
     case DataFileOutcome::FileCorrupt:
         return Cli::FileProblem;
+    case DataFileOutcome::Stopped:
+        return Cli::Interrupted; // the run ends with the signal's own code
     }
     return Cli::InstrumentFailed;
+}
+
+QString nativeAbsolute(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// A save writes the new file beside the old one under the old one's name
+// and seven characters more (QSaveFile's "<name>.XXXXXX") before it
+// replaces it.
+constexpr int SaveTemporaryExtra = 7;
+
+// Why the data file to load or compare cannot be read; empty when it can.
+std::optional<QString> unreadable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("%1 does not exist").arg(nativeAbsolute(path));
+    if (info.isDir())
+        return QStringLiteral("%1 is a folder, not a data file").arg(nativeAbsolute(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 cannot be read: %2")
+            .arg(nativeAbsolute(path), file.errorString());
+    return std::nullopt;
+}
+
+// Why a file cannot be saved at path, found without reading the instrument
+// first; empty when nothing speaks against it (the write itself may still
+// fail, and is told then).
+std::optional<QString> unwritable(const QString &path)
+{
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    const QString folderName = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.exists())
+        return QStringLiteral("The folder %1 does not exist.").arg(folderName);
+    if (!folder.isDir())
+        return QStringLiteral("%1 is not a folder.").arg(folderName);
+    if (info.isDir())
+        return QStringLiteral("It is a folder.");
+    if (!folder.isWritable())
+        return QStringLiteral("The folder %1 cannot be written to.").arg(folderName);
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("The file is read-only.");
+    return nameTooLongIn(folder.absoluteFilePath(), info.fileName(), SaveTemporaryExtra);
+}
+
+// One block of a load as the result tells it.
+struct BlockReport
+{
+    QJsonObject json;
+    QString text; // "written and stored", "5 of 17 parameters written, not stored", ...
+};
+
+BlockReport blockReport(const DataFileExchange::Pass &pass, const QList<int> &refused,
+                        const QString &leftOut)
+{
+    QJsonArray refusedJson;
+    for (const int n : refused)
+        refusedJson.append(n);
+    const int written = pass.sent - static_cast<int>(refused.size());
+    BlockReport r;
+    r.json = QJsonObject{{QStringLiteral("parameters"), pass.parameters},
+                         {QStringLiteral("written"), written},
+                         {QStringLiteral("refused"), refusedJson},
+                         {QStringLiteral("stored"), pass.stored}};
+    const QString count =
+        QStringLiteral("%1 of %2 parameters written").arg(written).arg(pass.parameters);
+    if (!pass.ran) {
+        r.json.insert(QStringLiteral("notWritten"), leftOut);
+        r.text = QStringLiteral("not written (%1)").arg(leftOut);
+    } else if (written == pass.parameters) {
+        r.text = pass.stored ? QStringLiteral("written and stored")
+                             : QStringLiteral("written, not stored");
+    } else {
+        r.text =
+            count + (pass.stored ? QStringLiteral(", stored") : QStringLiteral(", not stored"));
+    }
+    return r;
+}
+
+QString leftOutText(DataFileExchange::CalibrationLeftOut why)
+{
+    switch (why) {
+    case DataFileExchange::CalibrationLeftOut::NotTicked:
+        return QStringLiteral("not asked for: no --calibration");
+    case DataFileExchange::CalibrationLeftOut::NotInFile:
+        return QStringLiteral("the file holds no calibration data");
+    case DataFileExchange::CalibrationLeftOut::NoSerialNumber:
+        return QStringLiteral("the instrument reports no serial number");
+    case DataFileExchange::CalibrationLeftOut::OtherInstrument:
+        return QStringLiteral("the file's calibration data is for another instrument");
+    case DataFileExchange::CalibrationLeftOut::No:
+        break;
+    }
+    return QStringLiteral("the load did not get to it");
 }
 
 QString withoutCr(QString text)
@@ -81,6 +181,21 @@ void CliRunner::progress(const QString &text) const
         m_output.progress(text);
 }
 
+void CliRunner::requestStop(StopSignals::Kind kind)
+{
+    if (m_stop)
+        return;
+    m_stop = kind;
+    progress(QString());
+    m_output.err(QStringLiteral("txsetup-cli: %1: stopping once the exchange on the wire is over")
+                     .arg(StopSignals::name(kind)));
+}
+
+int CliRunner::stopCode() const
+{
+    return m_stop == StopSignals::Kind::Terminate ? Cli::Terminated : Cli::Interrupted;
+}
+
 QString CliRunner::lastMessage() const
 {
     return m_prompts.messages().isEmpty() ? QString()
@@ -91,6 +206,7 @@ int CliRunner::run()
 {
     QJsonObject result;
     result.insert(QStringLiteral("command"), Cli::commandName(m_options.command));
+    result.insert(QStringLiteral("port"), m_portName);
     int code = Cli::Done;
     m_port.setPortNumber(m_port.portNumber() > 0 ? m_port.portNumber() : 1);
     m_port.setLineSettings(kLineSettings);
@@ -103,7 +219,9 @@ int CliRunner::run()
         m_changeLog->setPortName([name = historyPortName()] { return name; });
         m_changeLog->setTellsUser(false); // told below, once
     }
-    if (m_changeLog && Cli::changesInstrument(m_options.command) && !m_changeLog->checkWritable()) {
+    if (const std::optional<int> problem = checkFile(result)) {
+        code = *problem;
+    } else if (m_changeLog && Cli::changesInstrument(m_options.command) && !m_changeLog->checkWritable()) {
         const QString text =
             QStringLiteral("the history of changes cannot be written to %1: %2; nothing was sent "
                            "(--no-history changes the instrument without recording it)")
@@ -141,15 +259,27 @@ int CliRunner::run()
                                  }
                              });
         }
-        code = runCommand(result);
+        if (!stopped())
+            code = runCommand(result);
         recorder.unwatchAll();
         m_port.close();
+        if (stopped()) {
+            code = stopCode();
+            const QString signal = StopSignals::name(*m_stop);
+            result.insert(QStringLiteral("interrupted"), true);
+            result.insert(QStringLiteral("signal"), signal);
+            if (!result.contains(QStringLiteral("error")))
+                result.insert(QStringLiteral("error"), QStringLiteral("stopped at %1").arg(signal));
+        } else if (code == Cli::InstrumentFailed) {
+            tellPortOfLostInstrument(result);
+        }
         if (code != Cli::Done && !result.contains(QStringLiteral("error")))
             result.insert(QStringLiteral("error"), lastMessage());
         if (m_options.monitor && m_options.json)
             result.insert(QStringLiteral("traffic"), m_traffic);
     }
-    code = endHistory(result, code);
+    code = endHistory(result, code,
+                      stopped() ? QStringLiteral("interrupted") : QStringLiteral("aborted"));
     if (m_options.json && m_output.out) {
         result.insert(QStringLiteral("ok"), code == Cli::Done);
         result.insert(QStringLiteral("exitCode"), code);
@@ -157,6 +287,43 @@ int CliRunner::run()
             QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Indented)).trimmed());
     }
     return code;
+}
+
+std::optional<int> CliRunner::checkFile(QJsonObject &result)
+{
+    if (!Cli::takesFile(m_options.command))
+        return std::nullopt;
+    const QString path = nativeAbsolute(m_options.file);
+    if (m_options.command == Cli::Command::Load || m_options.command == Cli::Command::Compare) {
+        const std::optional<QString> problem = unreadable(m_options.file);
+        if (!problem)
+            return std::nullopt;
+        m_output.err(QStringLiteral("txsetup-cli: ") + *problem);
+        result.insert(QStringLiteral("file"), path);
+        result.insert(QStringLiteral("error"), *problem);
+        return Cli::FileProblem;
+    }
+    // save and report: the destination before the instrument is read.
+    const std::optional<QString> problem = unwritable(m_options.file);
+    if (!problem)
+        return std::nullopt;
+    m_prompts.tell(DataFileTexts::fileNotWritten(path, *problem), Prompts::Icon::Warning);
+    result.insert(QStringLiteral("file"), path);
+    return Cli::FileProblem;
+}
+
+void CliRunner::tellPortOfLostInstrument(QJsonObject &result)
+{
+    const bool portGiven =
+        m_options.simulate || !m_options.portDevice.isEmpty() || m_options.portNumber != 0;
+    if (portGiven || !m_transport.fFailRx)
+        return;
+    const QString text = QStringLiteral("no answer on %1, the instrument port txsetup last used "
+                                        "(--port names another)")
+                             .arg(m_portName);
+    m_output.err(QStringLiteral("txsetup-cli: ") + text);
+    if (!result.contains(QStringLiteral("error")))
+        result.insert(QStringLiteral("error"), lastMessage() + QStringLiteral(": ") + text);
 }
 
 int CliRunner::runCommand(QJsonObject &result)
@@ -198,6 +365,8 @@ int CliRunner::identify(QJsonObject &result)
     m_instrument.IdentifyInstrument();
     if (m_transport.fFailRx)
         return Cli::InstrumentFailed;
+    if (stopped())
+        return stopCode();
     const InstrumentId &id = m_instrument.id();
     const std::optional<QString> unitId = m_instrument.ShowUnitId();
     const QString issue = withoutCr(id.FirmwareIssue);
@@ -281,6 +450,8 @@ int CliRunner::read(QJsonObject &result)
     FirstTab tab;
     if (!readFirstTab(tab, m_options.json ? QLocale::c() : QLocale()))
         return Cli::InstrumentFailed;
+    if (stopped())
+        return stopCode();
     if (tab.partial)
         result.insert(QStringLiteral("partial"), true);
 
@@ -322,12 +493,16 @@ int CliRunner::save(QJsonObject &result)
         if (v > 0)
             progress(QStringLiteral("reading parameter %1/%2").arg(v).arg(maximum));
     };
+    controls.stopRequested = [this] { return stopped(); };
+    const QString path = nativeAbsolute(m_options.file);
     m_prompts.setFile(m_options.file);
+    m_prompts.holdBack({DataFileTexts::fileSaved(path)});
     DataFileExchange exchange(m_transport, m_instrument, m_prompts, m_utils, state, controls);
     const DataFileOutcome outcome = exchange.SaveToFile();
     progress(QString());
-    const QString path = QDir::toNativeSeparators(QFileInfo(m_options.file).absoluteFilePath());
     result.insert(QStringLiteral("file"), path);
+    if (stopped())
+        return stopCode(); // nothing saved
     if (outcome != DataFileOutcome::Done)
         return exitOf(outcome);
     const bool longForm = exchange.downloadMaximum() == DataFile::LastParameter;
@@ -354,19 +529,63 @@ int CliRunner::load(QJsonObject &result)
             progress(QStringLiteral("writing %1/%2").arg(v).arg(maximum));
     };
     controls.calDataWrite = [this] { return m_options.calibration; };
+    controls.stopRequested = [this] { return stopped(); };
     m_prompts.setFile(m_options.file);
+    m_prompts.holdBack({DataFileTexts::uploadComplete(), DataFileTexts::userUploadComplete()});
     DataFileExchange exchange(m_transport, m_instrument, m_prompts, m_utils, state, controls);
     const DataFileOutcome outcome = exchange.LoadFromFile();
     progress(QString());
-    const QString path = QDir::toNativeSeparators(QFileInfo(m_options.file).absoluteFilePath());
+    const QString path = nativeAbsolute(m_options.file);
     result.insert(QStringLiteral("file"), path);
-    if (outcome != DataFileOutcome::Done)
-        return exitOf(outcome);
-    result.insert(QStringLiteral("calibrationWritten"), exchange.calibrationWritten());
-    print(exchange.calibrationWritten()
-              ? QStringLiteral("loaded %1: user and calibration data written").arg(path)
-              : QStringLiteral("loaded %1: user data written").arg(path));
-    return Cli::Done;
+
+    // What became of each block, as the instrument took it.
+    const DataFileExchange::Pass &userPass = exchange.userPass();
+    const DataFileExchange::Pass &calibrationPass = exchange.calibrationPass();
+    const QString notReached = stopped()
+                                   ? QStringLiteral("stopped at %1").arg(StopSignals::name(*m_stop))
+                                   : QStringLiteral("the load did not get to it");
+    const DataFileExchange::CalibrationLeftOut leftOut = exchange.calibrationLeftOut();
+    const BlockReport user = blockReport(userPass, exchange.refusedUser(), notReached);
+    const BlockReport calibration = blockReport(
+        calibrationPass, exchange.refusedCalibration(),
+        leftOut == DataFileExchange::CalibrationLeftOut::No ? notReached : leftOutText(leftOut));
+    result.insert(QStringLiteral("blocks"),
+                  QJsonObject{{QStringLiteral("user"), user.json},
+                              {QStringLiteral("calibration"), calibration.json}});
+    result.insert(QStringLiteral("calibrationWritten"), calibrationPass.stored);
+    const QString summary =
+        QStringLiteral("user data %1; calibration data %2").arg(user.text, calibration.text);
+
+    int code = exitOf(outcome);
+    QString error;
+    if (stopped()) {
+        code = stopCode();
+        error = QStringLiteral("stopped at %1: ").arg(StopSignals::name(*m_stop)) + summary;
+    } else if (code == Cli::Done && !userPass.stored) {
+        code = Cli::InstrumentFailed; // "!SU" refused
+        error = summary;
+    } else if (code == Cli::Done && m_options.calibration && !calibrationPass.stored &&
+               leftOut != DataFileExchange::CalibrationLeftOut::OtherInstrument) {
+        // Asked for and not written. (For another instrument's file the
+        // question was answered OK: user data only, as asked.)
+        code = leftOut == DataFileExchange::CalibrationLeftOut::NotInFile ? Cli::FileProblem
+                                                                          : Cli::InstrumentFailed;
+        error = QStringLiteral("the calibration data was not written: ") + leftOutText(leftOut);
+    } else if (code != Cli::Done && (userPass.ran || calibrationPass.ran)) {
+        error = summary;
+    }
+
+    if (code == Cli::Done) {
+        print(m_options.calibration
+                  ? QStringLiteral("loaded %1: %2").arg(path, summary)
+                  : QStringLiteral("loaded %1: user data %2").arg(path, user.text));
+        return code;
+    }
+    if (!error.isEmpty()) {
+        m_output.err(QStringLiteral("txsetup-cli: ") + error);
+        result.insert(QStringLiteral("error"), error);
+    }
+    return code;
 }
 
 int CliRunner::zero(QJsonObject &result)
@@ -389,6 +608,8 @@ int CliRunner::report(QJsonObject &result)
     const QLocale locale;
     FirstTab tab;
     const bool settingsRead = readFirstTab(tab, locale);
+    if (stopped())
+        return stopCode();
     GainLevels::Values levels;
     GainLevels::Exchange exchange(m_transport, m_instrument, m_prompts);
     int step = 0;
@@ -400,6 +621,8 @@ int CliRunner::report(QJsonObject &result)
     progress(QString());
     const QString path = QDir::toNativeSeparators(QFileInfo(m_options.file).absoluteFilePath());
     result.insert(QStringLiteral("file"), path);
+    if (stopped())
+        return stopCode(); // no report
     if (!settingsRead || !levelsRead)
         return Cli::InstrumentFailed; // a report of blanks would look valid
 
@@ -428,12 +651,15 @@ int CliRunner::compare(QJsonObject &result)
         if (v > 0)
             progress(QStringLiteral("reading parameter %1/%2").arg(v).arg(maximum));
     };
+    controls.stopRequested = [this] { return stopped(); };
     m_prompts.setFile(m_options.file);
     const CompareOutcome outcome =
         compareWithFile(m_transport, m_instrument, m_prompts, m_utils, std::move(controls));
     progress(QString());
     const QString path = QDir::toNativeSeparators(QFileInfo(m_options.file).absoluteFilePath());
     result.insert(QStringLiteral("file"), path);
+    if (stopped())
+        return stopCode();
     switch (outcome.kind) {
     case CompareOutcome::Kind::Cancelled:
     case CompareOutcome::Kind::FileUnusable:

@@ -9,6 +9,7 @@
 #include "link/utils.h"
 #include "settings/settingsmodel.h"
 #include "settings/shownsettings.h"
+#include "platform/stopsignals.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -65,6 +66,14 @@ public:
     // Runs the command; returns the exit code.
     int run();
 
+    // Asks the run to stop (at a signal): the exchange on the wire ends,
+    // then no further one starts (a block cut short gets no store command),
+    // what was done is reported and recorded, and run() returns 130 for an
+    // interrupt or 143 for a termination. A read of the settings ("read",
+    // "report") runs to its end first; it changes nothing. Later requests
+    // change nothing.
+    void requestStop(StopSignals::Kind kind);
+
 private:
     // The first tab as a window just opened shows it after "Read from Tx"
     // (SettingsReader), its numbers in locale; false when the instrument
@@ -94,6 +103,16 @@ private:
     int report(QJsonObject &result);
     int compare(QJsonObject &result);
     int calibrationCommand(QJsonObject &result);
+    // Before anything goes on the wire: why the command's FILE cannot be
+    // read (load, compare) or written (save, report); told, with the exit
+    // code to end with. Empty when nothing speaks against it.
+    std::optional<int> checkFile(QJsonObject &result);
+    // After a failure: the port as named, when the command line did not
+    // name it (the port txsetup last used).
+    void tellPortOfLostInstrument(QJsonObject &result);
+    bool stopped() const { return m_stop.has_value(); }
+    // The exit code of a stopped run (130 or 143).
+    int stopCode() const;
     void print(const QString &line) const;
     void progress(const QString &text) const;
     QString lastMessage() const;
@@ -112,5 +131,6 @@ private:
     SerialLine *m_meter = nullptr;
     QString m_meterName;
     const SettingsStore *m_settings = nullptr;
+    std::optional<StopSignals::Kind> m_stop;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };

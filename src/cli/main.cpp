@@ -8,6 +8,7 @@
 #include "platform/qtclock.h"
 #include "platform/qtserialline.h"
 #include "platform/qtsettingsstore.h"
+#include "platform/stopsignals.h"
 #include "sim/siminstrument.h"
 #include "sim/simserialline.h"
 
@@ -37,8 +38,24 @@ void writeLine(std::FILE *to, const QString &line)
 
 int main(int argc, char *argv[])
 {
+#ifndef Q_OS_WIN
+    // A name made of bytes that are no text in the locale's encoding would
+    // come out as another name (Windows hands over the arguments as text).
+    QList<QByteArray> raw;
+    for (int i = 1; i < argc; ++i)
+        raw << QByteArray(argv[i]);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("txsetup-cli"));
+#ifndef Q_OS_WIN
+    if (const int n = Cli::undecodableArgument(raw)) {
+        writeLine(stderr, QStringLiteral("txsetup-cli: argument %1 (%2) is not valid text in the "
+                                         "system's encoding; give the file another name")
+                              .arg(n)
+                              .arg(Cli::escapedBytes(raw.at(n - 1))));
+        return Cli::Usage;
+    }
+#endif
 
     const Cli::Parsed parsed = Cli::parse(QCoreApplication::arguments().mid(1));
     if (!parsed.options) {
@@ -46,7 +63,8 @@ int main(int argc, char *argv[])
         writeLine(stderr, QStringLiteral("Try 'txsetup-cli --help'."));
         return Cli::Usage;
     }
-    const Cli::Options &options = *parsed.options;
+    Cli::Options options = *parsed.options;
+    options.portDevice = Cli::portDevicePath(options.portDevice);
     if (options.help) {
         std::fputs(Cli::usageText().toUtf8().constData(), stdout);
         return Cli::Done;
@@ -104,9 +122,13 @@ int main(int argc, char *argv[])
         };
     }
     const CliMeterPort meter(clock, settings, options, simulated.get());
+    // Ctrl-C and SIGTERM end the exchange on the wire first (see CliRunner::requestStop).
     CliRunner runner(clock, *line, portName, options, output);
     runner.setMeter(meter.line(), meter.name());
     runner.setSettings(&settings);
+    StopSignals stops;
+    QObject::connect(&stops, &StopSignals::stopRequested, &stops,
+                     [&runner](StopSignals::Kind kind) { runner.requestStop(kind); });
     const int code = runner.run();
     if (auto *sim = dynamic_cast<SimSerialLine *>(line.get()))
         sim->setDevice(nullptr);

@@ -23,6 +23,7 @@ constexpr int SquareRootBit = 2;
 constexpr int DisplayMode = 2;
 constexpr int SquareRootMode = 2;
 constexpr int UserUploadSteps = LastUserWritten + 1;
+constexpr int CalibrationUploadSteps = LastCalibrationWritten - FirstCalibration + 1;
 constexpr int FullUploadSteps = 55;
 
 QString fullPathOf(const QString &path)
@@ -137,9 +138,13 @@ bool DataFileExchange::ReadUnitSerial()
 
 bool DataFileExchange::ReadParameters()
 {
+    if (stopRequested())
+        return false;
     const int highest = ReadUnitSerial() ? DataFile::LastParameter : DataFile::LastUserParameter;
     setDownloadMaximum(highest);
     for (int n = 0; n <= highest; ++n) {
+        if (stopRequested())
+            return false;
         if (!m_transport.SendNRecieve(Commands::viewCommand(n, Commands::NumberForm::Plain)))
             return false;
         m_state.ParamText.at(static_cast<size_t>(n)) = valueTextFromReply(m_transport.Buffer);
@@ -153,7 +158,10 @@ DataFileOutcome DataFileExchange::SaveToFile()
     DataFileOutcome outcome = DataFileOutcome::InstrumentLost;
     setBusy(true);
     // A lost instrument has been reported by the transport; nothing is saved.
-    if (ReadParameters()) {
+    if (!ReadParameters()) {
+        if (stopRequested())
+            outcome = DataFileOutcome::Stopped;
+    } else {
         const ParamTextTable &texts = m_state.ParamText;
         const auto intact = [&](const Commands::BlockInfo &b) {
             return VerifyBlockChecksum(texts, m_downloadMax, b.first, b.last, b.checksum);
@@ -191,6 +199,9 @@ DataFileOutcome DataFileExchange::WriteDataFile(int highestParameter)
 
 DataFileOutcome DataFileExchange::LoadFromFile()
 {
+    m_userPass = Pass{false, UserUploadSteps, 0, false};
+    m_calibrationPass = Pass{false, CalibrationUploadSteps, 0, false};
+    m_calibrationLeftOut = CalibrationLeftOut::NotTicked;
     const std::optional<QString> path = m_prompts.openFile(fileRequest());
     if (!path || path->isEmpty())
         return DataFileOutcome::Cancelled;
@@ -204,13 +215,18 @@ DataFileOutcome DataFileExchange::LoadFromFile()
     setPortStrip(false);
     const DataFileRead read = readDataFileAt(*path, m_state.ParamText);
     setUploadMaximum(UserUploadSteps);
-    const bool serialKnown = ReadUnitSerial();
+    bool go = !stopRequested();
+    const bool serialKnown = go && ReadUnitSerial();
 
-    bool go = true;
-    if (read.F == DataFile::LongFormFields && serialKnown && calDataWrite()) {
+    if (calDataWrite() && read.F != DataFile::LongFormFields)
+        m_calibrationLeftOut = CalibrationLeftOut::NotInFile;
+    else if (calDataWrite() && !serialKnown)
+        m_calibrationLeftOut = CalibrationLeftOut::NoSerialNumber;
+    if (go && read.F == DataFile::LongFormFields && serialKnown && calDataWrite()) {
         const std::optional<long long> fileSerial =
             plainNumberValue(m_state.ParamText.at(DataFile::SerialField));
         if (!fileSerial || *fileSerial != std::llround(m_state.UnitSerial)) {
+            m_calibrationLeftOut = CalibrationLeftOut::OtherInstrument;
             const Prompts::Answer answer = m_prompts.message(
                 Prompts::Message{DataFileTexts::otherInstrument(), Prompts::Buttons::OkCancel,
                                  Prompts::Icon::None, QString()});
@@ -218,6 +234,7 @@ DataFileOutcome DataFileExchange::LoadFromFile()
             if (!go)
                 outcome = DataFileOutcome::NotConfirmed;
         } else {
+            m_calibrationLeftOut = CalibrationLeftOut::No;
             setUploadMaximum(FullUploadSteps);
         }
     }
@@ -230,6 +247,10 @@ DataFileOutcome DataFileExchange::LoadFromFile()
         outcome = DataFileOutcome::FileCorrupt;
     }
 
+    if (go && stopRequested()) {
+        go = false;
+        outcome = DataFileOutcome::Stopped;
+    }
     if (go) {
         if (m_transport.SendNRecieve(
                 Commands::viewCommand(OptionWord, Commands::NumberForm::Plain))) {
@@ -241,7 +262,8 @@ DataFileOutcome DataFileExchange::LoadFromFile()
         const std::optional<long long> mode = plainNumberValue(m_state.ParamText.at(DisplayMode));
         if (m_utils.SqrtAvailable || mode != SquareRootMode) {
             if (!UploadDataFile())
-                outcome = DataFileOutcome::InstrumentLost;
+                outcome =
+                    stopRequested() ? DataFileOutcome::Stopped : DataFileOutcome::InstrumentLost;
         } else {
             m_prompts.tell(DataFileTexts::noSquareRoot(fullPath));
             outcome = DataFileOutcome::NoSquareRoot;
@@ -253,19 +275,30 @@ DataFileOutcome DataFileExchange::LoadFromFile()
     return outcome;
 }
 
-bool DataFileExchange::writeParameters(int first, int last, QList<int> &refused)
+bool DataFileExchange::writeParameters(int first, int last, QList<int> &refused, Pass &pass)
 {
+    pass = Pass{true, last - first + 1, 0, false};
     for (int n = first; n <= last; ++n) {
+        if (stopRequested())
+            return false;
         setUploadValue(m_uploadValue + 1);
         if (!m_transport.SendCommandOnly(Commands::setCommandText(
                 n, Commands::NumberForm::Plain, m_state.ParamText.at(static_cast<size_t>(n)))))
             return false;
+        ++pass.sent;
         // The reply came during the command's pause; a refusal is not a
         // failed exchange, the pass goes on.
         if (Transport::isRefusal(m_transport.takeLateReply()))
             refused << n;
     }
     return true;
+}
+
+bool DataFileExchange::stored(Pass &pass) const
+{
+    const bool went = !m_transport.fFailRx;
+    pass.stored = went && !m_transport.lastReplyRefused();
+    return went;
 }
 
 bool DataFileExchange::UploadDataFile()
@@ -276,23 +309,29 @@ bool DataFileExchange::UploadDataFile()
     m_transport.WaitSeconds(0.4);
     m_refusedUser.clear();
     m_refusedCalibration.clear();
+    m_calibrationPass = Pass{false, CalibrationUploadSteps, 0, false};
 
-    bool userWritten = writeParameters(0, LastUserWritten, m_refusedUser);
+    bool userWritten = writeParameters(0, LastUserWritten, m_refusedUser, m_userPass);
     if (userWritten) {
         m_instrument.SaveUserSettings();
-        userWritten = !m_transport.fFailRx;
+        userWritten = stored(m_userPass);
     }
 
-    // The calibration pass runs whatever became of the user pass.
+    // The calibration pass runs whatever became of the user pass, unless a
+    // stop was requested.
     bool calibrationWritten = true;
     if (m_uploadMax == FullUploadSteps && calDataWrite()) {
-        m_transport.WaitSeconds(0.4);
-        calibrationWritten =
-            writeParameters(FirstCalibration, LastCalibrationWritten, m_refusedCalibration);
-        if (calibrationWritten) {
-            m_instrument.SaveCalibration();
-            calibrationWritten = !m_transport.fFailRx;
-            m_calibrationWritten = calibrationWritten;
+        if (stopRequested()) {
+            calibrationWritten = false;
+        } else {
+            m_transport.WaitSeconds(0.4);
+            calibrationWritten = writeParameters(FirstCalibration, LastCalibrationWritten,
+                                                 m_refusedCalibration, m_calibrationPass);
+            if (calibrationWritten) {
+                m_instrument.SaveCalibration();
+                calibrationWritten = stored(m_calibrationPass);
+                m_calibrationWritten = calibrationWritten;
+            }
         }
     }
 
@@ -361,4 +400,9 @@ void DataFileExchange::setUploadValue(int value)
 bool DataFileExchange::calDataWrite() const
 {
     return m_controls.calDataWrite && m_controls.calDataWrite();
+}
+
+bool DataFileExchange::stopRequested() const
+{
+    return m_controls.stopRequested && m_controls.stopRequested();
 }

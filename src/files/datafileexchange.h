@@ -28,6 +28,12 @@ struct DataFileControls
     std::function<void(int value)> setUploadValue;
     // "Write Calibration Data for this device if available" is ticked.
     std::function<bool()> calDataWrite;
+    // True once the operation is to stop (txsetup-cli at a signal): the
+    // exchange on the wire ends first and no further read or write starts.
+    // A block whose writes have all gone still gets its store command, so
+    // the instrument keeps the whole block; one cut short gets none, and no
+    // further pass starts. Empty: never.
+    std::function<bool()> stopRequested;
 };
 
 // The message texts of the data file operations.
@@ -66,6 +72,7 @@ enum class DataFileOutcome {
     FileCorrupt,    // the file could not be read, or is no data file
     NotConfirmed,   // the calibration-data question was answered Cancel
     NoSquareRoot,   // the file asks for square-root scaling the instrument lacks
+    Stopped,        // a stop was requested (DataFileControls::stopRequested)
 };
 
 // The exchanges of the instrument data file: "Save to file" reads the
@@ -87,7 +94,8 @@ public:
     // Reads the instrument's parameters into ParamText as "Save to file"
     // does: 0 to 63, or 0 to 25 when the instrument reports no serial
     // number (downloadMaximum() tells which), moving prgDownload along.
-    // False when the instrument was lost (the transport has told the user).
+    // False when the instrument was lost (the transport has told the user)
+    // or a stop was requested before the last read.
     bool ReadParameters();
     // The "Save to file" click (the outcome: Done, Cancelled, InstrumentLost,
     // ChecksumFailed or FileUnwritable): reads parameters 0 to 63 (0 to 25 when the
@@ -107,11 +115,32 @@ public:
     // block (26 to 62, then "!SC"); the checksum parameters are never sent.
     // A pass stops at its first failed command and then sends no store
     // command; the calibration pass runs after a failed user pass all the
-    // same. Completion is told only when every pass that ran was stored,
-    // and then the result is true.
+    // same. A requested stop ends a pass in the same way and starts no
+    // further one. Completion is told only when every pass that ran was
+    // stored, and then the result is true.
     bool UploadDataFile();
     // Whether the last UploadDataFile() wrote the calibration block.
     bool calibrationWritten() const { return m_calibrationWritten; }
+
+    // What the last UploadDataFile() did with one block.
+    struct Pass
+    {
+        bool ran = false;    // the pass started
+        int parameters = 0;  // how many "!SE" the whole pass sends (also when it did not run)
+        int sent = 0;        // of those, how many went through (refused ones included)
+        bool stored = false; // its store command went through and was not refused
+    };
+    const Pass &userPass() const { return m_userPass; }
+    const Pass &calibrationPass() const { return m_calibrationPass; }
+    // Why the last LoadFromFile() left the calibration block out.
+    enum class CalibrationLeftOut {
+        No,              // it was to be written
+        NotTicked,       // the box is not ticked
+        NotInFile,       // a short-form file
+        NoSerialNumber,  // "!U" gave no serial number
+        OtherInstrument, // the file's serial number is another instrument's
+    };
+    CalibrationLeftOut calibrationLeftOut() const { return m_calibrationLeftOut; }
 
     // The highest parameter of the last save (the maximum of prgDownload).
     int downloadMaximum() const { return m_downloadMax; }
@@ -131,10 +160,15 @@ private:
     void setUploadMaximum(int maximum);
     void setUploadValue(int value);
     bool calDataWrite() const;
+    bool stopRequested() const;
     // Sends "!SE n <ParamText(n)>" for n = first..last, moving prgUpload
-    // along; stops at the first failure. True when every command went. The
-    // parameters whose command the instrument refused go into refused.
-    bool writeParameters(int first, int last, QList<int> &refused);
+    // along; stops at the first failure or a requested stop. True when
+    // every command went. The parameters whose command the instrument
+    // refused go into refused; pass counts what went through.
+    bool writeParameters(int first, int last, QList<int> &refused, Pass &pass);
+    // After the store command of a pass (SaveUserSettings or
+    // SaveCalibration); true when the exchange went through.
+    bool stored(Pass &pass) const;
 
     Transport &m_transport;
     Instrument &m_instrument;
@@ -146,6 +180,9 @@ private:
     int m_uploadMax = 0;
     int m_uploadValue = 0;
     bool m_calibrationWritten = false;
+    Pass m_userPass;
+    Pass m_calibrationPass;
+    CalibrationLeftOut m_calibrationLeftOut = CalibrationLeftOut::NotTicked;
     QList<int> m_refusedUser;
     QList<int> m_refusedCalibration;
 };

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -14,6 +15,12 @@
 // when the timer got round to it, so timer latency on the real clock does
 // not add up along an exchange (on the virtual clock the two are the same).
 // Characters still on their way when the line opens or closes are dropped.
+//
+// Each direction keeps its characters in order in a queue: every timer
+// delivers, in order, all that were due by its own time. A real clock's
+// timers, armed in whole milliseconds one after the other, may fire in
+// another order than their due times when arming them was held up (a
+// loaded machine); the characters still cross in order.
 class SimPacer
 {
 public:
@@ -24,7 +31,12 @@ public:
     void setCharTime(Clock::Micros t) { m_charTime = t; }
 
     // The line opened or closed: whatever is on its way is dropped.
-    void newSession() { ++m_session; }
+    void newSession()
+    {
+        ++m_session;
+        m_toDeviceQueue.clear();
+        m_toHostQueue.clear();
+    }
     // Both directions idle from the given time on.
     void idleFrom(Clock::Micros t) { m_toDeviceFree = m_toHostFree = t; }
 
@@ -43,7 +55,19 @@ public:
     Clock::Micros sendLateness() const { return m_sendLateness; }
 
 private:
+    struct Pending
+    {
+        Clock::Micros due;
+        char c;
+        std::function<void(char)> deliver;
+    };
+    // Delivers the queue's characters due by `by`, in order.
+    void deliverToDevice(Clock::Micros by);
+    void deliverToHost(Clock::Micros by);
+
     Clock &m_clock;
+    std::deque<Pending> m_toDeviceQueue;
+    std::deque<Pending> m_toHostQueue;
     Clock::Micros m_charTime = 1042;
     quint64 m_session = 0;
     Clock::Micros m_toDeviceFree = 0;           // when the host's transmitter is free again
