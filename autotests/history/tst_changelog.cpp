@@ -493,6 +493,15 @@ private slots:
                    QTest::mouseClick(tab->cmdFileLoad, Qt::LeftButton);
                })
             << QStringLiteral("!SE 5 05000");
+        // A write without a reply line whose caller never asks what came in
+        // the pause: the refusal is seen all the same.
+        QTest::newRow("command only, not asked")
+            << std::function<void(Tab0 &, const QString &)>([](Tab0 &t, const QString &) {
+                   t.sim().refuseWritesTo(30);
+                   QVERIFY(t.f.rig.transport.SendCommandOnly(QStringLiteral("!SE 30  9970")));
+                   QVERIFY(t.f.rig.transport.SendNRecieve(QStringLiteral("!VE 30")));
+               })
+            << QStringLiteral("!SE 30  9970");
     }
 
     void refusedWriteIsNeverDone()

@@ -3,6 +3,8 @@
 #include "platform/prompts.h"
 #include "utils.h"
 
+#include <utility>
+
 namespace {
 const QString kDeviceLost = QStringLiteral("The Device has stopped responding, try again");
 const QString kCommsError = QStringLiteral("comms error");
@@ -45,6 +47,7 @@ bool Transport::SendCommandEcho(const QString &text)
     }
     m_port.discardInput(); // nothing waiting is ever taken for the echo
     Buffer.clear();
+    m_lateReply.clear();
     if (!m_port.write(text.toLatin1() + CR)) {
         fFailRx = true;
         return false;
@@ -116,7 +119,11 @@ bool Transport::retryLoop(const QString &text, bool readReply)
     }
     m_attempt = 0;
     const bool ok = !fFailRx;
-    emit exchangeFinished(text, ok && readReply ? Buffer : QString(), ok);
+    // A command without a reply line: what the instrument said in the pause
+    // (a refusal) is taken now, as the next command's flush would discard
+    // it, so the exchange is told with it whoever asks for it later.
+    m_lateReply = ok && !readReply ? waitingLine() : QString();
+    emit exchangeFinished(text, ok ? (readReply ? Buffer : m_lateReply) : QString(), ok);
     if (!ok) {
         ReportDeviceLost();
         return false;
@@ -181,15 +188,20 @@ bool Transport::isRefusal(const QString &reply)
     return reply == QLatin1String("Error\r");
 }
 
+QString Transport::waitingLine()
+{
+    if (!m_port.isOpen() || m_port.bytesWaiting() <= 0)
+        return {};
+    const QByteArray waiting = m_port.readAll();
+    const qsizetype end = waiting.indexOf(CR);
+    return end >= 0 ? QString::fromLatin1(waiting.left(end + 1)) : QString();
+}
+
 QString Transport::takeLateReply()
 {
-    QString line;
-    if (m_port.isOpen() && m_port.bytesWaiting() > 0) {
-        const QByteArray waiting = m_port.readAll();
-        const qsizetype end = waiting.indexOf(CR);
-        if (end >= 0)
-            line = QString::fromLatin1(waiting.left(end + 1));
-    }
+    QString line = std::exchange(m_lateReply, QString());
+    if (line.isEmpty())
+        line = waitingLine();
     emit lateReplyTaken(line);
     return line;
 }

@@ -88,8 +88,9 @@ public:
 signals:
     void indicatorChanged(const QString &text, bool visible);
     // An exchange has ended, successfully or not: the command as sent
-    // (without its CR), the reply line (empty for a command without one, or
-    // when none came) and whether it succeeded. Emitted from the one place
+    // (without its CR), the reply line (for a command without one, the line
+    // the instrument sent in the pause after the echo; empty when none came)
+    // and whether it succeeded. Emitted from the one place
     // where commands go out, after the last try; listeners (the change log)
     // must be cheap, as the caller's next command waits for them.
     void exchangeFinished(const QString &command, const QString &reply, bool ok);
@@ -110,6 +111,8 @@ private:
     void hideIndicator();
     void MSComm1_OnComm(SerialLine::Event what);
     bool retryLoop(const QString &text, bool readReply);
+    // The first whole line waiting in the input (taken from it), or empty.
+    QString waitingLine();
 
     Clock &m_clock;
     SerialLine &m_port;
@@ -118,5 +121,6 @@ private:
     std::function<void()> m_tabReset;
     QString m_indicatorText;
     bool m_indicatorVisible = false;
-    int m_attempt = 0; // the try of the retry loop in progress, 0 outside one
+    int m_attempt = 0;   // the try of the retry loop in progress, 0 outside one
+    QString m_lateReply; // taken at the end of a command without a reply line
 };
