@@ -61,33 +61,51 @@ void TestWriteRefusals::refusalsAreTold_data()
     QTest::addColumn<bool>("load");         // "Load from file" with calibration data, else tab 0
     QTest::addColumn<QList<int>>("refuse"); // parameters the instrument will not take
     QTest::addColumn<QString>("message");   // the one message at the end
+    QTest::addColumn<QString>("store");     // a store command the instrument refuses
 
-    QTest::newRow("tab 0, none refused") << false << QList<int>{} << QString();
+    QTest::newRow("tab 0, none refused") << false << QList<int>{} << QString() << QString();
     QTest::newRow("tab 0, filter refused")
-        << false << QList<int>{1} << QStringLiteral("The instrument refused: Filter = 2.5");
+        << false << QList<int>{1} << QStringLiteral("The instrument refused: Filter = 2.5")
+        << QString();
     QTest::newRow("tab 0, filter and fault output refused")
         << false << QList<int>{1, 9}
-        << QStringLiteral("The instrument refused: Filter = 2.5; Fault O/P = Low");
+        << QStringLiteral("The instrument refused: Filter = 2.5; Fault O/P = Low") << QString();
     // The instrument takes whole numbers only: 2.55 s goes out as 25.5.
     QTest::newRow("tab 0, a fraction refused")
-        << false << QList<int>{-1} << QStringLiteral("The instrument refused: Filter = 2.55");
+        << false << QList<int>{-1} << QStringLiteral("The instrument refused: Filter = 2.55")
+        << QString();
     QTest::newRow("load, none refused")
         << true << QList<int>{}
-        << QStringLiteral("         Upload Complete.\r\n\r\nUser & Calibration Data Written.");
+        << QStringLiteral("         Upload Complete.\r\n\r\nUser & Calibration Data Written.")
+        << QString();
     QTest::newRow("load, user pass refused")
         << true << QList<int>{1}
         << QStringLiteral("The upload ended, but the instrument refused these values:\r\n"
                           "User data: parameter 1, filter time constant (tenths of a second) "
-                          "= 00025");
+                          "= 00025")
+        << QString();
     QTest::newRow("load, calibration pass refused")
         << true << QList<int>{30}
         << QStringLiteral("The upload ended, but the instrument refused these values:\r\n"
-                          "Calibration data: parameter 30, output gain (percent x 100) = 10100");
+                          "Calibration data: parameter 30, output gain (percent x 100) = 10100")
+        << QString();
     QTest::newRow("load, both passes refused")
         << true << QList<int>{9, 30}
         << QStringLiteral("The upload ended, but the instrument refused these values:\r\n"
                           "User data: parameter 9, fault output level = 00000\r\n"
-                          "Calibration data: parameter 30, output gain (percent x 100) = 10100");
+                          "Calibration data: parameter 30, output gain (percent x 100) = 10100")
+        << QString();
+    // A refused store command leaves its block unstored: never "Upload Complete".
+    QTest::newRow("load, user data not stored")
+        << true << QList<int>{}
+        << QStringLiteral("The upload ended, but the instrument refused these values:\r\n"
+                          "User data: not stored (the instrument refused \"!SU\")")
+        << QStringLiteral("!SU");
+    QTest::newRow("load, calibration data not stored")
+        << true << QList<int>{}
+        << QStringLiteral("The upload ended, but the instrument refused these values:\r\n"
+                          "Calibration data: not stored (the instrument refused \"!SC\")")
+        << QStringLiteral("!SC");
 }
 
 void TestWriteRefusals::refusalsAreTold()
@@ -95,6 +113,7 @@ void TestWriteRefusals::refusalsAreTold()
     QFETCH(bool, load);
     QFETCH(QList<int>, refuse);
     QFETCH(QString, message);
+    QFETCH(QString, store);
 
     Tab0 t;
     SimInstrument &sim = t.sim();
@@ -129,6 +148,8 @@ void TestWriteRefusals::refusalsAreTold()
         }
         for (int p : refuse)
             sim.refuseWritesTo(p);
+        if (!store.isEmpty())
+            sim.refuseCommands(store);
         QVERIFY(t.f.clickTab(3));
         LoadSaveTab *tab = t.f.window().loadSaveTab();
         tab->chkCalDataWrite->setChecked(true);

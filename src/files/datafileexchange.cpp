@@ -79,7 +79,8 @@ QString userUploadComplete()
     return QStringLiteral("Upload of User Data Complete.");
 }
 QString uploadRefused(const QList<int> &userParameters, const QList<int> &calibrationParameters,
-                      const ParamTextTable &texts)
+                      const ParamTextTable &texts, bool userStoreRefused,
+                      bool calibrationStoreRefused)
 {
     QString text = QStringLiteral("The upload ended, but the instrument refused these values:");
     const auto lines = [&](const QString &pass, const QList<int> &parameters) {
@@ -94,7 +95,11 @@ QString uploadRefused(const QList<int> &userParameters, const QList<int> &calibr
         }
     };
     lines(QStringLiteral("User data"), userParameters);
+    if (userStoreRefused)
+        text += QStringLiteral("\r\nUser data: not stored (the instrument refused \"!SU\")");
     lines(QStringLiteral("Calibration data"), calibrationParameters);
+    if (calibrationStoreRefused)
+        text += QStringLiteral("\r\nCalibration data: not stored (the instrument refused \"!SC\")");
     return text;
 }
 } // namespace DataFileTexts
@@ -341,13 +346,18 @@ bool DataFileExchange::UploadDataFile()
     // pass has not written the user data. The transport has told the user
     // of every failure.
     const bool stored = userWritten && calibrationWritten;
-    const bool refused = !m_refusedUser.isEmpty() || !m_refusedCalibration.isEmpty();
+    // A store command the instrument refused leaves its block unstored.
+    const bool userStoreRefused = userWritten && !m_userPass.stored;
+    const bool calibrationStoreRefused = m_calibrationWritten && !m_calibrationPass.stored;
+    const bool refused = !m_refusedUser.isEmpty() || !m_refusedCalibration.isEmpty() ||
+                         userStoreRefused || calibrationStoreRefused;
     if (stored) {
         // What the instrument refused is told in place of the completion:
         // the load did not put the whole file into the instrument.
         if (refused)
             m_prompts.tell(DataFileTexts::uploadRefused(m_refusedUser, m_refusedCalibration,
-                                                        m_state.ParamText));
+                                                        m_state.ParamText, userStoreRefused,
+                                                        calibrationStoreRefused));
         else if (m_uploadValue != UserUploadSteps)
             m_prompts.tell(DataFileTexts::uploadComplete());
         else

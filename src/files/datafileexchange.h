@@ -53,8 +53,11 @@ QString userUploadComplete();
 //   The upload ended, but the instrument refused these values:
 //   User data: parameter 1, filter time constant (tenths of a second) = 9999
 //   Calibration data: parameter 30, output gain (percent x 100) = 99999
+// and a line for a block whose store command ("!SU", "!SC") was refused:
+//   User data: not stored (the instrument refused "!SU")
 QString uploadRefused(const QList<int> &userParameters, const QList<int> &calibrationParameters,
-                      const ParamTextTable &texts);
+                      const ParamTextTable &texts, bool userStoreRefused = false,
+                      bool calibrationStoreRefused = false);
 } // namespace DataFileTexts
 
 // The unit serial number in the eight characters of a "!U" reply: a
