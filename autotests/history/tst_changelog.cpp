@@ -8,6 +8,7 @@
 #include "files/loadsavetab.h"
 #include "history/historyexport.h"
 #include "history/readingfeed.h"
+#include "platform/memorysettingsstore.h"
 #include "sim/simserialline.h"
 
 #include <QCheckBox>
@@ -18,7 +19,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTest>
+#include <QUuid>
 
 namespace {
 
@@ -107,6 +110,45 @@ private slots:
         QCOMPARE(e.at(0).outcome, ChangeEntry::Outcome::Refused); // never counted as done
         QCOMPARE(e.at(1).before, QString::number(shown));         // known from the read
         QCOMPARE(e.at(2).before, QStringLiteral("250"));          // the accepted write is known
+    }
+
+    // Each entry carries a unique id, the bench (the setting, else the host
+    // name) and the site, from the moment its command goes out.
+    void entriesCarryTheirOrigin_data()
+    {
+        QTest::addColumn<QString>("bench");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("expectedBench");
+        QTest::newRow("set") << "Bench 3"
+                             << "Leeds"
+                             << "Bench 3";
+        QTest::newRow("not set") << ""
+                                 << "" << QSysInfo::machineHostName();
+        QTest::newRow("blank") << "  "
+                               << " Leeds " << QSysInfo::machineHostName();
+    }
+    void entriesCarryTheirOrigin()
+    {
+        QFETCH(QString, bench);
+        QFETCH(QString, site);
+        QFETCH(QString, expectedBench);
+        MemorySettingsStore settings;
+        settings.save(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
+                      QStringLiteral("Bench"), bench);
+        settings.save(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
+                      QStringLiteral("Site"), site);
+        TestRig rig;
+        HistoryRig h(rig);
+        h.log.setOrigin(historyOrigin(&settings));
+        rig.transport.SendNRecieve(QStringLiteral("!SE 04 250"));
+        rig.transport.SendNRecieve(QStringLiteral("!SE 04 300"));
+        const QList<ChangeEntry> e = h.written();
+        QCOMPARE(e.size(), 2);
+        QCOMPARE(e.at(0).bench, expectedBench);
+        QCOMPARE(e.at(0).site, site.trimmed());
+        QVERIFY(!QUuid::fromString(e.at(0).uuid).isNull());
+        QVERIFY(e.at(0).uuid != e.at(1).uuid);
+        QCOMPARE(e.at(1).prevHash, e.at(0).hash); // one chain
     }
 
     void testLevelsOtherThanIdle()

@@ -217,6 +217,7 @@ int CliRunner::run()
             m_clock, m_transport, m_prompts, m_utils,
             std::make_unique<LocalHistory>(HistoryStore::defaultPath(m_options.simulate)));
         m_changeLog->setPortName([name = historyPortName()] { return name; });
+        m_changeLog->setOrigin(historyOrigin(m_settings));
         m_changeLog->setTellsUser(false); // told below, once
     }
     if (const std::optional<int> problem = checkFile(result)) {

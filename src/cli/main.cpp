@@ -1,9 +1,11 @@
 // txsetup-cli: the command line for benches and production lines (no
 // window, no display). See clioptions.h and doc/txsetup-cli.1.
+#include "clihistory.h"
 #include "climeterport.h"
 #include "clioptions.h"
 #include "clirunner.h"
 
+#include "history/historystore.h"
 #include "platform/portmap.h"
 #include "platform/qtclock.h"
 #include "platform/qtserialline.h"
@@ -57,7 +59,20 @@ int main(int argc, char *argv[])
     }
 #endif
 
-    const Cli::Parsed parsed = Cli::parse(QCoreApplication::arguments().mid(1));
+    // The history's own commands need no instrument.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (CliHistory::isHistoryCommand(arguments)) {
+        const CliHistory::Output output{[](const QByteArray &bytes) {
+                                            std::fwrite(bytes.constData(), 1,
+                                                        static_cast<size_t>(bytes.size()), stdout);
+                                        },
+                                        [](const QString &l) { writeLine(stderr, l); }};
+        const int code = CliHistory::run(arguments, HistoryStore::defaultPath(), output);
+        std::fflush(stdout);
+        return code;
+    }
+
+    const Cli::Parsed parsed = Cli::parse(arguments);
     if (!parsed.options) {
         writeLine(stderr, QStringLiteral("txsetup-cli: ") + parsed.error);
         writeLine(stderr, QStringLiteral("Try 'txsetup-cli --help'."));

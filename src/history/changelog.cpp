@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -130,6 +131,9 @@ ChangeLog::Exchange ChangeLog::startExchange(const QString &command)
     e.unitId = m_unitId;
     e.firmware = m_firmware;
     e.command = command;
+    e.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    e.bench = m_origin.bench;
+    e.site = m_origin.site;
     e.outcome = ChangeEntry::Outcome::Interrupted; // until its exchange ends
     if (const auto w = ChangeRules::parseWrite(command)) {
         QStringList before;

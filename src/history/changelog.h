@@ -1,5 +1,6 @@
 #pragma once
 
+#include "historyorigin.h"
 #include "historysink.h"
 #include "historystore.h"
 
@@ -69,6 +70,8 @@ public:
     void setPortName(std::function<QString()> name) { m_portName = std::move(name); }
     // The operating-system user (default: the account the program runs as).
     void setUser(const QString &user) { m_user = user; }
+    // The bench and site entries carry (default: the host name, no site).
+    void setOrigin(const HistoryOrigin &origin) { m_origin = origin; }
     // Where the program's messages may be shown (default: no exchange or
     // pause running).
     void setIdleTest(std::function<bool()> idle) { m_idle = std::move(idle); }
@@ -174,6 +177,7 @@ private:
     std::function<bool()> m_idle;
     QString m_user;
     QString m_systemUser;
+    HistoryOrigin m_origin = historyOrigin(nullptr);
 
     QString m_unitId;
     QString m_firmware;

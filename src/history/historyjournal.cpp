@@ -30,7 +30,10 @@ QJsonObject entryJson(const ChangeEntry &e)
             {QStringLiteral("cmd"), e.command},
             {QStringLiteral("reply"), e.reply},
             {QStringLiteral("outcome"), outcomeName(e.outcome)},
-            {QStringLiteral("before"), e.before}};
+            {QStringLiteral("before"), e.before},
+            {QStringLiteral("uuid"), e.uuid},
+            {QStringLiteral("bench"), e.bench},
+            {QStringLiteral("site"), e.site}};
 }
 
 ChangeEntry entryFromJson(const QJsonObject &o)
@@ -46,6 +49,9 @@ ChangeEntry entryFromJson(const QJsonObject &o)
     e.outcome = outcomeFromName(o.value(QStringLiteral("outcome")).toString())
                     .value_or(ChangeEntry::Outcome::Interrupted);
     e.before = o.value(QStringLiteral("before")).toString();
+    e.uuid = o.value(QStringLiteral("uuid")).toString();
+    e.bench = o.value(QStringLiteral("bench")).toString();
+    e.site = o.value(QStringLiteral("site")).toString();
     return e;
 }
 

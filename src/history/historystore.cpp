@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUuid>
 #include <QVariant>
 
 #include <atomic>
@@ -42,6 +43,7 @@ const char *const kSchema[] = {
     // Entries are never altered once written.
     "CREATE TRIGGER IF NOT EXISTS changes_keep BEFORE UPDATE ON changes"
     " BEGIN SELECT RAISE(ABORT, 'history entries are kept as written'); END",
+    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)",
 };
 
 // The columns each table of the history must have; a table of the same name
@@ -58,11 +60,44 @@ const TableColumns kTables[] = {
      {"id", "started_ms", "ended_ms", "unit_id", "firmware", "user", "operation", "outcome"}},
     {"record_values", {"record_id", "parameter", "as_found", "as_left"}},
     {"record_readings", {"record_id", "utc_ms", "source", "text", "target", "tolerance"}},
+    {"schema_version", {"version"}},
 };
 
-const QString kEntryColumns = QStringLiteral("utc_ms, user, port, unit_id, firmware, command,"
-                                             " reply, %1, before")
-                                  .arg(HistoryStore::outcomeSql());
+// The steps from each schema version to the next, in order: kMigrations[0]
+// takes version 1 (the tables above, as every earlier program left them) to
+// version 2. A database of a version beyond the last is left alone.
+const QList<QStringList> kMigrations = {
+    // 2: each entry's unique id, bench and site, the benches' hash chains;
+    // entries and records can be neither changed nor removed.
+    {
+        QStringLiteral("ALTER TABLE changes ADD COLUMN uuid TEXT"),
+        QStringLiteral("ALTER TABLE changes ADD COLUMN bench TEXT"),
+        QStringLiteral("ALTER TABLE changes ADD COLUMN site TEXT"),
+        QStringLiteral("ALTER TABLE changes ADD COLUMN prev_hash TEXT"),
+        QStringLiteral("ALTER TABLE changes ADD COLUMN hash TEXT"),
+        QStringLiteral("CREATE UNIQUE INDEX changes_uuid ON changes (uuid)"),
+        QStringLiteral("CREATE INDEX changes_bench_id ON changes (bench, id)"),
+        QStringLiteral("CREATE INDEX changes_site_id ON changes (site, id)"),
+        QStringLiteral("CREATE INDEX changes_user_id ON changes (user, id)"),
+        QStringLiteral("CREATE INDEX changes_unit_id ON changes (unit_id, id)"),
+        QStringLiteral("CREATE TRIGGER changes_no_delete BEFORE DELETE ON changes"
+                       " BEGIN SELECT RAISE(ABORT, 'history entries are kept as written'); END"),
+        QStringLiteral("CREATE TRIGGER records_keep BEFORE UPDATE ON records"
+                       " BEGIN SELECT RAISE(ABORT, 'history records are kept as written'); END"),
+        QStringLiteral("CREATE TRIGGER records_no_delete BEFORE DELETE ON records"
+                       " BEGIN SELECT RAISE(ABORT, 'history records are kept as written'); END"),
+    },
+};
+
+// The columns entryFrom() reads, for a database of the version given.
+QString entryColumns(int version)
+{
+    return QStringLiteral(
+               "utc_ms, user, port, unit_id, firmware, command, reply, %1, before, %2, id")
+        .arg(HistoryStore::outcomeSql(), version >= 2
+                                             ? QStringLiteral("uuid, bench, site, prev_hash, hash")
+                                             : QStringLiteral("NULL, NULL, NULL, NULL, NULL"));
+}
 
 ChangeEntry entryFrom(const QSqlQuery &q)
 {
@@ -78,6 +113,12 @@ ChangeEntry entryFrom(const QSqlQuery &q)
     // through.
     e.outcome = outcomeFromName(q.value(7).toString()).value_or(ChangeEntry::Outcome::Failed);
     e.before = q.value(8).toString();
+    e.uuid = q.value(9).toString();
+    e.bench = q.value(10).toString();
+    e.site = q.value(11).toString();
+    e.prevHash = q.value(12).toString();
+    e.hash = q.value(13).toString();
+    e.id = q.value(14).toLongLong();
     return e;
 }
 
@@ -299,14 +340,17 @@ HistoryStore::Trouble HistoryStore::prepare()
     if (m_mode == Mode::Read) {
         // Reads the schema once, so that the WAL this connection uses is
         // open (and known) from now on.
-        if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            return Trouble::None;
-        fail(q.lastError().text());
-        return troubleOf(q.lastError());
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            fail(q.lastError().text());
+            return troubleOf(q.lastError());
+        }
+        return readVersion(db);
     }
-    // Another program's file is left as it was: looked at before anything
-    // is changed in it.
+    // Another program's file, or one of a newer program, is left as it
+    // was: looked at before anything is changed in it.
     Trouble trouble = checkTables(db, false);
+    if (trouble == Trouble::None)
+        trouble = readVersion(db);
     if (trouble != Trouble::None)
         return trouble;
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
@@ -318,14 +362,28 @@ HistoryStore::Trouble HistoryStore::prepare()
     if (!begin(db, trouble))
         return trouble;
     trouble = checkTables(db, true);
-    for (const char *sql : kSchema) {
+    if (trouble == Trouble::None)
+        trouble = readVersion(db); // another program may have upgraded it meanwhile
+    QStringList steps;
+    for (const char *sql : kSchema)
+        steps << QString::fromLatin1(sql);
+    for (int v = m_version; v <= kMigrations.size(); ++v)
+        steps += kMigrations.at(v - 1);
+    if (m_version != SchemaVersion) {
+        steps << QStringLiteral("DELETE FROM schema_version")
+              << QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)")
+                     .arg(SchemaVersion);
+    }
+    for (const QString &sql : std::as_const(steps)) {
         if (trouble != Trouble::None)
             break;
-        if (!q.exec(QString::fromLatin1(sql))) {
+        if (!q.exec(sql)) {
             fail(q.lastError().text());
             trouble = troubleOf(q.lastError());
         }
     }
+    if (trouble == Trouble::None)
+        m_version = SchemaVersion;
     if (trouble == Trouble::None && !db.commit()) {
         fail(db.lastError().text());
         trouble = troubleOf(db.lastError());
@@ -333,6 +391,44 @@ HistoryStore::Trouble HistoryStore::prepare()
     if (trouble != Trouble::None)
         db.rollback();
     return trouble;
+}
+
+HistoryStore::Trouble HistoryStore::readVersion(QSqlDatabase &db)
+{
+    // A database without the table is of version 1 (or new).
+    m_version = 1;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND"
+                               " name = 'schema_version'"))) {
+        fail(q.lastError().text());
+        return troubleOf(q.lastError());
+    }
+    if (!q.next())
+        return Trouble::None;
+    if (!q.exec(QStringLiteral("SELECT max(version) FROM schema_version"))) {
+        fail(q.lastError().text());
+        return troubleOf(q.lastError());
+    }
+    if (q.next() && !q.value(0).isNull()) {
+        bool number = false;
+        const int version = q.value(0).toInt(&number);
+        if (!number || version < 1) {
+            fail(QStringLiteral("the history's schema version \"%1\" is no version")
+                     .arg(q.value(0).toString()));
+            return Trouble::Damaged;
+        }
+        m_version = version;
+    }
+    if (m_version > SchemaVersion) {
+        fail(QStringLiteral("The history %1 was written by a newer txsetup (schema version %2; "
+                            "this program knows up to %3). It is left as it is and nothing is "
+                            "written to it; use a newer txsetup.")
+                 .arg(QDir::toNativeSeparators(m_path))
+                 .arg(m_version)
+                 .arg(SchemaVersion));
+        return Trouble::Other;
+    }
+    return Trouble::None;
 }
 
 HistoryStore::Trouble HistoryStore::checkTables(QSqlDatabase &db, bool upgrade)
@@ -430,25 +526,46 @@ bool HistoryStore::checkWritable()
     return true;
 }
 
-bool HistoryStore::writeEntry(const ChangeEntry &e, Trouble &trouble)
+bool HistoryStore::writeEntry(const ChangeEntry &entry, Trouble &trouble)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!begin(db, trouble))
         return false;
+    ChangeEntry e = entry;
+    if (e.uuid.isEmpty())
+        e.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlQuery q(db);
+    const auto abort = [&] {
+        const QSqlError error = q.lastError().isValid() ? q.lastError() : db.lastError();
+        db.rollback();
+        fail(error.text());
+        trouble = troubleOf(error);
+        return false;
+    };
+    // Written already (a retry after a write whose end was not seen).
+    if (!q.prepare(QStringLiteral("SELECT 1 FROM changes WHERE uuid = ?")) ||
+        !execWith(q, {e.uuid}))
+        return abort();
+    if (q.next())
+        return db.commit() || abort();
+    // The write lock is held: no other process of the bench comes between
+    // this entry and the one it follows.
+    if (!q.prepare(QStringLiteral("SELECT hash FROM changes WHERE bench = ? AND hash IS NOT NULL"
+                                  " ORDER BY id DESC LIMIT 1")) ||
+        !execWith(q, {e.bench}))
+        return abort();
+    e.prevHash = q.next() ? q.value(0).toString() : QString();
+    e.hash = entryHash(e, e.prevHash);
     if (q.prepare(QStringLiteral("INSERT INTO changes (utc_ms, user, port, unit_id, firmware,"
-                                 " command, reply, ok, before, outcome)"
-                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
+                                 " command, reply, ok, before, outcome, uuid, bench, site,"
+                                 " prev_hash, hash)"
+                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")) &&
         execWith(q, {e.utcMs, e.user, e.port, e.unitId, e.firmware, e.command, e.reply,
                      e.outcome == ChangeEntry::Outcome::Ok ? 1 : 0, e.before,
-                     outcomeName(e.outcome)}) &&
+                     outcomeName(e.outcome), e.uuid, e.bench, e.site, e.prevHash, e.hash}) &&
         db.commit())
         return true;
-    const QSqlError error = q.lastError().isValid() ? q.lastError() : db.lastError();
-    db.rollback();
-    fail(error.text());
-    trouble = troubleOf(error);
-    return false;
+    return abort();
 }
 
 bool HistoryStore::writeRecord(CalibrationRecord &r, Trouble &trouble)
@@ -491,6 +608,9 @@ bool HistoryStore::writeRecord(CalibrationRecord &r, Trouble &trouble)
 bool HistoryStore::contains(const ChangeEntry &e)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!e.uuid.isEmpty())
+        return q.prepare(QStringLiteral("SELECT 1 FROM changes WHERE uuid = ?")) &&
+               execWith(q, {e.uuid}) && q.next();
     return q.prepare(QStringLiteral("SELECT 1 FROM changes WHERE utc_ms = ? AND command = ? AND"
                                     " port IS ? AND user IS ? LIMIT 1")) &&
            execWith(q, {e.utcMs, e.command, e.port, e.user}) && q.next();
@@ -565,7 +685,7 @@ QList<ChangeEntry> HistoryStore::entries(const QString &unitId, qint64 fromMs, q
     if (!open())
         return out;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    prepareChangeQuery(q, kEntryColumns, unitId, fromMs, toMs);
+    prepareChangeQuery(q, entryColumns(m_version), unitId, fromMs, toMs);
     if (q.exec())
         while (q.next())
             out << entryFrom(q);
@@ -633,4 +753,37 @@ std::optional<CalibrationRecord> HistoryStore::record(qint64 id)
                                                      q.value(2).toString(), q.value(3).toString(),
                                                      q.value(4).toString()};
     return r;
+}
+
+bool HistoryStore::scanEntries(const EntryFilter &filter,
+                               const std::function<bool(const ChangeEntry &)> &take)
+{
+    if (!open())
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    QString sql = QStringLiteral("SELECT ") + entryColumns(m_version) +
+                  QStringLiteral(" FROM changes WHERE 1=1");
+    QVariantList values;
+    if (!filter.unitId.isEmpty()) {
+        sql += QStringLiteral(" AND unit_id = ?");
+        values << filter.unitId;
+    }
+    if (filter.fromMs > 0) {
+        sql += QStringLiteral(" AND utc_ms >= ?");
+        values << filter.fromMs;
+    }
+    sql += QStringLiteral(" ORDER BY id");
+    if (!q.prepare(sql))
+        return fail(q.lastError().text());
+    for (const QVariant &v : std::as_const(values))
+        q.addBindValue(v);
+    if (!q.exec())
+        return fail(q.lastError().text());
+    while (q.next())
+        if (!take(entryFrom(q)))
+            break;
+    if (q.lastError().isValid())
+        return fail(q.lastError().text());
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QSqlDatabase;
@@ -33,6 +34,31 @@ struct ChangeEntry
     // For "!SE": the values the parameters held before, as the program knew
     // them from a read, blank-separated, "?" where not known; empty otherwise.
     QString before;
+    // Where it was made: a unique id given when its command went out (a
+    // retried write never makes a second entry), the bench (host name or the
+    // setting Config/Bench) and the site (Config/Site).
+    QString uuid;
+    QString bench;
+    QString site;
+    // Set by the database: its row id, and the bench's hash chain (hex
+    // SHA-256 of the previous entry of the bench and of this one; empty for
+    // entries written before the chains).
+    qint64 id = 0;
+    QString prevHash;
+    QString hash;
+};
+
+// The hash of an entry in its bench's chain: SHA-256 (hex) over prevHash and
+// the entry's content (everything but its row id and its own hash).
+QString entryHash(const ChangeEntry &entry, const QString &prevHash);
+
+// Where a bench's chain breaks: the row id of the first entry that does not
+// hold (its content edited, the entry before it removed, or one inserted).
+struct ChainBreak
+{
+    qint64 id = 0;
+    QString bench;
+    QString reason;
 };
 
 // "ok", "refused", "failed", "interrupted": the outcome as the database and
@@ -148,6 +174,21 @@ public:
     QList<CalibrationRecord> records(const QString &unitId = QString());
     std::optional<CalibrationRecord> record(qint64 id);
 
+    // Hands every entry (unitId: of that unit only; fromMs: from then on) to
+    // take, oldest first, one at a time, until take returns false. False
+    // with lastError() when they cannot be read.
+    struct EntryFilter
+    {
+        QString unitId;
+        qint64 fromMs = 0;
+    };
+    bool scanEntries(const EntryFilter &filter,
+                     const std::function<bool(const ChangeEntry &)> &take);
+    // The schema version of the open database (SchemaVersion once a writer
+    // has opened it).
+    int schemaVersion() const { return m_version; }
+    static constexpr int SchemaVersion = 2;
+
     // The outcome of an entry as SQL reads it: the outcome column, or for an
     // entry written before it existed its ok column (1 "ok", 0 "failed").
     static QString outcomeSql();
@@ -161,6 +202,9 @@ private:
     // Whether the tables there are the history's; upgrade: add what an
     // earlier version did not have.
     Trouble checkTables(QSqlDatabase &db, bool upgrade);
+    // Reads the schema version into m_version; a newer one than this
+    // program's is refused.
+    Trouble readVersion(QSqlDatabase &db);
     bool begin(QSqlDatabase &db, Trouble &trouble);
     void closeDatabase();
     bool fail(const QString &what);
@@ -178,6 +222,7 @@ private:
     QString m_error;
     QString m_notice;
     bool m_open = false;
+    int m_version = 1;
     // The files the connection opened.
     std::optional<FileIdentity> m_databaseFile;
     std::optional<FileIdentity> m_walFile;

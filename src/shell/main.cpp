@@ -140,6 +140,7 @@ int main(int argc, char *argv[])
     // The window reads it; the log writes it from a thread of its own.
     HistoryStore history(HistoryStore::defaultPath(simulated), HistoryStore::Mode::Read);
     ChangeLog changeLog(clock, transport, prompts, utils, history);
+    changeLog.setOrigin(historyOrigin(&settings));
     if (simulated)
         changeLog.setPortName([] { return QStringLiteral("simulated"); });
     // The program never ends with entries unwritten and nothing said.
