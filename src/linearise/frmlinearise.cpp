@@ -1,11 +1,8 @@
 #include "frmlinearise.h"
 
 #include "breakpointchart.h"
-#include "keptlintables.h"
-#include "lintablelink.h"
 
 #include "link/appcontext.h"
-#include "link/commands.h"
 #include "link/instrument.h"
 #include "link/numbers.h"
 #include "link/transport.h"
@@ -36,14 +33,6 @@ const QString &kSection = SettingsStore::ConfigSection;
 const QString kCalRefSelection = QStringLiteral("CalRefSelection");
 const QString kRefPortSelection = QStringLiteral("RefPortSelection");
 const QString kCalAverages = QStringLiteral("CalAverages");
-const QString kReferenceLine = QStringLiteral("9600,N,8,1");
-
-const QString kReadFailed = QStringLiteral("Unable to Get Linear values from instrument!");
-const QString kWriteFailed = QStringLiteral("Unable to Write Linear values to D.P. instrument!");
-const QString kChecksumFailed =
-    QStringLiteral("Unable to write Calibration Checksum to D.P. instrument!");
-const QString kPointFailed =
-    QStringLiteral("Unable to write the calibrated point to D.P. instrument!");
 const QString kNotRising = QStringLiteral(
     "The applied bits of this side do not rise from row 0 to row 4, so the point correction "
     "cannot be worked out. The table is left as it was.");
@@ -95,7 +84,10 @@ const QColor frmLinearise::LightCyan(128, 255, 255);
 frmLinearise::frmLinearise(AppContext &context, QWidget *mainWindow, QWidget *progressWindow,
                            QWidget *parent)
     : QWidget(parent, Qt::Window), m_ctx(context), m_main(mainWindow),
-      m_progressWindow(progressWindow)
+      m_progressWindow(progressWindow),
+      m_transfer(context.transport, context.prompts, context.settings),
+      m_calibration(context.clock, context.transport, context.prompts, context.utils,
+                    context.MSCommRef, m_transfer)
 {
     setObjectName(QStringLiteral("frmLinearise"));
     setWindowTitle(QStringLiteral("740 Series Re-Linearising Tool"));
@@ -138,6 +130,8 @@ frmLinearise::frmLinearise(AppContext &context, QWidget *mainWindow, QWidget *pr
     connect(btnReadLinTbl, &QPushButton::clicked, this, &frmLinearise::btnReadLinTbl_Click);
     connect(btnWriteLinTbl, &QPushButton::clicked, this, &frmLinearise::btnWriteLinTbl_Click);
     connect(btnLoadKeptTbl, &QPushButton::clicked, this, &frmLinearise::btnLoadKeptTbl_Click);
+
+    wireProcedures();
 
     // Disabled until the first successful read.
     for (QWidget *w : {static_cast<QWidget *>(fraBPtbl), static_cast<QWidget *>(fraBPrelin),
@@ -348,8 +342,8 @@ void frmLinearise::buildCalibration()
             m_ctx.instrument.ZeroInstrument();
     });
     connect(btnCalPoint, &QPushButton::clicked, this, &frmLinearise::btnCalPoint_Click);
-    connect(btnCalOK, &QPushButton::clicked, this, [this] { CalOkPressed = true; });
-    connect(btnCalCancel, &QPushButton::clicked, this, [this] { CalCancelPressed = true; });
+    connect(btnCalOK, &QPushButton::clicked, this, [this] { m_calibration.pressOk(); });
+    connect(btnCalCancel, &QPushButton::clicked, this, [this] { m_calibration.pressCancel(); });
     connect(cboRefPort, &QComboBox::activated, this, [this](int i) {
         m_ctx.settings.save(kApp, kSection, kRefPortSelection, QString::number(i));
     });
@@ -439,20 +433,50 @@ void frmLinearise::endTransfer()
 
 void frmLinearise::setTableComplete(bool complete)
 {
-    m_tableComplete = complete;
     btnWriteLinTbl->setEnabled(complete);
     btnLoadKeptTbl->setEnabled(complete);
 }
 
+bool frmLinearise::tableComplete() const
+{
+    return m_transfer.complete();
+}
+
+void frmLinearise::wireProcedures()
+{
+    LinTableTransferCalls transfer;
+    transfer.setBusy = [this](bool busy) { busy ? beginTransfer() : endTransfer(); };
+    transfer.step = [this](int n) { step(n); };
+    transfer.unitId = [this] { return unitId(); };
+    transfer.tableLoaded = [this] {
+        clearHighlights();
+        DrawBreakpointChart();
+        UpdateAppliedPressures(1);
+        UpdateAppliedPressures(-1);
+    };
+    m_transfer.setCalls(std::move(transfer));
+
+    ReferenceCalibrationCalls cal;
+    cal.setCalibrating = [this](bool on) {
+        SetCalControlsEnabled(!on);
+        btnCalOK->setEnabled(on);
+        btnCalCancel->setEnabled(on);
+    };
+    cal.okTaken = [this] { btnCalOK->setEnabled(false); };
+    cal.showInstruction = [this](const QString &text) { lblCalInstruction->setText(text); };
+    cal.showAverages = [this](const QString &reference, const QString &instrument) {
+        lblRefRdg->setText(reference);
+        lblTstRdg->setText(instrument);
+    };
+    // The grid shows what the instrument holds now.
+    cal.readBack = [this] { btnReadLinTbl_Click(); };
+    m_calibration.setCalls(std::move(cal));
+}
+
 bool frmLinearise::ReadLinearTable()
 {
-    beginTransfer();
-    LinTableLink link(m_ctx.transport);
-    const LinTableLink::ReadResult r =
-        link.read(LinTable, InstrumentRange, [this](int n) { step(n); });
-    const bool complete = r.outcome == LinTableLink::ReadOutcome::Complete;
-    if (r.outcome == LinTableLink::ReadOutcome::TableFailed)
-        m_ctx.prompts.tell(kReadFailed, Prompts::Icon::Warning);
+    const LinTableLink::ReadResult r = m_transfer.read(LinTable, InstrumentRange);
+    const bool complete = m_transfer.complete();
     if (complete) {
         const QString unit = baseUnitText();
         lblRange->setText(Lin::shortestDouble(InstrumentRange) + QLatin1Char(' ') + unit);
@@ -460,18 +484,11 @@ bool frmLinearise::ReadLinearTable()
         fraBPtbl->setEnabled(true);
         fraBPrelin->setEnabled(true);
         fraRefSel->setEnabled(true);
-        m_lastRead = LinTable;
         lblTableStatus->clear();
     } else {
-        // Whatever came in stands in the table beside older values: it must
-        // not go back to the instrument as a table.
-        lblTableStatus->setText(
-            QStringLiteral("The table is incomplete: the read stopped at parameter %1. Read "
-                           "the table again before writing it to the instrument.")
-                .arg(r.failedParameter));
+        lblTableStatus->setText(LinTexts::tableIncomplete(r.failedParameter));
     }
     setTableComplete(complete);
-    endTransfer();
     return complete;
 }
 
@@ -483,71 +500,21 @@ void frmLinearise::btnReadLinTbl_Click()
     UpdateAppliedPressures(-1);
 }
 
-bool frmLinearise::keepTable()
-{
-    if (!m_tableComplete)
-        return true;
-    KeptLinTables kept(KeptLinTables::folderFrom(m_ctx.settings));
-    if (!kept.keep(unitId(), m_lastRead).isEmpty())
-        return true;
-    const Prompts::Answer a = m_ctx.prompts.message(
-        {QStringLiteral("The table as read from the instrument could not be kept on disk (%1).\n"
-                        "Change the instrument all the same?")
-             .arg(kept.error()),
-         Prompts::Buttons::YesNo, Prompts::Icon::Warning, QString()});
-    return a == Prompts::Answer::Yes;
-}
-
 void frmLinearise::WriteLinVals()
 {
-    beginTransfer();
-    if (keepTable()) {
-        LinTableLink link(m_ctx.transport);
-        const LinTableLink::WriteResult r = link.write(LinTable, [this](int n) { step(n); });
-        switch (r.outcome) {
-        case LinTableLink::WriteOutcome::Done:
-            break;
-        case LinTableLink::WriteOutcome::ValueFailed:
-        case LinTableLink::WriteOutcome::ValueRefused:
-            m_ctx.prompts.tell(kWriteFailed, Prompts::Icon::Warning);
-            break;
-        case LinTableLink::WriteOutcome::ChecksumFailed:
-            m_ctx.prompts.tell(kChecksumFailed, Prompts::Icon::Warning);
-            break;
-        }
-    }
-    endTransfer();
+    m_transfer.write(LinTable);
 }
 
 void frmLinearise::btnWriteLinTbl_Click()
 {
-    if (!m_tableComplete)
-        return; // the button is disabled; a table of mixed reads is never written
+    // The button is off while the table is not a complete read; a table of
+    // mixed reads is never written.
     WriteLinVals();
 }
 
 void frmLinearise::btnLoadKeptTbl_Click()
 {
-    KeptLinTables kept(KeptLinTables::folderFrom(m_ctx.settings));
-    const std::optional<KeptLinTables::Kept> k = kept.newest(unitId());
-    if (!k) {
-        m_ctx.prompts.tell(QStringLiteral("No kept table could be loaded: %1.").arg(kept.error()),
-                           Prompts::Icon::Warning);
-        return;
-    }
-    LinTable = k->table;
-    clearHighlights();
-    DrawBreakpointChart();
-    UpdateAppliedPressures(1);
-    UpdateAppliedPressures(-1);
-    QString text = QStringLiteral("The table kept on %1 is in the grid. Write it to the "
-                                  "instrument with \"Write Linear table to Txr\".")
-                       .arg(k->time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    if (!kept.passedOver().isEmpty())
-        text += QStringLiteral("\nNewer kept files could not be read and were passed over: %1.")
-                    .arg(kept.passedOver().join(QStringLiteral(", ")));
-    m_ctx.prompts.tell(text,
-                       kept.passedOver().isEmpty() ? Prompts::Icon::None : Prompts::Icon::Warning);
+    m_transfer.loadKept(LinTable);
 }
 
 // ---- grid and chart -------------------------------------------------------
@@ -822,167 +789,52 @@ void frmLinearise::SetCalControlsEnabled(bool on)
                        static_cast<QWidget *>(fraRefSel)})
         w->setEnabled(on);
     // Writing stays off while the table is not a complete read.
-    btnWriteLinTbl->setEnabled(on && m_tableComplete);
-    btnLoadKeptTbl->setEnabled(on && m_tableComplete);
+    btnWriteLinTbl->setEnabled(on && m_transfer.complete());
+    btnLoadKeptTbl->setEnabled(on && m_transfer.complete());
 }
 
 void frmLinearise::OpenReferencePort()
 {
-    SerialLine *port = m_ctx.MSCommRef;
-    if (selectedReference() == Ref::Device::Manual || !port)
-        return;
-    port->close();
-    port->setPortNumber(cboRefPort->currentIndex() + 1);
-    port->setLineSettings(kReferenceLine);
-    port->open(); // a port that does not open shows as a silent reference
-    port->discardInput();
+    m_calibration.openReferencePort(selectedReference(), cboRefPort->currentIndex() + 1);
 }
 
 void frmLinearise::CloseReferencePort()
 {
-    SerialLine *port = m_ctx.MSCommRef;
-    if (selectedReference() == Ref::Device::Manual || !port)
-        return;
-    port->discardInput();
-    port->close();
+    m_calibration.closeReferencePort(selectedReference());
 }
 
 QString frmLinearise::ReadReferenceValue()
 {
-    const Ref::Device device = selectedReference();
-    if (device == Ref::Device::Manual)
-        return Ref::ManualMarker;
-    if (!m_ctx.MSCommRef)
-        return {};
-    return Ref::readReference(*m_ctx.MSCommRef, m_ctx.clock, device, Polarity);
+    return m_calibration.readReference(selectedReference(), Polarity);
 }
 
 QString frmLinearise::ReadInstrumentReading()
 {
-    if (!m_ctx.transport.SendNRecieve(QLatin1String(Commands::Measurement)))
-        return {};
-    return m_ctx.transport.Buffer.mid(14, 6);
+    return m_calibration.readInstrument();
 }
 
 void frmLinearise::btnCalPoint_Click()
 {
-    Prompts &prompts = m_ctx.prompts;
-    // 1.
-    OpenReferencePort();
-    const auto finish = [&] {
-        // 12.
-        CloseReferencePort();
-        btnCalOK->setEnabled(false);
-        btnCalCancel->setEnabled(false);
-        SetCalControlsEnabled(true);
-        m_calibrating = false;
-    };
-    // 2.
-    if (SelectedPoint < 1) {
-        prompts.tell(QStringLiteral("Please click on the break point you wish to calibrate"));
-        finish();
-        return;
-    }
-    // 3.
-    m_calibrating = true;
-    SetCalControlsEnabled(false);
-    btnCalOK->setEnabled(true);
-    btnCalCancel->setEnabled(true);
-    const auto clearLabels = [&] {
-        // 11.
-        lblCalInstruction->clear();
-        lblRefRdg->clear();
-        lblTstRdg->clear();
-    };
-    // 4. - 5.
-    const int row = SelectedPoint - 1;
-    const int applied =
-        countFromNumber(cellNumber(m_ctx.utils, column(Polarity, true)[static_cast<size_t>(row)]));
-    const Lin::CalWindow window = Lin::calWindowFor(applied, Polarity, InstrumentRange);
-    lblCalInstruction->setText(QStringLiteral("Apply ") + Lin::shortestDouble(window.low) +
-                               QStringLiteral(" to ") + Lin::shortestDouble(window.high) +
-                               QLatin1Char(' ') + baseUnitText() + QStringLiteral("\r\n") +
-                               QStringLiteral("The press OK button to calibrate point."));
-    // 6.
-    CalOkPressed = false;
-    CalCancelPressed = false;
-    m_ctx.clock.waitUntil([this] { return CalOkPressed || CalCancelPressed; }, Clock::Forever);
-    btnCalOK->setEnabled(false);
-    if (!CalOkPressed)
-        CalCancelPressed = true; // nothing more can come (or the window is closing)
-    if (CalCancelPressed) {
-        clearLabels();
-        finish();
-        return;
-    }
-    // 7.
-    const int N = cboCalAvg->currentIndex() + 1;
-    const bool manual = selectedReference() == Ref::Device::Manual;
-    Lin::Averager ref, inst;
-    for (int i = 1; i <= N; ++i) {
-        const QString r = ReadInstrumentReading();
-        const QString s = ReadReferenceValue();
-        if (s.isEmpty())
-            prompts.tell(QStringLiteral("Reference device not responding."));
-        if (s.isEmpty() || r.isEmpty()) {
-            prompts.tell(QStringLiteral("Please fix your communications, and try again."));
-            lblCalInstruction->clear();
-            finish();
-            return;
-        }
-        ref.add(LeadingNumber(s));
-        inst.add(Lin::pressureFromBits(LeadingNumber(r), InstrumentRange));
-        lblRefRdg->setText(manual ? QStringLiteral("Manual")
-                                  : QStringLiteral("Ref = ") + Lin::fixedDecimals(ref.mean(), 4));
-        lblTstRdg->setText(QStringLiteral("740s = ") + Lin::fixedDecimals(inst.mean(), 4));
-        if (CalCancelPressed) {
-            prompts.tell(QStringLiteral("Calibration Cancelled by user!"), Prompts::Icon::Warning);
-            clearLabels();
-            finish();
-            return;
-        }
-    }
-    double refAverage = ref.mean();
-    const double instAverage = inst.mean();
-    // 8.
-    if (manual) {
-        const std::optional<QString> typed =
-            prompts.input(QStringLiteral("Please enter your reference reading."),
-                          QStringLiteral("Manual Input"), QString());
-        refAverage = typed ? ValLocal(m_ctx.utils, *typed).value_or(0.0) : 0.0;
-    }
-    // 9. - 10.
-    if (!window.contains(refAverage)) {
-        prompts.tell(QStringLiteral("Sorry, your applied pressure is out of the required range to "
-                                    "calibrate this break point."));
-    } else {
-        WriteCalibratedPoint(Lin::bitsFromPressure(instAverage, InstrumentRange),
-                             Lin::bitsFromPressure(refAverage, InstrumentRange));
-    }
-    clearLabels();
-    finish();
-}
-
-void frmLinearise::WriteCalibratedPoint(int x, int y)
-{
-    const int row = SelectedPoint - 1;
-    if (row < 0 || row > 4)
-        return;
-    if (keepTable()) {
-        LinTableLink link(m_ctx.transport);
-        if (link.writePoint(Polarity, row, x, y).outcome != LinTableLink::WriteOutcome::Done)
-            m_ctx.prompts.tell(kPointFailed, Prompts::Icon::Warning);
-    }
-    // The grid shows what the instrument holds now.
-    btnReadLinTbl_Click();
+    ReferenceCalibration::Request request;
+    request.polarity = Polarity;
+    request.row = SelectedPoint - 1;
+    if (request.row >= 0 && request.row <= 4)
+        request.appliedBits = countFromNumber(
+            cellNumber(m_ctx.utils, column(Polarity, true)[static_cast<size_t>(request.row)]));
+    request.range = InstrumentRange;
+    request.unit = baseUnitText();
+    request.device = selectedReference();
+    request.referencePort = cboRefPort->currentIndex() + 1;
+    request.readings = cboCalAvg->currentIndex() + 1;
+    m_calibration.run(request);
 }
 
 void frmLinearise::closeEvent(QCloseEvent *event)
 {
-    if (m_calibrating) {
+    if (m_calibration.running()) {
         // Closing while a calibration waits counts as CANCEL; the window
         // stays until the calibration has ended.
-        CalCancelPressed = true;
+        m_calibration.pressCancel();
         event->ignore();
         return;
     }

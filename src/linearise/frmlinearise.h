@@ -1,6 +1,8 @@
 #pragma once
 
 #include "lintable.h"
+#include "lintabletransfer.h"
+#include "referencecalibration.h"
 #include "referencedevice.h"
 
 #include "platform/queuedprogress.h"
@@ -75,7 +77,6 @@ public:
     void RefreshFromGrid();
     void UpdateAppliedPressures(int polarity);
     void SelectRow(int polarity, int row);
-    void WriteCalibratedPoint(int x, int y);
     void SetCalControlsEnabled(bool on);
     void OpenReferencePort();
     void CloseReferencePort();
@@ -92,11 +93,9 @@ public:
     int SelectedPoint = 0;
     bool SelectingPoint = false;
     bool flgLinDone = false;
-    bool CalOkPressed = false;
-    bool CalCancelPressed = false;
     std::array<QPointF, 6> ChartPoints{};
     // The last read got all 22 values.
-    bool tableComplete() const { return m_tableComplete; }
+    bool tableComplete() const;
     Ref::Device selectedReference() const;
 
     // Controls.
@@ -127,10 +126,10 @@ private:
     void clearHighlights();
     void highlight(QWidget *w, bool on);
     void setTableComplete(bool complete);
+    void wireProcedures();
     void beginTransfer();
     void endTransfer();
     void step(int n);
-    bool keepTable();
     QString baseUnitText() const;
     QString unitId() const;
     // Where a cell sits: its side, column (0 X, 1 Y) and row; false if none.
@@ -144,10 +143,9 @@ private:
     // first, repaint after).
     QueuedProgress m_progress;
     std::function<void()> m_zeroAction;
-    bool m_tableComplete = false;
-    Lin::Table m_lastRead{}; // the table as last read completely
+    LinTableTransfer m_transfer;
+    ReferenceCalibration m_calibration;
     bool m_busy = false;
-    bool m_calibrating = false;
     bool m_restoringFocus = false;
     // A cell the user left with a value the rules refuse: the grid is not
     // taken over while it stands (its focus is being given back).
