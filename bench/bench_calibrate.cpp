@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    frmLinearise tool(ctx, nullptr, nullptr);
+    frmLinearise tool(ctx, {});
     tool.Form_Load();
     tool.show();
     tool.btnReadLinTbl->click();

@@ -6,6 +6,7 @@
 #include "linearise/frmlinearise.h"
 #include "sim/simreference.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -40,7 +41,7 @@ struct LinRig
         f.form->context().MSCommRef = &MSCommRef;
         if (range25)
             setRange(2500, 4115);
-        tool = std::make_unique<frmLinearise>(f.form->context(), f.form.get(), f.form->progress());
+        tool = std::make_unique<frmLinearise>(f.form->context(), links());
         tool->Form_Load();
         tool->show();
         f.rig.clock.yieldEvents();
@@ -52,6 +53,28 @@ struct LinRig
     }
     LinRig(const LinRig &) = delete;
     LinRig &operator=(const LinRig &) = delete;
+
+    // What the tool is given of the main window: its base unit and unit
+    // identity as the first tab's controls show them, its progress window
+    // and its zero.
+    frmLinearise::Links links()
+    {
+        frmLinearise::Links l;
+        l.baseUnit = [this] {
+            auto *units = findControl<QComboBox>(f.form.get(), "UnitsCombo");
+            return units && units->count() > 0 ? units->itemText(0) : QString();
+        };
+        l.unitId = [this] {
+            auto *id = findControl<QLabel>(f.form.get(), "UnitID");
+            return id ? id->text() : QString();
+        };
+        l.progress = [this] {
+            return frmLinearise::ProgressWindow{
+                f.form->progress(), findControl<QProgressBar>(f.form->progress(), "pbaProgress")};
+        };
+        l.mainWindow = f.form.get();
+        return l;
+    }
 
     SimInstrument &instrument() { return f.rig.instrument; }
     ScriptedPrompts &prompts() { return f.rig.prompts; }

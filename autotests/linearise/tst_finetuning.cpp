@@ -7,8 +7,15 @@
 #include "linearise/finetuningframe.h"
 #include "linearise/frmlinearise.h"
 
+#include "devicetests/dlgzeroing.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -40,8 +47,9 @@ private slots:
     void gainTweakNotDone_data();
     void gainTweakNotDone();
     void correctLinearityOpensTheTool();
-    void otherCaptionRunsItsAction();
+    void highPressureRangingRunsItsAction();
     void eachOpeningStartsAfresh();
+    void toolUsesWhatTheMainWindowShows();
 };
 
 void TestFineTuning::controlsAndNames()
@@ -226,16 +234,29 @@ void TestFineTuning::correctLinearityOpensTheTool()
     QVERIFY(r.wire().isEmpty());
 }
 
-void TestFineTuning::otherCaptionRunsItsAction()
+void TestFineTuning::highPressureRangingRunsItsAction()
 {
     Frame r;
     int runs = 0;
-    r.frame->setOtherCaptionAction([&] { ++runs; });
-    r.frame->btnLinCorrect->setText(QStringLiteral("Config.H.P.Ranging"));
+    bool ranged = false;
+    r.frame->setHighPressureRanging([&] {
+        ++runs;
+        return ranged;
+    });
+    r.frame->setRangingNeeded(true);
+    QCOMPARE(r.frame->btnLinCorrect->text(), QStringLiteral("Config.H.P.Ranging"));
     r.frame->btnLinCorrect->click();
     QCOMPARE(runs, 1);
     QVERIFY(!r.frame->tool());
     QVERIFY(r.f.form->isEnabled());
+    // A ranging that failed leaves the caption for another try; one that
+    // went through turns it back, and the button opens the tool again.
+    QCOMPARE(r.frame->btnLinCorrect->text(), QStringLiteral("Config.H.P.Ranging"));
+    ranged = true;
+    r.frame->btnLinCorrect->click();
+    QCOMPARE(runs, 2);
+    QCOMPARE(r.frame->btnLinCorrect->text(), QStringLiteral("Correct Linearity"));
+    QVERIFY(!r.frame->rangingNeeded());
 }
 
 void TestFineTuning::eachOpeningStartsAfresh()
@@ -258,6 +279,61 @@ void TestFineTuning::eachOpeningStartsAfresh()
     QCOMPARE(tablesAtOpen[1], Lin::Table{}); // the table read the first time is gone
     QCOMPARE(flags, (QList<bool>{false, false}));
     QCOMPARE(r.wire().count(QStringLiteral("!VE 43")), 2);
+}
+
+// The tool opened by "Correct Linearity" is given the base unit and the
+// unit identity the first tab shows after a settings read, the main
+// window's progress window, and its zero.
+void TestFineTuning::toolUsesWhatTheMainWindowShows()
+{
+    Frame r;
+    QTemporaryDir kept;
+    r.f.rig.settings.save(QStringLiteral("txsetup"), QStringLiteral("Config"),
+                          QStringLiteral("Linearisation Folder"), kept.path());
+    r.f.rig.instrument.setUnitIdReply(QStringLiteral("0001ABCD"));
+    r.f.rig.instrument.setParam(32, 2500);
+    r.f.rig.instrument.setParam(40, 4115);
+    r.f.rig.instrument.storeChecksums();
+    QVERIFY(r.f.clickTab(0));
+    findControl<QPushButton>(r.f.form.get(), "UpFromTxr")->click();
+    QVERIFY(r.f.rig.prompts.messageTexts().isEmpty());
+    const QString unit = findControl<QComboBox>(r.f.form.get(), "UnitsCombo")->itemText(0);
+    QVERIFY(!unit.isEmpty());
+    QVERIFY(r.f.clickTab(5));
+    r.f.rig.instrument.clearReceived();
+
+    QString range, units;
+    int progress = -1;
+    QStringList keptFiles, zeroWire;
+    bool zeroingShown = false;
+    QObject::connect(r.frame, &FineTuningFrame::toolOpened, r.frame, [&](frmLinearise *tool) {
+        r.f.at(r.f.rig.clock.now() + Clock::ms(100), [&, tool] {
+            findControl<QPushButton>(tool, "btnReadLinTbl")->click();
+            range = findControl<QLabel>(tool, "lblRange")->text();
+            units = findControl<QLabel>(tool, "lblUnits")->text();
+            progress = findControl<QProgressBar>(r.f.form->progress(), "pbaProgress")->value();
+            findControl<QPushButton>(tool, "btnWriteLinTbl")->click();
+            keptFiles = QDir(kept.path()).entryList({QStringLiteral("*.lin")}, QDir::Files);
+            r.f.rig.instrument.clearReceived();
+            r.f.at(r.f.rig.clock.now() + Clock::ms(100), [&] {
+                auto *z = r.f.form->findChild<dlgZeroing *>();
+                zeroingShown = z && z->isVisible();
+            });
+            findControl<QPushButton>(tool, "btnZeroTx")->click();
+            zeroWire = r.f.rig.wire();
+            tool->close();
+        });
+    });
+    r.frame->btnLinCorrect->click();
+
+    QCOMPARE(range, QStringLiteral("2.5 ") + unit);
+    QCOMPARE(units, unit);
+    QCOMPARE(progress, 22);
+    QCOMPARE(keptFiles.size(), 1);
+    QVERIFY2(keptFiles[0].startsWith(QLatin1String("0001ABCD_")), qPrintable(keptFiles[0]));
+    // "ZERO Tx" is the "View Display" tab's zero, with its zeroing window.
+    QCOMPARE(zeroWire, QStringList{QStringLiteral("!Z")});
+    QVERIFY(zeroingShown);
 }
 
 QTEST_MAIN(TestFineTuning)

@@ -1033,7 +1033,7 @@ void TestFrmLinearise::storedChoices()
     QCOMPARE(stored("RefPortSelection"), QStringLiteral("4"));
     QCOMPARE(stored("CalAverages"), QStringLiteral("6"));
 
-    frmLinearise again(r.f.form->context(), r.f.form.get(), r.f.form->progress());
+    frmLinearise again(r.f.form->context(), r.links());
     again.Form_Load();
     QVERIFY(again.optCalRef[2]->isChecked());
     QCOMPARE(again.cboRefPort->currentText(), QStringLiteral("COM5"));

@@ -78,7 +78,7 @@ void TestLinearisePty::calibratesAPointOverRealPorts()
                    transport, ops,     nullptr,  nullptr,   {},    &MSCommRef};
 
     {
-        frmLinearise tool(ctx, nullptr, nullptr);
+        frmLinearise tool(ctx, {});
         tool.Form_Load();
         QVERIFY(tool.optCalRef[2]->isChecked());
         QCOMPARE(tool.cboRefPort->currentText(), QStringLiteral("COM4"));

@@ -7,7 +7,6 @@
 #include "link/numbers.h"
 #include "link/transport.h"
 #include "platform/clock.h"
-#include "platform/controls.h"
 #include "platform/prompts.h"
 #include "platform/serialline.h"
 #include "platform/settingsstore.h"
@@ -81,10 +80,8 @@ int storedIndex(const SettingsStore &settings, const QString &key, const QString
 
 const QColor frmLinearise::LightCyan(128, 255, 255);
 
-frmLinearise::frmLinearise(AppContext &context, QWidget *mainWindow, QWidget *progressWindow,
-                           QWidget *parent)
-    : QWidget(parent, Qt::Window), m_ctx(context), m_main(mainWindow),
-      m_progressWindow(progressWindow),
+frmLinearise::frmLinearise(AppContext &context, Links links, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_ctx(context), m_links(std::move(links)),
       m_transfer(context.transport, context.prompts, context.settings),
       m_calibration(context.clock, context.transport, context.prompts, context.utils,
                     context.MSCommRef, m_transfer)
@@ -92,8 +89,9 @@ frmLinearise::frmLinearise(AppContext &context, QWidget *mainWindow, QWidget *pr
     setObjectName(QStringLiteral("frmLinearise"));
     setWindowTitle(QStringLiteral("740 Series Re-Linearising Tool"));
     setAttribute(Qt::WA_QuitOnClose, false);
-    if (m_progressWindow)
-        m_progress.setBar(findControl<QProgressBar>(m_progressWindow, "pbaProgress"));
+    if (m_links.progress)
+        m_progressWindow = m_links.progress();
+    m_progress.setBar(m_progressWindow.bar);
 
     buildTable();
     buildChart();
@@ -336,8 +334,8 @@ void frmLinearise::buildCalibration()
     g->addWidget(fraRefSel, 4, 0, 1, 3);
 
     connect(btnZeroTx, &QPushButton::clicked, this, [this] {
-        if (m_zeroAction)
-            m_zeroAction();
+        if (m_links.zero)
+            m_links.zero();
         else
             m_ctx.instrument.ZeroInstrument();
     });
@@ -372,10 +370,10 @@ void frmLinearise::Form_Load()
     cboCalAvg->setCurrentIndex(
         storedIndex(m_ctx.settings, kCalAverages, QStringLiteral("19"), cboCalAvg->count()));
     // 4.
-    if (m_main) {
-        const QPoint corner = m_main->frameGeometry().topLeft();
-        move(corner.x() - twipsToPixels(m_main, 1800, false),
-             corner.y() - twipsToPixels(m_main, 300, true));
+    if (QWidget *main = m_links.mainWindow) {
+        const QPoint corner = main->frameGeometry().topLeft();
+        move(corner.x() - twipsToPixels(main, 1800, false),
+             corner.y() - twipsToPixels(main, 300, true));
     }
 }
 
@@ -389,14 +387,12 @@ Ref::Device frmLinearise::selectedReference() const
 
 QString frmLinearise::baseUnitText() const
 {
-    auto *units = findControl<QComboBox>(m_main, "UnitsCombo");
-    return units && units->count() > 0 ? units->itemText(0) : QString();
+    return m_links.baseUnit ? m_links.baseUnit() : QString();
 }
 
 QString frmLinearise::unitId() const
 {
-    auto *id = findControl<QLabel>(m_main, "UnitID");
-    return id ? id->text().trimmed() : QString();
+    return m_links.unitId ? m_links.unitId().trimmed() : QString();
 }
 
 // ---- table transfer -------------------------------------------------------
@@ -414,18 +410,18 @@ void frmLinearise::beginTransfer()
         bar->setRange(0, 22);
         m_progress.setValueNow(0);
     }
-    if (m_progressWindow) {
-        m_progressWindow->move(frameGeometry().left() + twipsToPixels(this, 2500, false),
-                               frameGeometry().top() + twipsToPixels(this, 3000, true));
-        m_progressWindow->show();
+    if (QWidget *progress = m_progressWindow.window) {
+        progress->move(frameGeometry().left() + twipsToPixels(this, 2500, false),
+                       frameGeometry().top() + twipsToPixels(this, 3000, true));
+        progress->show();
     }
 }
 
 void frmLinearise::endTransfer()
 {
     m_progress.flush(); // the last step shows before the window goes
-    if (m_progressWindow)
-        m_progressWindow->hide();
+    if (m_progressWindow.window)
+        m_progressWindow.window->hide();
     show();
     setEnabled(true);
     m_busy = false;

@@ -30,9 +30,11 @@ struct AppContext;
 // reference on the reference port (AppContext::MSCommRef).
 //
 // The window talks to the instrument only through the main window's
-// transport, reads the main window's unit list ("UnitsCombo", entry 0: the
-// base unit) and unit identity ("UnitID"), and shows the main window's
-// progress window ("Data  Transfer") over itself while it transfers.
+// transport; what else it uses of the main window (the base unit and the
+// unit identity as the first tab shows them, the progress window, the zero)
+// it is given as Links where the windows are made. The transfers and the
+// reference calibration are the widget-free LinTableTransfer and
+// ReferenceCalibration; the window holds the layout, the grid and the chart.
 //
 // Beyond the classic tool: a table read that failed part-way leaves "Write
 // Linear table to Txr" disabled and says so under the grid; the table as
@@ -44,17 +46,35 @@ class frmLinearise : public QWidget
 {
     Q_OBJECT
 public:
-    // mainWindow: where the unit list and the unit identity are found;
-    // progressWindow: the "Data  Transfer" window (holding "pbaProgress").
-    frmLinearise(AppContext &context, QWidget *mainWindow, QWidget *progressWindow,
-                 QWidget *parent = nullptr);
+    struct ProgressWindow
+    {
+        QWidget *window = nullptr;
+        QProgressBar *bar = nullptr;
+    };
+    // What the tool uses of the main window; any of it may be left empty.
+    struct Links
+    {
+        // The instrument's base pressure unit (the first entry of the first
+        // tab's unit list), shown with the range and the point correction.
+        std::function<QString()> baseUnit;
+        // The unit identity the first tab shows; the kept tables are filed
+        // under it.
+        std::function<QString()> unitId;
+        // The "Data  Transfer" window shown over the tool while it transfers,
+        // and its bar (22 steps); asked for when the tool is made.
+        std::function<ProgressWindow()> progress;
+        // What "ZERO Tx" runs (the main window's zero); the instrument's "!Z"
+        // when empty.
+        std::function<void()> zero;
+        // The main window, which the tool is placed by when it loads.
+        QWidget *mainWindow = nullptr;
+    };
+
+    frmLinearise(AppContext &context, Links links, QWidget *parent = nullptr);
     ~frmLinearise() override;
 
     // The window's load: flags, chart, side, stored choices, placement.
     void Form_Load();
-    // What "ZERO Tx" runs (the main window's zero action); the instrument's
-    // "!Z" unless set.
-    void setZeroAction(std::function<void()> zero) { m_zeroAction = std::move(zero); }
 
     // Handlers.
     void btnReadLinTbl_Click();
@@ -137,12 +157,11 @@ private:
     std::array<QLineEdit *, 5> &column(int polarity, bool isY);
 
     AppContext &m_ctx;
-    QWidget *m_main;
-    QWidget *m_progressWindow;
+    Links m_links;
+    ProgressWindow m_progressWindow;
     // The progress window's bar, moved once the next command is out (send
     // first, repaint after).
     QueuedProgress m_progress;
-    std::function<void()> m_zeroAction;
     LinTableTransfer m_transfer;
     ReferenceCalibration m_calibration;
     bool m_busy = false;
