@@ -31,6 +31,9 @@ struct Frame
         f.rig.prompts.clear();
     }
     QStringList wire() const { return f.rig.wire(); }
+    // The frame's controls, by name.
+    QLineEdit *box(const char *name) const { return findControl<QLineEdit>(frame, name); }
+    QPushButton *tweak() const { return findControl<QPushButton>(frame, "btnTweak"); }
 };
 
 } // namespace
@@ -59,7 +62,7 @@ void TestFineTuning::controlsAndNames()
     QCOMPARE(r.frame->title(), QStringLiteral("Fine tuning"));
     for (const char *name : {"CalFrame", "btnTweak", "PosGainAdj", "NegGainAdj", "btnLinCorrect"})
         QCOMPARE(r.f.form->findChildren<QWidget *>(QLatin1String(name)).size(), 1);
-    QCOMPARE(r.frame->btnTweak->text(), QStringLiteral("TWEAK GAIN"));
+    QCOMPARE(r.tweak()->text(), QStringLiteral("TWEAK GAIN"));
     QCOMPARE(r.frame->btnLinCorrect->text(), QStringLiteral("Correct Linearity"));
     QVERIFY(r.frame->btnLinCorrect->font().bold());
     // The page's button is the frame's.
@@ -117,9 +120,9 @@ void TestFineTuning::gainTweak()
     QFETCH(QString, message);
     QFETCH(int, gain);
     Frame r;
-    r.frame->PosGainAdj->setText(pos);
-    r.frame->NegGainAdj->setText(neg);
-    r.frame->btnTweak->click();
+    r.box("PosGainAdj")->setText(pos);
+    r.box("NegGainAdj")->setText(neg);
+    r.tweak()->click();
     QCOMPARE(r.wire(), wire);
     QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{message});
     QCOMPARE(r.f.rig.instrument.param(30), gain);
@@ -127,17 +130,17 @@ void TestFineTuning::gainTweak()
     // A tweak that went through empties the errors; a refused entry keeps
     // them for correcting.
     const bool done = !wire.isEmpty();
-    QCOMPARE(r.frame->PosGainAdj->text(), done ? QString() : pos);
-    QCOMPARE(r.frame->NegGainAdj->text(), done ? QString() : neg);
+    QCOMPARE(r.box("PosGainAdj")->text(), done ? QString() : pos);
+    QCOMPARE(r.box("NegGainAdj")->text(), done ? QString() : neg);
 }
 
 void TestFineTuning::gainTweakLostInstrument()
 {
     Frame r;
-    r.frame->PosGainAdj->setText(QStringLiteral("0.4"));
-    r.frame->NegGainAdj->setText(QStringLiteral("0.2"));
+    r.box("PosGainAdj")->setText(QStringLiteral("0.4"));
+    r.box("NegGainAdj")->setText(QStringLiteral("0.2"));
     r.f.rig.instrument.stopAfter(0);
-    r.frame->btnTweak->click();
+    r.tweak()->click();
     QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{kLost});
     QCOMPARE(r.f.rig.instrument.param(30), 10000);
 }
@@ -145,14 +148,14 @@ void TestFineTuning::gainTweakLostInstrument()
 void TestFineTuning::secondTweakClickTweaksNothing()
 {
     Frame r;
-    r.frame->PosGainAdj->setText(QStringLiteral("0.4"));
-    r.frame->NegGainAdj->setText(QStringLiteral("0.4"));
-    r.frame->btnTweak->click();
+    r.box("PosGainAdj")->setText(QStringLiteral("0.4"));
+    r.box("NegGainAdj")->setText(QStringLiteral("0.4"));
+    r.tweak()->click();
     QCOMPARE(r.f.rig.instrument.param(30), 9960);
     // The same errors are not taken out twice: the second click finds the
     // boxes empty and sends nothing.
     r.f.rig.prompts.clear();
-    r.frame->btnTweak->click();
+    r.tweak()->click();
     QCOMPARE(r.f.rig.prompts.messageTexts(),
              QStringList{"You must enter a Positive adjust value between -5 and +5"});
     QCOMPARE(r.wire(), (QStringList{"!VE 30", "!SE 30  9960 ", "!SC"}));
@@ -185,15 +188,15 @@ void TestFineTuning::gainTweakNotDone()
     r.f.rig.instrument.refuseCommands(refused);
     if (answered >= 0)
         r.f.rig.instrument.stopAfter(answered);
-    r.frame->PosGainAdj->setText(QStringLiteral("0.4"));
-    r.frame->NegGainAdj->setText(QStringLiteral("0.2"));
-    r.frame->btnTweak->click();
+    r.box("PosGainAdj")->setText(QStringLiteral("0.4"));
+    r.box("NegGainAdj")->setText(QStringLiteral("0.2"));
+    r.tweak()->click();
     // The same commands as always; told, never confirmed, and the errors
     // stay for another try.
     QCOMPARE(r.wire(), wire);
     QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{message});
-    QCOMPARE(r.frame->PosGainAdj->text(), QStringLiteral("0.4"));
-    QCOMPARE(r.frame->NegGainAdj->text(), QStringLiteral("0.2"));
+    QCOMPARE(r.box("PosGainAdj")->text(), QStringLiteral("0.4"));
+    QCOMPARE(r.box("NegGainAdj")->text(), QStringLiteral("0.2"));
 }
 
 void TestFineTuning::correctLinearityOpensTheTool()
@@ -269,7 +272,7 @@ void TestFineTuning::eachOpeningStartsAfresh()
         flags << tool->flgLinDone;
         r.f.at(r.f.rig.clock.now() + Clock::ms(100), [&r] {
             frmLinearise *t = r.frame->tool();
-            t->btnReadLinTbl->click();
+            findControl<QPushButton>(t, "btnReadLinTbl")->click();
             t->close();
         });
     });

@@ -8,6 +8,7 @@
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
+#include "platform/controls.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/portmap.h"
 #include "platform/processes.h"
@@ -80,16 +81,18 @@ void TestLinearisePty::calibratesAPointOverRealPorts()
     {
         frmLinearise tool(ctx, {});
         tool.Form_Load();
-        QVERIFY(tool.optCalRef[2]->isChecked());
-        QCOMPARE(tool.cboRefPort->currentText(), QStringLiteral("COM4"));
-        tool.btnReadLinTbl->click();
+        QVERIFY(findControl<QRadioButton>(&tool, "optCalRef_2")->isChecked());
+        QCOMPARE(findControl<QComboBox>(&tool, "cboRefPort")->currentText(),
+                 QStringLiteral("COM4"));
+        findControl<QPushButton>(&tool, "btnReadLinTbl")->click();
         QVERIFY(tool.tableComplete());
         QCOMPARE(tool.InstrumentRange, 2.5);
 
         tool.SelectRow(1, 1);
         instrument.clearReceived();
-        clock.callAfter(Clock::ms(100), &tool, [&] { tool.btnCalOK->click(); });
-        tool.btnCalPoint->click();
+        clock.callAfter(Clock::ms(100), &tool,
+                        [&] { findControl<QPushButton>(&tool, "btnCalOK")->click(); });
+        findControl<QPushButton>(&tool, "btnCalPoint")->click();
         QVERIFY2(prompts.messageTexts().isEmpty(), qPrintable(prompts.messageTexts().join('|')));
         QVERIFY(!MSCommRef.isOpen());
     }

@@ -44,18 +44,18 @@ public:
     // or an empty plot at once, takes this one.
     void setReadingUnit(const QString &unit);
 
-    QFrame *Frame1_1;
-    QLabel *lblDisplay;
-    QPushButton *btnStartReadings;
-    QPushButton *btnStopReadings;
-    QPushButton *ZeroTx1;
-
 signals:
     // A reply was shown (text as lblDisplay shows it).
     void readingShown(const QString &text);
 
 private:
     void showReading(const LiveLoopCalls::Shown &shown);
+
+    QFrame *Frame1_1;
+    QLabel *lblDisplay;
+    QPushButton *btnStartReadings;
+    QPushButton *btnStopReadings;
+    QPushButton *ZeroTx1;
     void zeroDone();
 
     AppContext &m_ctx;

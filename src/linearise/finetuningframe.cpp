@@ -46,11 +46,13 @@ QString gainPercent(double gain)
 } // namespace
 
 FineTuningFrame::FineTuningFrame(AppContext &context, QWidget *parent)
-    : QGroupBox(QStringLiteral("Fine tuning"), parent),
-      btnTweak(new QPushButton(QStringLiteral("TWEAK GAIN"), this)),
-      PosGainAdj(new QLineEdit(this)), NegGainAdj(new QLineEdit(this)),
-      btnLinCorrect(new QPushButton(kCorrectLinearity, this)), m_ctx(context)
+    : QGroupBox(QStringLiteral("Fine tuning"), parent), m_ctx(context)
 {
+    // Made in this order, which is the order the focus goes through them.
+    btnTweak = new QPushButton(QStringLiteral("TWEAK GAIN"), this);
+    PosGainAdj = new QLineEdit(this);
+    NegGainAdj = new QLineEdit(this);
+    btnLinCorrect = new QPushButton(kCorrectLinearity, this);
     setObjectName(QStringLiteral("CalFrame"));
     btnTweak->setObjectName(QStringLiteral("btnTweak"));
     PosGainAdj->setObjectName(QStringLiteral("PosGainAdj"));

@@ -48,16 +48,19 @@ public:
     // The tool while it is open (nullptr otherwise).
     frmLinearise *tool() const { return m_tool; }
 
-    QPushButton *btnTweak;
-    QLineEdit *PosGainAdj;
-    QLineEdit *NegGainAdj;
-    QPushButton *btnLinCorrect;
+    // The Final Settings page needs these two: "TWEAK GAIN" is off while
+    // the automatic output calibration runs, and the high-pressure ranging
+    // places its window by the button's.
+    QPushButton *btnTweak = nullptr;
+    QPushButton *btnLinCorrect = nullptr;
 
 signals:
     // The tool was opened (and is shown); before the main window waits on it.
     void toolOpened(frmLinearise *tool);
 
 private:
+    QLineEdit *PosGainAdj = nullptr;
+    QLineEdit *NegGainAdj = nullptr;
     AppContext &m_ctx;
     bool m_rangingNeeded = false;
     std::function<bool()> m_ranging;

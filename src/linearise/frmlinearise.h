@@ -88,16 +88,10 @@ public:
     // Validation of a cell left by the user; false keeps the focus in it.
     bool ValidateBreakpointCell(QLineEdit *cell);
 
-    // Shared procedures.
-    bool ReadLinearTable();
-    void WriteLinVals();
-    void ShowTableInGrid();
-    void TakeGridIntoTable();
-    void DrawBreakpointChart();
-    void RefreshFromGrid();
-    void UpdateAppliedPressures(int polarity);
+    // Selects breakpoint row r (0..4) of a side as a click on its cell does.
     void SelectRow(int polarity, int row);
-    void SetCalControlsEnabled(bool on);
+    // The reference port and one reading of the chosen reference, and of
+    // the instrument, as "Calibrate Point" takes them.
     void OpenReferencePort();
     void CloseReferencePort();
     QString ReadReferenceValue();
@@ -118,20 +112,6 @@ public:
     bool tableComplete() const;
     Ref::Device selectedReference() const;
 
-    // Controls.
-    QGroupBox *fraBPtbl, *fraChart, *fraBPrelin, *fraRefSel;
-    std::array<QLabel *, 5> lblYPP{}, lblYPN{};
-    std::array<QLineEdit *, 5> txtBPYP{}, txtBPXP{}, txtBPYN{}, txtBPXN{};
-    QPushButton *btnValidateBPs, *btnApply, *btnReadLinTbl, *btnWriteLinTbl, *btnLoadKeptTbl;
-    QLineEdit *txtPCP, *txtPRC;
-    QLabel *lblUnits, *lblRange, *lblTableStatus;
-    BreakpointChart *mscLinear;
-    std::array<QRadioButton *, 2> optPOLARITY{};
-    QPushButton *btnZeroTx, *btnCalPoint, *btnCalOK, *btnCalCancel;
-    QComboBox *cboCalAvg, *cboRefPort;
-    QLabel *lblCalInstruction, *lblRefRdg, *lblTstRdg;
-    std::array<QRadioButton *, 5> optCalRef{};
-
     static const QColor LightCyan;
 
 protected:
@@ -139,6 +119,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shared procedures.
+    bool ReadLinearTable();
+    void WriteLinVals();
+    void ShowTableInGrid();
+    void TakeGridIntoTable();
+    void DrawBreakpointChart();
+    void RefreshFromGrid();
+    void UpdateAppliedPressures(int polarity);
+    void SetCalControlsEnabled(bool on);
+
     void buildTable();
     void buildChart();
     void buildCalibration();
@@ -155,6 +145,20 @@ private:
     // Where a cell sits: its side, column (0 X, 1 Y) and row; false if none.
     bool locate(const QObject *cell, int &polarity, bool &isY, int &row) const;
     std::array<QLineEdit *, 5> &column(int polarity, bool isY);
+
+    // Controls.
+    QGroupBox *fraBPtbl, *fraChart, *fraBPrelin, *fraRefSel;
+    std::array<QLabel *, 5> lblYPP{}, lblYPN{};
+    std::array<QLineEdit *, 5> txtBPYP{}, txtBPXP{}, txtBPYN{}, txtBPXN{};
+    QPushButton *btnValidateBPs, *btnApply, *btnReadLinTbl, *btnWriteLinTbl, *btnLoadKeptTbl;
+    QLineEdit *txtPCP, *txtPRC;
+    QLabel *lblUnits, *lblRange, *lblTableStatus;
+    BreakpointChart *mscLinear;
+    std::array<QRadioButton *, 2> optPOLARITY{};
+    QPushButton *btnZeroTx, *btnCalPoint, *btnCalOK, *btnCalCancel;
+    QComboBox *cboCalAvg, *cboRefPort;
+    QLabel *lblCalInstruction, *lblRefRdg, *lblTstRdg;
+    std::array<QRadioButton *, 5> optCalRef{};
 
     AppContext &m_ctx;
     Links m_links;
