@@ -1,23 +1,19 @@
 #include "frmlinearise.h"
 
 #include "breakpointchart.h"
+#include "referencecalibrationframe.h"
+#include "toolwidgets.h"
 
 #include "link/appcontext.h"
 #include "link/instrument.h"
-#include "link/numbers.h"
-#include "link/transport.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
 #include "platform/serialline.h"
-#include "platform/settingsstore.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,13 +21,11 @@
 
 #include <algorithm>
 
+using ToolWidgets::makeButton;
+using ToolWidgets::makeLabel;
+
 namespace {
 
-const QString &kApp = SettingsStore::ProgramApplication;
-const QString &kSection = SettingsStore::ConfigSection;
-const QString kCalRefSelection = QStringLiteral("CalRefSelection");
-const QString kRefPortSelection = QStringLiteral("RefPortSelection");
-const QString kCalAverages = QStringLiteral("CalAverages");
 const QString kNotRising = QStringLiteral(
     "The applied bits of this side do not rise from row 0 to row 4, so the point correction "
     "cannot be worked out. The table is left as it was.");
@@ -42,43 +36,7 @@ int twipsToPixels(const QWidget *w, int twips, bool vertical)
     return twips * dpi / 1440;
 }
 
-QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-// Room for the widest text a label of the table shows, so that the window
-// keeps its width when a read fills it.
-void reserveWidth(QLabel *label, const QString &widest)
-{
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 4);
-}
-
-QPushButton *makeButton(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-double cellNumber(const Utils &utils, const QLineEdit *cell)
-{
-    return ValLocal(utils, cell->text()).value_or(0.0);
-}
-
-int storedIndex(const SettingsStore &settings, const QString &key, const QString &fallback,
-                int count)
-{
-    bool ok = false;
-    const int v = settings.get(kApp, kSection, key, fallback).trimmed().toInt(&ok);
-    return ok && v >= 0 && v < count ? v : fallback.toInt();
-}
-
 } // namespace
-
-const QColor frmLinearise::LightCyan(128, 255, 255);
 
 frmLinearise::frmLinearise(AppContext &context, Links links, QWidget *parent)
     : QWidget(parent, Qt::Window), m_ctx(context), m_links(std::move(links)),
@@ -93,9 +51,9 @@ frmLinearise::frmLinearise(AppContext &context, Links links, QWidget *parent)
         m_progressWindow = m_links.progress();
     m_progress.setBar(m_progressWindow.bar);
 
-    buildTable();
+    fraBPtbl = new BreakpointGrid(m_ctx.utils, m_ctx.clock, this);
     buildChart();
-    buildCalibration();
+    fraBPrelin = new ReferenceCalibrationFrame(m_ctx.settings, this);
 
     btnReadLinTbl = makeButton(this, QStringLiteral("btnReadLinTbl"),
                                QStringLiteral("Read Linear table from Txr"));
@@ -125,113 +83,27 @@ frmLinearise::frmLinearise(AppContext &context, Links links, QWidget *parent)
     layout->addLayout(left);
     layout->addLayout(right);
 
-    connect(btnReadLinTbl, &QPushButton::clicked, this, &frmLinearise::btnReadLinTbl_Click);
-    connect(btnWriteLinTbl, &QPushButton::clicked, this, &frmLinearise::btnWriteLinTbl_Click);
-    connect(btnLoadKeptTbl, &QPushButton::clicked, this, &frmLinearise::btnLoadKeptTbl_Click);
-
+    wireFrames();
     wireProcedures();
 
     // Disabled until the first successful read.
-    for (QWidget *w : {static_cast<QWidget *>(fraBPtbl), static_cast<QWidget *>(fraBPrelin),
-                       static_cast<QWidget *>(fraRefSel), static_cast<QWidget *>(btnWriteLinTbl),
-                       static_cast<QWidget *>(btnLoadKeptTbl)})
-        w->setEnabled(false);
+    fraBPtbl->setEnabled(false);
+    fraBPrelin->setEnabled(false);
+    fraBPrelin->setReferenceChoiceEnabled(false);
+    btnWriteLinTbl->setEnabled(false);
+    btnLoadKeptTbl->setEnabled(false);
 }
 
 frmLinearise::~frmLinearise()
 {
+    // The frames outlive this part of the window: what they report while
+    // they go (a cell losing the focus) finds no handler.
+    for (QObject *frame : {static_cast<QObject *>(fraBPtbl), static_cast<QObject *>(mscLinear),
+                           static_cast<QObject *>(fraBPrelin)})
+        frame->disconnect(this);
     flgLinDone = true;
     if (m_ctx.MSCommRef && m_ctx.MSCommRef->isOpen())
         m_ctx.MSCommRef->close();
-}
-
-void frmLinearise::buildTable()
-{
-    fraBPtbl = new QGroupBox(QStringLiteral("Break Point Table"), this);
-    fraBPtbl->setObjectName(QStringLiteral("fraBPtbl"));
-    auto *g = new QGridLayout(fraBPtbl);
-    const QStringList heads{QStringLiteral("BPt. Positive     pressure"),
-                            QStringLiteral("Applied Bits Y - Positive"),
-                            QStringLiteral("Correction Bits    X - Positive"),
-                            QStringLiteral("BPt. Negative     pressure"),
-                            QStringLiteral("Applied Bits Y - Negative"),
-                            QStringLiteral("Correction Bits   X - Negative")};
-    for (int c = 0; c < heads.size(); ++c) {
-        auto *h = makeLabel(fraBPtbl, QStringLiteral("lblHead%1").arg(c), heads[c]);
-        h->setWordWrap(true);
-        g->addWidget(h, 0, c);
-    }
-    const auto cell = [&](const QString &name, int r) {
-        auto *e = new QLineEdit(fraBPtbl);
-        e->setObjectName(QStringLiteral("%1_%2").arg(name).arg(r));
-        e->setMaximumWidth(80);
-        e->installEventFilter(this);
-        return e;
-    };
-    const auto pressureLabel = [&](const QString &name, int r) {
-        auto *l = makeLabel(fraBPtbl, QStringLiteral("%1_%2").arg(name).arg(r), QString());
-        l->setAutoFillBackground(true);
-        l->setMinimumWidth(70);
-        reserveWidth(l, QStringLiteral("-32767.000")); // "####0.000" of a 16-bit range
-        l->installEventFilter(this);
-        return l;
-    };
-    for (int r = 0; r < 5; ++r) {
-        const auto i = static_cast<size_t>(r);
-        lblYPP[i] = pressureLabel(QStringLiteral("lblYPP"), r);
-        txtBPYP[i] = cell(QStringLiteral("txtBPYP"), r);
-        txtBPXP[i] = cell(QStringLiteral("txtBPXP"), r);
-        lblYPN[i] = pressureLabel(QStringLiteral("lblYPN"), r);
-        txtBPYN[i] = cell(QStringLiteral("txtBPYN"), r);
-        txtBPXN[i] = cell(QStringLiteral("txtBPXN"), r);
-        g->addWidget(lblYPP[i], r + 1, 0);
-        g->addWidget(txtBPYP[i], r + 1, 1);
-        g->addWidget(txtBPXP[i], r + 1, 2);
-        g->addWidget(lblYPN[i], r + 1, 3);
-        g->addWidget(txtBPYN[i], r + 1, 4);
-        g->addWidget(txtBPXN[i], r + 1, 5);
-    }
-
-    btnValidateBPs =
-        makeButton(fraBPtbl, QStringLiteral("btnValidateBPs"), QStringLiteral("Update Graph"));
-    btnValidateBPs->setToolTip(
-        QStringLiteral("Click to refresh graph with data in the above table"));
-    g->addWidget(btnValidateBPs, 6, 0, 1, 6);
-
-    txtPCP = new QLineEdit(fraBPtbl);
-    txtPCP->setObjectName(QStringLiteral("txtPCP"));
-    txtPCP->setMaxLength(6);
-    txtPCP->setToolTip(
-        QStringLiteral("Enter the pressure point (nominal units) you wish to correct"));
-    txtPRC = new QLineEdit(fraBPtbl);
-    txtPRC->setObjectName(QStringLiteral("txtPRC"));
-    txtPRC->setMaxLength(6);
-    txtPRC->setToolTip(QStringLiteral("Enter the current %Error from your certificate"));
-    lblUnits = makeLabel(fraBPtbl, QStringLiteral("lblUnits"), QString());
-    btnApply =
-        makeButton(fraBPtbl, QStringLiteral("btnApply"), QStringLiteral("APPLY POINT CORRECTION"));
-    btnApply->setToolTip(QStringLiteral("Click to apply a pressure point correction"));
-    btnApply->setEnabled(false);
-    g->addWidget(makeLabel(fraBPtbl, QStringLiteral("lblPCP"),
-                           QStringLiteral("      Pressure Correction Point")),
-                 7, 0, 1, 2);
-    g->addWidget(txtPCP, 7, 2);
-    g->addWidget(lblUnits, 7, 3);
-    g->addWidget(makeLabel(fraBPtbl, QStringLiteral("lblPRC"), QStringLiteral("  %Rdg Cal Error")),
-                 8, 0, 1, 2);
-    g->addWidget(txtPRC, 8, 2);
-    g->addWidget(makeLabel(fraBPtbl, QStringLiteral("lblPRCUnit"), QStringLiteral("%")), 8, 3);
-    g->addWidget(btnApply, 7, 4, 2, 2);
-
-    lblTableStatus = makeLabel(fraBPtbl, QStringLiteral("lblTableStatus"), QString());
-    lblTableStatus->setWordWrap(true);
-    lblTableStatus->setStyleSheet(QStringLiteral("color: rgb(160, 0, 0);"));
-    g->addWidget(lblTableStatus, 9, 0, 1, 6);
-
-    connect(btnValidateBPs, &QPushButton::clicked, this, &frmLinearise::btnValidateBPs_Click);
-    connect(btnApply, &QPushButton::clicked, this, &frmLinearise::btnApply_Click);
-    connect(txtPCP, &QLineEdit::textChanged, this, &frmLinearise::updateApplyEnabled);
-    connect(txtPRC, &QLineEdit::textChanged, this, &frmLinearise::updateApplyEnabled);
 }
 
 void frmLinearise::buildChart()
@@ -247,7 +119,7 @@ void frmLinearise::buildChart()
     optPOLARITY[1]->setChecked(true);
     lblRange = makeLabel(fraChart, QStringLiteral("lblRange"), QString());
     // The range in the base unit, "Pa" or (high pressure) "bar".
-    reserveWidth(lblRange, QStringLiteral("-3.2767 bar"));
+    ToolWidgets::reserveWidth(lblRange, QStringLiteral("-3.2767 bar"));
 
     auto *row = new QHBoxLayout;
     row->addWidget(optPOLARITY[1]);
@@ -259,95 +131,79 @@ void frmLinearise::buildChart()
     auto *v = new QVBoxLayout(fraChart);
     v->addWidget(mscLinear, 1);
     v->addLayout(row);
+}
 
-    // clicked: the user's choice; the program's own changes call the handler.
+void frmLinearise::wireFrames()
+{
+    connect(btnReadLinTbl, &QPushButton::clicked, this, &frmLinearise::btnReadLinTbl_Click);
+    connect(btnWriteLinTbl, &QPushButton::clicked, this, &frmLinearise::btnWriteLinTbl_Click);
+    connect(btnLoadKeptTbl, &QPushButton::clicked, this, &frmLinearise::btnLoadKeptTbl_Click);
+
+    // The grid.
+    connect(fraBPtbl, &BreakpointGrid::cellPressed, this, &frmLinearise::SelectRow);
+    connect(fraBPtbl, &BreakpointGrid::pressureLabelPressed, this, [this](int polarity, int row) {
+        SelectRow(polarity, row);
+        mscLinear->selectPoint(row + 2);
+        mscLinear->setFocus();
+    });
+    connect(fraBPtbl, &BreakpointGrid::appliedBitsLeft, this,
+            &frmLinearise::UpdateAppliedPressures);
+    connect(fraBPtbl, &BreakpointGrid::updateGraphClicked, this,
+            &frmLinearise::btnValidateBPs_Click);
+    connect(fraBPtbl, &BreakpointGrid::applyClicked, this, &frmLinearise::btnApply_Click);
+    connect(fraBPtbl, &BreakpointGrid::correctionChanged, this, &frmLinearise::updateApplyEnabled);
+
+    // The chart. clicked: the user's choice; the program's own changes call
+    // the handler.
     for (int i = 0; i < 2; ++i)
         connect(optPOLARITY[static_cast<size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { optPOLARITY_Click(i); });
     connect(mscLinear, &BreakpointChart::pointClicked, this,
             &frmLinearise::mscLinear_PointSelected);
-}
 
-void frmLinearise::buildCalibration()
-{
-    fraBPrelin = new QGroupBox(QStringLiteral("Break Point re-linearising"), this);
-    fraBPrelin->setObjectName(QStringLiteral("fraBPrelin"));
-    btnZeroTx = makeButton(fraBPrelin, QStringLiteral("btnZeroTx"), QStringLiteral("ZERO Tx"));
-    cboCalAvg = new QComboBox(fraBPrelin);
-    cboCalAvg->setObjectName(QStringLiteral("cboCalAvg"));
-    for (int n = 1; n <= 20; ++n)
-        cboCalAvg->addItem(QString::number(n));
-    cboCalAvg->setToolTip(
-        QStringLiteral("Set the number of automatic readings to average when calibrating a point"));
-    btnCalPoint =
-        makeButton(fraBPrelin, QStringLiteral("btnCalPoint"), QStringLiteral("Calibrate Point"));
-    btnCalPoint->setToolTip(QStringLiteral(
-        "Select a calibration point on the Graph, then click this to re-calibrate the point."));
-    lblCalInstruction = makeLabel(fraBPrelin, QStringLiteral("lblCalInstruction"), QString());
-    lblCalInstruction->setAutoFillBackground(true);
-    QPalette orange = lblCalInstruction->palette();
-    orange.setColor(QPalette::Window, QColor(255, 224, 192));
-    lblCalInstruction->setPalette(orange);
-    lblCalInstruction->setMinimumHeight(36);
-    lblCalInstruction->setWordWrap(true);
-    lblRefRdg = makeLabel(fraBPrelin, QStringLiteral("lblRefRdg"), QString());
-    lblTstRdg = makeLabel(fraBPrelin, QStringLiteral("lblTstRdg"), QString());
-    btnCalOK = makeButton(fraBPrelin, QStringLiteral("btnCalOK"), QStringLiteral("OK"));
-    btnCalCancel = makeButton(fraBPrelin, QStringLiteral("btnCalCancel"), QStringLiteral("CANCEL"));
-    btnCalOK->setEnabled(false);
-    btnCalCancel->setEnabled(false);
-
-    fraRefSel = new QGroupBox(QStringLiteral("Cal Reference Selection"), fraBPrelin);
-    fraRefSel->setObjectName(QStringLiteral("fraRefSel"));
-    auto *refs = new QGridLayout(fraRefSel);
-    for (int i = 0; i < Ref::DeviceCount; ++i) {
-        auto *o = new QRadioButton(Ref::caption(Ref::deviceFor(i)), fraRefSel);
-        o->setObjectName(QStringLiteral("optCalRef_%1").arg(i));
-        optCalRef[static_cast<size_t>(i)] = o;
-        refs->addWidget(o, i, 0);
-        connect(o, &QRadioButton::clicked, this, [this, i] {
-            m_ctx.settings.save(kApp, kSection, kCalRefSelection, QString::number(i));
-        });
-    }
-    cboRefPort = new QComboBox(fraRefSel);
-    cboRefPort->setObjectName(QStringLiteral("cboRefPort"));
-    for (int n = 1; n <= 8; ++n)
-        cboRefPort->addItem(QStringLiteral("COM%1").arg(n));
-    cboRefPort->setToolTip(
-        QStringLiteral("Select the COMM port that your reference device is connected to"));
-    refs->addWidget(makeLabel(fraRefSel, QStringLiteral("lblRefPort"), QStringLiteral("Comm Port")),
-                    0, 1);
-    refs->addWidget(cboRefPort, 1, 1);
-
-    auto *g = new QGridLayout(fraBPrelin);
-    g->addWidget(btnZeroTx, 0, 0);
-    g->addWidget(
-        makeLabel(fraBPrelin, QStringLiteral("lblCalAvg"), QStringLiteral("No. Average Readings")),
-        0, 1);
-    g->addWidget(cboCalAvg, 0, 2);
-    g->addWidget(btnCalPoint, 1, 0);
-    g->addWidget(lblCalInstruction, 1, 1, 1, 2);
-    g->addWidget(lblRefRdg, 2, 1);
-    g->addWidget(lblTstRdg, 2, 2);
-    g->addWidget(btnCalOK, 3, 1);
-    g->addWidget(btnCalCancel, 3, 2);
-    g->addWidget(fraRefSel, 4, 0, 1, 3);
-
-    connect(btnZeroTx, &QPushButton::clicked, this, [this] {
+    // The calibration.
+    connect(fraBPrelin, &ReferenceCalibrationFrame::zeroClicked, this, [this] {
         if (m_links.zero)
             m_links.zero();
         else
             m_ctx.instrument.ZeroInstrument();
     });
-    connect(btnCalPoint, &QPushButton::clicked, this, &frmLinearise::btnCalPoint_Click);
-    connect(btnCalOK, &QPushButton::clicked, this, [this] { m_calibration.pressOk(); });
-    connect(btnCalCancel, &QPushButton::clicked, this, [this] { m_calibration.pressCancel(); });
-    connect(cboRefPort, &QComboBox::activated, this, [this](int i) {
-        m_ctx.settings.save(kApp, kSection, kRefPortSelection, QString::number(i));
-    });
-    connect(cboCalAvg, &QComboBox::activated, this, [this](int i) {
-        m_ctx.settings.save(kApp, kSection, kCalAverages, QString::number(i));
-    });
+    connect(fraBPrelin, &ReferenceCalibrationFrame::calibrateClicked, this,
+            &frmLinearise::btnCalPoint_Click);
+    connect(fraBPrelin, &ReferenceCalibrationFrame::okClicked, this,
+            [this] { m_calibration.pressOk(); });
+    connect(fraBPrelin, &ReferenceCalibrationFrame::cancelClicked, this,
+            [this] { m_calibration.pressCancel(); });
+}
+
+void frmLinearise::wireProcedures()
+{
+    LinTableTransferCalls transfer;
+    transfer.setBusy = [this](bool busy) { busy ? beginTransfer() : endTransfer(); };
+    transfer.step = [this](int n) { m_progress.stepLater(n); };
+    transfer.unitId = [this] { return unitId(); };
+    transfer.tableLoaded = [this] {
+        fraBPtbl->clearHighlights();
+        DrawBreakpointChart();
+        UpdateAppliedPressures(1);
+        UpdateAppliedPressures(-1);
+    };
+    m_transfer.setCalls(std::move(transfer));
+
+    ReferenceCalibrationCalls cal;
+    cal.setCalibrating = [this](bool on) {
+        SetCalControlsEnabled(!on);
+        fraBPrelin->setOkEnabled(on);
+        fraBPrelin->setCancelEnabled(on);
+    };
+    cal.okTaken = [this] { fraBPrelin->setOkEnabled(false); };
+    cal.showInstruction = [this](const QString &text) { fraBPrelin->showInstruction(text); };
+    cal.showAverages = [this](const QString &reference, const QString &instrument) {
+        fraBPrelin->showAverages(reference, instrument);
+    };
+    // The grid shows what the instrument holds now.
+    cal.readBack = [this] { btnReadLinTbl_Click(); };
+    m_calibration.setCalls(std::move(cal));
 }
 
 void frmLinearise::Form_Load()
@@ -362,13 +218,7 @@ void frmLinearise::Form_Load()
     PolarityBase = 43;
     mscLinear->setScale(ChartScale);
     // 3.
-    optCalRef[static_cast<size_t>(storedIndex(m_ctx.settings, kCalRefSelection, QStringLiteral("0"),
-                                              Ref::DeviceCount))]
-        ->setChecked(true);
-    cboRefPort->setCurrentIndex(
-        storedIndex(m_ctx.settings, kRefPortSelection, QStringLiteral("2"), cboRefPort->count()));
-    cboCalAvg->setCurrentIndex(
-        storedIndex(m_ctx.settings, kCalAverages, QStringLiteral("19"), cboCalAvg->count()));
+    fraBPrelin->restoreChoices();
     // 4.
     if (QWidget *main = m_links.mainWindow) {
         const QPoint corner = main->frameGeometry().topLeft();
@@ -379,10 +229,7 @@ void frmLinearise::Form_Load()
 
 Ref::Device frmLinearise::selectedReference() const
 {
-    for (int i = 0; i < Ref::DeviceCount; ++i)
-        if (optCalRef[static_cast<size_t>(i)]->isChecked())
-            return Ref::deviceFor(i);
-    return Ref::Device::Mrx2x1;
+    return fraBPrelin->device();
 }
 
 QString frmLinearise::baseUnitText() const
@@ -396,11 +243,6 @@ QString frmLinearise::unitId() const
 }
 
 // ---- table transfer -------------------------------------------------------
-
-void frmLinearise::step(int n)
-{
-    m_progress.stepLater(n);
-}
 
 void frmLinearise::beginTransfer()
 {
@@ -438,37 +280,6 @@ bool frmLinearise::tableComplete() const
     return m_transfer.complete();
 }
 
-void frmLinearise::wireProcedures()
-{
-    LinTableTransferCalls transfer;
-    transfer.setBusy = [this](bool busy) { busy ? beginTransfer() : endTransfer(); };
-    transfer.step = [this](int n) { step(n); };
-    transfer.unitId = [this] { return unitId(); };
-    transfer.tableLoaded = [this] {
-        clearHighlights();
-        DrawBreakpointChart();
-        UpdateAppliedPressures(1);
-        UpdateAppliedPressures(-1);
-    };
-    m_transfer.setCalls(std::move(transfer));
-
-    ReferenceCalibrationCalls cal;
-    cal.setCalibrating = [this](bool on) {
-        SetCalControlsEnabled(!on);
-        btnCalOK->setEnabled(on);
-        btnCalCancel->setEnabled(on);
-    };
-    cal.okTaken = [this] { btnCalOK->setEnabled(false); };
-    cal.showInstruction = [this](const QString &text) { lblCalInstruction->setText(text); };
-    cal.showAverages = [this](const QString &reference, const QString &instrument) {
-        lblRefRdg->setText(reference);
-        lblTstRdg->setText(instrument);
-    };
-    // The grid shows what the instrument holds now.
-    cal.readBack = [this] { btnReadLinTbl_Click(); };
-    m_calibration.setCalls(std::move(cal));
-}
-
 bool frmLinearise::ReadLinearTable()
 {
     const LinTableLink::ReadResult r = m_transfer.read(LinTable, InstrumentRange);
@@ -476,13 +287,13 @@ bool frmLinearise::ReadLinearTable()
     if (complete) {
         const QString unit = baseUnitText();
         lblRange->setText(Lin::shortestDouble(InstrumentRange) + QLatin1Char(' ') + unit);
-        lblUnits->setText(unit);
+        fraBPtbl->setUnits(unit);
         fraBPtbl->setEnabled(true);
         fraBPrelin->setEnabled(true);
-        fraRefSel->setEnabled(true);
-        lblTableStatus->clear();
+        fraBPrelin->setReferenceChoiceEnabled(true);
+        fraBPtbl->setStatus(QString());
     } else {
-        lblTableStatus->setText(LinTexts::tableIncomplete(r.failedParameter));
+        fraBPtbl->setStatus(LinTexts::tableIncomplete(r.failedParameter));
     }
     setTableComplete(complete);
     return complete;
@@ -515,57 +326,16 @@ void frmLinearise::btnLoadKeptTbl_Click()
 
 // ---- grid and chart -------------------------------------------------------
 
-std::array<QLineEdit *, 5> &frmLinearise::column(int polarity, bool isY)
-{
-    if (polarity == 1)
-        return isY ? txtBPYP : txtBPXP;
-    return isY ? txtBPYN : txtBPXN;
-}
-
-bool frmLinearise::locate(const QObject *cell, int &polarity, bool &isY, int &row) const
-{
-    const std::array<const std::array<QLineEdit *, 5> *, 4> cols{&txtBPXP, &txtBPYP, &txtBPXN,
-                                                                 &txtBPYN};
-    for (size_t c = 0; c < cols.size(); ++c)
-        for (int r = 0; r < 5; ++r)
-            if ((*cols[c])[static_cast<size_t>(r)] == cell) {
-                polarity = c < 2 ? 1 : -1;
-                isY = c % 2 == 1;
-                row = r;
-                return true;
-            }
-    return false;
-}
-
 void frmLinearise::ShowTableInGrid()
 {
     GridReady = false;
-    m_invalidCell = nullptr;
-    for (int r = 0; r < 5; ++r) {
-        const auto i = static_cast<size_t>(r);
-        txtBPXP[i]->setText(QString::number(LinTable[i]));
-        txtBPYP[i]->setText(QString::number(LinTable[5 + i]));
-        txtBPXN[i]->setText(QString::number(LinTable[10 + i]));
-        txtBPYN[i]->setText(QString::number(LinTable[15 + i]));
-    }
+    fraBPtbl->showTable(LinTable);
     GridReady = true;
 }
 
 void frmLinearise::TakeGridIntoTable()
 {
-    const Utils &utils = m_ctx.utils;
-    const auto take = [&](QLineEdit *cell, size_t k) {
-        // A cell that holds no number leaves its entry as it was.
-        if (const std::optional<double> v = ValLocal(utils, cell->text()))
-            LinTable[k] = countFromNumber(*v);
-    };
-    for (int r = 0; r < 5; ++r) {
-        const auto i = static_cast<size_t>(r);
-        take(txtBPXP[i], i);
-        take(txtBPYP[i], 5 + i);
-        take(txtBPXN[i], 10 + i);
-        take(txtBPYN[i], 15 + i);
-    }
+    fraBPtbl->takeInto(LinTable);
 }
 
 void frmLinearise::DrawBreakpointChart()
@@ -590,10 +360,8 @@ void frmLinearise::DrawBreakpointChart()
 void frmLinearise::btnValidateBPs_Click()
 {
     // A button does not take the focus from a cell that is being refused.
-    if (m_invalidCell) {
-        m_invalidCell->setFocus();
+    if (fraBPtbl->refocusRefusedCell())
         return;
-    }
     RefreshFromGrid();
 }
 
@@ -607,39 +375,12 @@ void frmLinearise::RefreshFromGrid()
 
 void frmLinearise::UpdateAppliedPressures(int polarity)
 {
-    const auto &cells = polarity == 1 ? txtBPYP : txtBPYN;
-    auto &labels = polarity == 1 ? lblYPP : lblYPN;
-    for (int r = 0; r < 5; ++r) {
-        const auto i = static_cast<size_t>(r);
-        const double v = cellNumber(m_ctx.utils, cells[i]);
-        labels[i]->setText(
-            Lin::fixedDecimals(Lin::pressureFromBits(v, InstrumentRange, polarity), 3));
-    }
-}
-
-void frmLinearise::highlight(QWidget *w, bool on)
-{
-    QPalette p = w->palette();
-    const QPalette::ColorRole role =
-        qobject_cast<QLineEdit *>(w) ? QPalette::Base : QPalette::Window;
-    p.setColor(role, on ? LightCyan : palette().color(role));
-    w->setPalette(p);
-}
-
-void frmLinearise::clearHighlights()
-{
-    for (int r = 0; r < 5; ++r) {
-        const auto i = static_cast<size_t>(r);
-        for (QWidget *w : {static_cast<QWidget *>(txtBPXP[i]), static_cast<QWidget *>(txtBPYP[i]),
-                           static_cast<QWidget *>(lblYPP[i]), static_cast<QWidget *>(txtBPXN[i]),
-                           static_cast<QWidget *>(txtBPYN[i]), static_cast<QWidget *>(lblYPN[i])})
-            w->setPalette(QPalette());
-    }
+    fraBPtbl->showAppliedPressures(polarity, InstrumentRange);
 }
 
 void frmLinearise::optPOLARITY_Click(int index)
 {
-    clearHighlights();
+    fraBPtbl->clearHighlights();
     Polarity = index == 1 ? 1 : -1;
     DrawBreakpointChart();
 }
@@ -656,19 +397,7 @@ void frmLinearise::SelectRow(int polarity, int row)
     mscLinear->selectPoint(row + 2);
     SelectedPoint = row + 1;
     SelectingPoint = false;
-    clearHighlights();
-    if (row < 0 || row > 4)
-        return; // the origin: no row
-    const auto i = static_cast<size_t>(row);
-    if (polarity == 1) {
-        highlight(txtBPXP[i], true);
-        highlight(txtBPYP[i], true);
-        highlight(lblYPP[i], true);
-    } else {
-        highlight(txtBPXN[i], true);
-        highlight(txtBPYN[i], true);
-        highlight(lblYPN[i], true);
-    }
+    fraBPtbl->highlightRow(polarity, row);
 }
 
 void frmLinearise::mscLinear_PointSelected(int series, int n)
@@ -682,81 +411,21 @@ void frmLinearise::mscLinear_PointSelected(int series, int n)
     mscLinear->selectPoint(n);
 }
 
-bool frmLinearise::ValidateBreakpointCell(QLineEdit *cell)
-{
-    int polarity = 1, row = 0;
-    bool isY = false;
-    if (!locate(cell, polarity, isY, row))
-        return true;
-    const auto &col = column(polarity, isY);
-    const Utils &utils = m_ctx.utils;
-    const std::optional<double> prev =
-        row > 0 ? std::optional<double>(cellNumber(utils, col[static_cast<size_t>(row - 1)]))
-                : std::nullopt;
-    const std::optional<double> next =
-        row < 4 ? std::optional<double>(cellNumber(utils, col[static_cast<size_t>(row + 1)]))
-                : std::nullopt;
-    return Lin::cellValid(cellNumber(utils, cell), prev, next);
-}
-
-bool frmLinearise::eventFilter(QObject *watched, QEvent *event)
-{
-    int polarity = 1, row = 0;
-    bool isY = false;
-    const bool isCell = locate(watched, polarity, isY, row);
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (isCell) {
-            SelectRow(polarity, row);
-        } else {
-            for (int r = 0; r < 5; ++r) {
-                const auto i = static_cast<size_t>(r);
-                if (watched == lblYPP[i] || watched == lblYPN[i]) {
-                    SelectRow(watched == lblYPP[i] ? 1 : -1, r);
-                    mscLinear->selectPoint(r + 2);
-                    mscLinear->setFocus();
-                }
-            }
-        }
-    } else if (event->type() == QEvent::FocusOut && isCell && !m_restoringFocus) {
-        auto *cell = static_cast<QLineEdit *>(watched);
-        const bool valid = ValidateBreakpointCell(cell);
-        if (valid && m_invalidCell == cell)
-            m_invalidCell = nullptr;
-        if (!valid) {
-            m_invalidCell = cell;
-            // The focus goes back to the cell once the change of focus is
-            // over; the cell it comes from was never really entered, so it
-            // is not judged on the way.
-            m_ctx.clock.callAfter(0, cell, [this, cell] {
-                m_restoringFocus = true;
-                cell->setFocus();
-                m_restoringFocus = false;
-            });
-        }
-        if (isY)
-            UpdateAppliedPressures(polarity);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 // ---- point correction -----------------------------------------------------
 
 void frmLinearise::updateApplyEnabled()
 {
-    btnApply->setEnabled(false);
-    btnApply->setEnabled(Lin::pointCorrectionAllowed(ValLocal(m_ctx.utils, txtPCP->text()),
-                                                     ValLocal(m_ctx.utils, txtPRC->text()),
-                                                     InstrumentRange, Polarity));
+    fraBPtbl->setApplyEnabled(false);
+    fraBPtbl->setApplyEnabled(Lin::pointCorrectionAllowed(
+        fraBPtbl->correctionPressure(), fraBPtbl->correctionError(), InstrumentRange, Polarity));
 }
 
 void frmLinearise::btnApply_Click()
 {
-    if (m_invalidCell) {
-        m_invalidCell->setFocus();
+    if (fraBPtbl->refocusRefusedCell())
         return;
-    }
-    const std::optional<double> P = ValLocal(m_ctx.utils, txtPCP->text());
-    const std::optional<double> E = ValLocal(m_ctx.utils, txtPRC->text());
+    const std::optional<double> P = fraBPtbl->correctionPressure();
+    const std::optional<double> E = fraBPtbl->correctionError();
     if (!P || !E)
         return;
     const int c = Lin::bitsFromPressure(*P, InstrumentRange);
@@ -766,12 +435,7 @@ void frmLinearise::btnApply_Click()
         m_ctx.prompts.tell(kNotRising, Prompts::Icon::Warning);
         return;
     }
-    auto &cells = column(Polarity, false);
-    for (int r = pc.firstRow; r <= pc.lastRow; ++r)
-        cells[static_cast<size_t>(r)]->setText(QString::number(pc.x[static_cast<size_t>(r)]));
-    clearHighlights();
-    for (int r = pc.firstRow; r <= pc.lastRow; ++r)
-        highlight(cells[static_cast<size_t>(r)], true);
+    fraBPtbl->showCorrection(Polarity, pc);
     RefreshFromGrid();
 }
 
@@ -779,11 +443,11 @@ void frmLinearise::btnApply_Click()
 
 void frmLinearise::SetCalControlsEnabled(bool on)
 {
-    for (QWidget *w : {static_cast<QWidget *>(btnZeroTx), static_cast<QWidget *>(cboCalAvg),
-                       static_cast<QWidget *>(btnCalPoint), static_cast<QWidget *>(btnReadLinTbl),
-                       static_cast<QWidget *>(fraBPtbl), static_cast<QWidget *>(fraChart),
-                       static_cast<QWidget *>(fraRefSel)})
-        w->setEnabled(on);
+    fraBPrelin->setChoicesEnabled(on);
+    btnReadLinTbl->setEnabled(on);
+    fraBPtbl->setEnabled(on);
+    fraChart->setEnabled(on);
+    fraBPrelin->setReferenceChoiceEnabled(on);
     // Writing stays off while the table is not a complete read.
     btnWriteLinTbl->setEnabled(on && m_transfer.complete());
     btnLoadKeptTbl->setEnabled(on && m_transfer.complete());
@@ -791,7 +455,7 @@ void frmLinearise::SetCalControlsEnabled(bool on)
 
 void frmLinearise::OpenReferencePort()
 {
-    m_calibration.openReferencePort(selectedReference(), cboRefPort->currentIndex() + 1);
+    m_calibration.openReferencePort(selectedReference(), fraBPrelin->referencePort());
 }
 
 void frmLinearise::CloseReferencePort()
@@ -814,14 +478,12 @@ void frmLinearise::btnCalPoint_Click()
     ReferenceCalibration::Request request;
     request.polarity = Polarity;
     request.row = SelectedPoint - 1;
-    if (request.row >= 0 && request.row <= 4)
-        request.appliedBits = countFromNumber(
-            cellNumber(m_ctx.utils, column(Polarity, true)[static_cast<size_t>(request.row)]));
+    request.appliedBits = fraBPtbl->appliedBits(Polarity, request.row);
     request.range = InstrumentRange;
     request.unit = baseUnitText();
     request.device = selectedReference();
-    request.referencePort = cboRefPort->currentIndex() + 1;
-    request.readings = cboCalAvg->currentIndex() + 1;
+    request.referencePort = fraBPrelin->referencePort();
+    request.readings = fraBPrelin->readings();
     m_calibration.run(request);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "breakpointgrid.h"
 #include "lintable.h"
 #include "lintabletransfer.h"
 #include "referencecalibration.h"
@@ -7,20 +8,18 @@
 
 #include "platform/queuedprogress.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 
 class BreakpointChart;
-class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class ReferenceCalibrationFrame;
 struct AppContext;
 
 // The re-linearising tool, "740 Series Re-Linearising Tool": the
@@ -34,7 +33,9 @@ struct AppContext;
 // unit identity as the first tab shows them, the progress window, the zero)
 // it is given as Links where the windows are made. The transfers and the
 // reference calibration are the widget-free LinTableTransfer and
-// ReferenceCalibration; the window holds the layout, the grid and the chart.
+// ReferenceCalibration; the grid and the calibration controls are frames of
+// their own (BreakpointGrid, ReferenceCalibrationFrame). The window holds
+// the tool's table and the side shown, lays the frames out and wires them.
 //
 // Beyond the classic tool: a table read that failed part-way leaves "Write
 // Linear table to Txr" disabled and says so under the grid; the table as
@@ -85,8 +86,6 @@ public:
     void btnLoadKeptTbl_Click();
     void optPOLARITY_Click(int index);
     void mscLinear_PointSelected(int series, int n);
-    // Validation of a cell left by the user; false keeps the focus in it.
-    bool ValidateBreakpointCell(QLineEdit *cell);
 
     // Selects breakpoint row r (0..4) of a side as a click on its cell does.
     void SelectRow(int polarity, int row);
@@ -112,11 +111,10 @@ public:
     bool tableComplete() const;
     Ref::Device selectedReference() const;
 
-    static const QColor LightCyan;
+    static inline const QColor LightCyan = BreakpointGrid::LightCyan;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Shared procedures.
@@ -129,36 +127,23 @@ private:
     void UpdateAppliedPressures(int polarity);
     void SetCalControlsEnabled(bool on);
 
-    void buildTable();
     void buildChart();
-    void buildCalibration();
-    void updateApplyEnabled();
-    void clearHighlights();
-    void highlight(QWidget *w, bool on);
-    void setTableComplete(bool complete);
+    void wireFrames();
     void wireProcedures();
+    void updateApplyEnabled();
+    void setTableComplete(bool complete);
     void beginTransfer();
     void endTransfer();
-    void step(int n);
     QString baseUnitText() const;
     QString unitId() const;
-    // Where a cell sits: its side, column (0 X, 1 Y) and row; false if none.
-    bool locate(const QObject *cell, int &polarity, bool &isY, int &row) const;
-    std::array<QLineEdit *, 5> &column(int polarity, bool isY);
 
-    // Controls.
-    QGroupBox *fraBPtbl, *fraChart, *fraBPrelin, *fraRefSel;
-    std::array<QLabel *, 5> lblYPP{}, lblYPN{};
-    std::array<QLineEdit *, 5> txtBPYP{}, txtBPXP{}, txtBPYN{}, txtBPXN{};
-    QPushButton *btnValidateBPs, *btnApply, *btnReadLinTbl, *btnWriteLinTbl, *btnLoadKeptTbl;
-    QLineEdit *txtPCP, *txtPRC;
-    QLabel *lblUnits, *lblRange, *lblTableStatus;
+    BreakpointGrid *fraBPtbl;
+    QGroupBox *fraChart;
     BreakpointChart *mscLinear;
     std::array<QRadioButton *, 2> optPOLARITY{};
-    QPushButton *btnZeroTx, *btnCalPoint, *btnCalOK, *btnCalCancel;
-    QComboBox *cboCalAvg, *cboRefPort;
-    QLabel *lblCalInstruction, *lblRefRdg, *lblTstRdg;
-    std::array<QRadioButton *, 5> optCalRef{};
+    QLabel *lblRange;
+    ReferenceCalibrationFrame *fraBPrelin;
+    QPushButton *btnReadLinTbl, *btnWriteLinTbl, *btnLoadKeptTbl;
 
     AppContext &m_ctx;
     Links m_links;
@@ -169,8 +154,4 @@ private:
     LinTableTransfer m_transfer;
     ReferenceCalibration m_calibration;
     bool m_busy = false;
-    bool m_restoringFocus = false;
-    // A cell the user left with a value the rules refuse: the grid is not
-    // taken over while it stands (its focus is being given back).
-    QPointer<QLineEdit> m_invalidCell;
 };
