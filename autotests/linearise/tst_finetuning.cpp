@@ -1,7 +1,8 @@
 // The "Fine tuning" frame of the "Final Settings" tab on the real main
-// window: the gain tweak on the wire, its refusals, and "Correct Linearity"
+// window: the gain tweak on the wire, its refusals, "Correct Linearity"
 // opening the re-linearising tool with the main window disabled until the
-// tool is closed.
+// tool is closed and with what it uses of the main window, and the
+// high-pressure ranging in its place while it is needed.
 #include "formrig.h"
 
 #include "linearise/finetuningframe.h"
@@ -68,7 +69,7 @@ void TestFineTuning::controlsAndNames()
     // The page's button is the frame's.
     QCOMPARE(r.f.form->findChild<QPushButton *>(QStringLiteral("btnLinCorrect")),
              r.frame->btnLinCorrect);
-    // What the frame looks up in the main window when it opens the tool.
+    // The progress window the tool is given.
     QVERIFY(r.f.form->findChild<QWidget *>(QStringLiteral("frmProgress")));
 }
 

@@ -64,7 +64,7 @@ class TestFrmLinearise : public QObject
 {
     Q_OBJECT
 private slots:
-    void namesTheToolLooksUpExist();
+    void controlNamesExist();
     void loadsEmpty();
     void readTable();
     void readRangeScaling_data();
@@ -103,9 +103,10 @@ private slots:
     void closeDuringCalibrationCancels();
 };
 
-void TestFrmLinearise::namesTheToolLooksUpExist()
+void TestFrmLinearise::controlNamesExist()
 {
     LinRig r;
+    // The main window's controls the rig gives the tool, and the tool's own.
     for (const char *name : {"UnitsCombo", "UnitID", "frmProgress"})
         QVERIFY2(findControl<QWidget>(r.f.form.get(), name), name);
     QVERIFY(findControl<QProgressBar>(r.f.form->progress(), "pbaProgress"));
