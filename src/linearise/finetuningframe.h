@@ -50,7 +50,7 @@ public:
 
     // The Final Settings page needs these two: "TWEAK GAIN" is off while
     // the automatic output calibration runs, and the high-pressure ranging
-    // places its window by the button's.
+    // finds the main window it disables through the button.
     QPushButton *btnTweak = nullptr;
     QPushButton *btnLinCorrect = nullptr;
 
