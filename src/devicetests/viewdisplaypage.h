@@ -50,13 +50,13 @@ signals:
 
 private:
     void showReading(const LiveLoopCalls::Shown &shown);
+    void zeroDone();
 
     QFrame *Frame1_1;
     QLabel *lblDisplay;
     QPushButton *btnStartReadings;
     QPushButton *btnStopReadings;
     QPushButton *ZeroTx1;
-    void zeroDone();
 
     AppContext &m_ctx;
     LiveLoop m_loop;
