@@ -17,6 +17,7 @@
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
+#include "platform/controls.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/portmap.h"
 #include "platform/processes.h"
@@ -84,13 +85,14 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    frmLinearise tool(ctx, nullptr, nullptr);
+    frmLinearise tool(ctx, {});
     tool.Form_Load();
     tool.show();
-    tool.btnReadLinTbl->click();
+    findControl<QPushButton>(&tool, "btnReadLinTbl")->click();
     std::printf("bench_calibrate: instrument %s at 2400 baud, KTR-9 %s at 9600 baud, %d "
                 "readings\n",
-                device.constData(), refDevice.constData(), tool.cboCalAvg->currentIndex() + 1);
+                device.constData(), refDevice.constData(),
+                findControl<QComboBox>(&tool, "cboCalAvg")->currentIndex() + 1);
 
     bool allGood = tool.tableComplete();
     const int runs = std::max(1, parser.value(runsOption).toInt());
@@ -104,9 +106,9 @@ int main(int argc, char *argv[])
             MSCommRef.chars = 0;
             cpu0 = bench::cpuSeconds();
             t0 = clock.now();
-            tool.btnCalOK->click();
+            findControl<QPushButton>(&tool, "btnCalOK")->click();
         });
-        tool.btnCalPoint->click();
+        findControl<QPushButton>(&tool, "btnCalPoint")->click();
         const double wall = static_cast<double>(clock.now() - t0) / 1e6;
         const double cpu = bench::cpuSeconds() - cpu0;
         const double wire =

@@ -17,6 +17,7 @@
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
+#include "platform/controls.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/portmap.h"
 #include "platform/processes.h"
@@ -112,7 +113,7 @@ int main(int argc, char *argv[])
         tEnd = clock.now();
         readingsAtEnd = readings;
         charsAtEnd = MSComm1.chars;
-        page.btnStopReadings->click();
+        findControl<QPushButton>(&page, "btnStopReadings")->click();
     });
     page.btnStartReadings_Click();
     const double cpu = bench::cpuSeconds() - cpu0;

@@ -786,9 +786,9 @@ void TestCalibrationPage::staleAfterAnotherOperation()
         QCOMPARE(c.final->AutoStatus->text(), QStringLiteral("SUCCESS!!"));
     } else if (operation == QLatin1String("tweak")) {
         QVERIFY(c.clickTab(5));
-        c.final->CalFrame->PosGainAdj->setText(QStringLiteral("0.4"));
-        c.final->CalFrame->NegGainAdj->setText(QStringLiteral("0.2"));
-        c.final->CalFrame->btnTweak->click();
+        findControl<QLineEdit>(c.final->CalFrame, "PosGainAdj")->setText(QStringLiteral("0.4"));
+        findControl<QLineEdit>(c.final->CalFrame, "NegGainAdj")->setText(QStringLiteral("0.2"));
+        findControl<QPushButton>(c.final->CalFrame, "btnTweak")->click();
     } else if (operation == QLatin1String("hp")) {
         QVERIFY(c.clickTab(5));
         QCOMPARE(c.final->btnLinCorrect->text(), HighPressure::ConfigCaption);

@@ -33,6 +33,10 @@ struct Tab1
         f.rig.prompts.clear();
     }
     Clock::Micros now() const { return f.rig.clock.now(); }
+    // The page's controls, by name.
+    QPushButton *button(const char *name) const { return findControl<QPushButton>(page, name); }
+    QLabel *display() const { return findControl<QLabel>(page, "lblDisplay"); }
+    QFrame *frame() const { return findControl<QFrame>(page, "Frame1_1"); }
     Clock::Micros chars(int n) const { return n * f.rig.MSComm1.charTime(); }
     // The times the instrument heard each line's CR, for lines equal to text.
     QList<Clock::Micros> heard(const QString &text) const
@@ -50,8 +54,8 @@ struct Tab1
     // Runs the live loop until Stop is clicked at the given time.
     void runUntil(Clock::Micros stopAt)
     {
-        clickAt(stopAt, page->btnStopReadings);
-        QTest::mouseClick(page->btnStartReadings, Qt::LeftButton);
+        clickAt(stopAt, button("btnStopReadings"));
+        QTest::mouseClick(button("btnStartReadings"), Qt::LeftButton);
     }
     // "Read from Tx" on the first tab, then back to this one.
     void readSettings()
@@ -111,16 +115,17 @@ void TestViewDisplay::controlsAtStart()
     Tab1 t;
     ViewDisplayPage *p = t.page;
     QVERIFY(p);
-    QCOMPARE(p->btnStartReadings->text(), QStringLiteral("Start"));
-    QCOMPARE(p->btnStopReadings->text(), QStringLiteral("Stop"));
-    QCOMPARE(p->ZeroTx1->text(), QStringLiteral("Zero Tx"));
-    QCOMPARE(p->ZeroTx1->toolTip(), QStringLiteral("Click this button to zero the device."));
-    QVERIFY(p->btnStartReadings->isEnabled());
-    QVERIFY(!p->btnStopReadings->isEnabled());
-    QCOMPARE(p->lblDisplay->text(), QString());
-    QCOMPARE(p->lblDisplay->font().pointSize(), 48);
-    QVERIFY(p->lblDisplay->alignment() & Qt::AlignHCenter);
-    QCOMPARE(p->lblDisplay->textFormat(), Qt::PlainText);
+    QCOMPARE(t.button("btnStartReadings")->text(), QStringLiteral("Start"));
+    QCOMPARE(t.button("btnStopReadings")->text(), QStringLiteral("Stop"));
+    QCOMPARE(t.button("ZeroTx1")->text(), QStringLiteral("Zero Tx"));
+    QCOMPARE(t.button("ZeroTx1")->toolTip(),
+             QStringLiteral("Click this button to zero the device."));
+    QVERIFY(t.button("btnStartReadings")->isEnabled());
+    QVERIFY(!t.button("btnStopReadings")->isEnabled());
+    QCOMPARE(t.display()->text(), QString());
+    QCOMPARE(t.display()->font().pointSize(), 48);
+    QVERIFY(t.display()->alignment() & Qt::AlignHCenter);
+    QCOMPARE(t.display()->textFormat(), Qt::PlainText);
     QVERIFY(t.f.rig.wire().isEmpty());
 }
 
@@ -130,8 +135,8 @@ void TestViewDisplay::liveLoopPacing()
     const Clock::Micros t0 = t.now();
     bool runningState = false;
     t.f.at(t0 + Clock::ms(500), [&] {
-        runningState = !t.page->btnStartReadings->isEnabled() &&
-                       t.page->btnStopReadings->isEnabled() && t.f.rig.utils.OperationRunning;
+        runningState = !t.button("btnStartReadings")->isEnabled() &&
+                       t.button("btnStopReadings")->isEnabled() && t.f.rig.utils.OperationRunning;
     });
     t.runUntil(t0 + Clock::ms(1000));
     QVERIFY(runningState);
@@ -143,9 +148,9 @@ void TestViewDisplay::liveLoopPacing()
     for (qsizetype i = 1; i < at.size(); ++i)
         QCOMPARE(at[i] - at[i - 1], t.chars(3 + 3 + 4) + Clock::ms(100));
     // The Stop action: idle again.
-    QVERIFY(t.page->btnStartReadings->isEnabled());
-    QVERIFY(!t.page->btnStopReadings->isEnabled());
-    QCOMPARE(t.page->lblDisplay->text(), QString());
+    QVERIFY(t.button("btnStartReadings")->isEnabled());
+    QVERIFY(!t.button("btnStopReadings")->isEnabled());
+    QCOMPARE(t.display()->text(), QString());
     QVERIFY(!t.f.rig.utils.OperationRunning);
     QVERIFY(t.f.rig.prompts.messageTexts().isEmpty());
 }
@@ -167,10 +172,10 @@ void TestViewDisplay::displayText()
     t.f.rig.instrument.setPressure(pascal);
     QString during;
     const Clock::Micros t0 = t.now();
-    t.f.at(t0 + Clock::ms(300), [&] { during = t.page->lblDisplay->text(); });
+    t.f.at(t0 + Clock::ms(300), [&] { during = t.display()->text(); });
     t.runUntil(t0 + Clock::ms(600));
     QCOMPARE(during, shown);
-    QCOMPARE(t.page->lblDisplay->text(), QString());
+    QCOMPARE(t.display()->text(), QString());
 }
 
 void TestViewDisplay::zeroFromTab1_data()
@@ -208,11 +213,11 @@ void TestViewDisplay::zeroFromTab1()
         shownAt << (z && z->isVisible());
     });
     if (when == QLatin1String("idle")) {
-        QTest::mouseClick(p->ZeroTx1, Qt::LeftButton);
+        QTest::mouseClick(t.button("ZeroTx1"), Qt::LeftButton);
         t.f.rig.clock.advance(Clock::ms(100));
         QCOMPARE(t.f.rig.wire(), QStringList{"!Z"});
     } else {
-        t.clickAt(clickAt, p->ZeroTx1);
+        t.clickAt(clickAt, t.button("ZeroTx1"));
         t.runUntil(t0 + Clock::ms(1500));
         const QStringList wire = t.f.rig.wire();
         QCOMPARE(wire.at(0), QStringLiteral("!L"));
@@ -236,7 +241,7 @@ void TestViewDisplay::zeroFromTab1()
     QCOMPARE(shownAt, (QList<bool>{true, false}));
     QVERIFY(gatesOffDuringZero);
     QCOMPARE(t.f.rig.instrument.zeroCount(), 1);
-    QVERIFY(p->ZeroTx1->isEnabled() && p->Frame1_1->isEnabled() && t.f.tabs()->isEnabled());
+    QVERIFY(t.button("ZeroTx1")->isEnabled() && t.frame()->isEnabled() && t.f.tabs()->isEnabled());
     QVERIFY(!p->liveState().LiveZeroRequested && !p->liveState().ReadingExchangeActive);
 }
 
@@ -248,8 +253,8 @@ void TestViewDisplay::stopDuringThePause()
     t.runUntil(firstShown + Clock::ms(50));
     QCOMPARE(t.f.rig.wire(), QStringList{"!L"});
     QCOMPARE(t.now(), firstShown + Clock::ms(100)); // the pause ran out
-    QCOMPARE(t.page->lblDisplay->text(), QString());
-    QVERIFY(t.page->btnStartReadings->isEnabled());
+    QCOMPARE(t.display()->text(), QString());
+    QVERIFY(t.button("btnStartReadings")->isEnabled());
 }
 
 void TestViewDisplay::unpluggedWhileRunning()
@@ -257,11 +262,11 @@ void TestViewDisplay::unpluggedWhileRunning()
     Tab1 t;
     const Clock::Micros t0 = t.now();
     t.f.at(t0 + Clock::ms(400), [&] { t.f.rig.instrument.setSilent(true); });
-    QTest::mouseClick(t.page->btnStartReadings, Qt::LeftButton);
+    QTest::mouseClick(t.button("btnStartReadings"), Qt::LeftButton);
     QCOMPARE(t.f.rig.prompts.messageTexts(), QStringList{kLost});
-    QVERIFY(t.page->btnStartReadings->isEnabled());
-    QVERIFY(!t.page->btnStopReadings->isEnabled());
-    QCOMPARE(t.page->lblDisplay->text(), QString());
+    QVERIFY(t.button("btnStartReadings")->isEnabled());
+    QVERIFY(!t.button("btnStopReadings")->isEnabled());
+    QCOMPARE(t.display()->text(), QString());
     QVERIFY(!t.f.rig.utils.OperationRunning);
     // Five tries of the last "!L" (about 4.5 s), then nothing more.
     QVERIFY(t.now() - t0 > Clock::ms(4500));
@@ -276,14 +281,14 @@ void TestViewDisplay::unpluggedWithAZeroPending()
     // loop still serves the zero (which fails in its turn), then ends.
     t.f.at(t0 + Clock::ms(5), [&] {
         t.f.rig.instrument.setSilent(true);
-        QTest::mouseClick(t.page->ZeroTx1, Qt::LeftButton);
+        QTest::mouseClick(t.button("ZeroTx1"), Qt::LeftButton);
     });
-    QTest::mouseClick(t.page->btnStartReadings, Qt::LeftButton);
+    QTest::mouseClick(t.button("btnStartReadings"), Qt::LeftButton);
     QCOMPARE(t.f.rig.prompts.messageTexts(), (QStringList{kLost, kLost}));
     auto *z = t.f.form->findChild<dlgZeroing *>();
     QVERIFY(z && !z->isVisible());
-    QVERIFY(t.page->btnStartReadings->isEnabled());
-    QVERIFY(t.page->ZeroTx1->isEnabled());
+    QVERIFY(t.button("btnStartReadings")->isEnabled());
+    QVERIFY(t.button("ZeroTx1")->isEnabled());
     QVERIFY(t.f.tabs()->isEnabled());
 }
 
@@ -463,9 +468,9 @@ void TestViewDisplay::leavingTheTabStopsTheLoop()
     // The loop ends, and leaving tab 1 returns the outputs to normal (the
     // instrument is identified first) once the reading on the wire is in.
     t.f.at(t0 + Clock::ms(clickMs), [&] { QVERIFY(t.f.clickTab(0)); });
-    QTest::mouseClick(t.page->btnStartReadings, Qt::LeftButton);
+    QTest::mouseClick(t.button("btnStartReadings"), Qt::LeftButton);
     QVERIFY(!t.f.rig.utils.OperationRunning);
-    QVERIFY(t.page->btnStartReadings->isEnabled());
+    QVERIFY(t.button("btnStartReadings")->isEnabled());
     QCOMPARE(t.f.rig.wire(), (QStringList{"!L", "!L", "!L", "!I", "!T0"}));
     QVERIFY(std::abs(t.heard(QStringLiteral("!I")).front() - t0 - Clock::ms(resetMs)) <
             Clock::ms(1));

@@ -6,6 +6,8 @@
 #include "linearise/frmlinearise.h"
 #include "sim/simreference.h"
 
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -40,7 +42,7 @@ struct LinRig
         f.form->context().MSCommRef = &MSCommRef;
         if (range25)
             setRange(2500, 4115);
-        tool = std::make_unique<frmLinearise>(f.form->context(), f.form.get(), f.form->progress());
+        tool = std::make_unique<frmLinearise>(f.form->context(), links());
         tool->Form_Load();
         tool->show();
         f.rig.clock.yieldEvents();
@@ -52,6 +54,28 @@ struct LinRig
     }
     LinRig(const LinRig &) = delete;
     LinRig &operator=(const LinRig &) = delete;
+
+    // What the tool is given of the main window: its base unit and unit
+    // identity as the first tab's controls show them, its progress window
+    // and its zero.
+    frmLinearise::Links links()
+    {
+        frmLinearise::Links l;
+        l.baseUnit = [this] {
+            auto *units = findControl<QComboBox>(f.form.get(), "UnitsCombo");
+            return units && units->count() > 0 ? units->itemText(0) : QString();
+        };
+        l.unitId = [this] {
+            auto *id = findControl<QLabel>(f.form.get(), "UnitID");
+            return id ? id->text() : QString();
+        };
+        l.progress = [this] {
+            return frmLinearise::ProgressWindow{
+                f.form->progress(), findControl<QProgressBar>(f.form->progress(), "pbaProgress")};
+        };
+        l.mainWindow = f.form.get();
+        return l;
+    }
 
     SimInstrument &instrument() { return f.rig.instrument; }
     ScriptedPrompts &prompts() { return f.rig.prompts; }
@@ -67,23 +91,45 @@ struct LinRig
     // Pressure in the base unit (pascal here).
     void applyPressure(double pa) { instrument().setPressure(pa); }
 
-    void read() { tool->btnReadLinTbl->click(); }
+    void read() { button("btnReadLinTbl")->click(); }
     void readClean()
     {
         read();
         instrument().clearReceived();
         prompts().clear();
     }
+    // The tool's controls, by name.
     QLineEdit *cell(const char *name) const { return findControl<QLineEdit>(tool.get(), name); }
     QLabel *label(const char *name) const { return findControl<QLabel>(tool.get(), name); }
+    QPushButton *button(const char *name) const
+    {
+        return findControl<QPushButton>(tool.get(), name);
+    }
+    QGroupBox *frame(const char *name) const { return findControl<QGroupBox>(tool.get(), name); }
+    QComboBox *list(const char *name) const { return findControl<QComboBox>(tool.get(), name); }
+    BreakpointChart *chart() const { return findControl<BreakpointChart>(tool.get(), "mscLinear"); }
+    // Row r of a column of the grid ("txtBPXP", "txtBPYN", ...).
+    QLineEdit *cellAt(const char *column, int r) const
+    {
+        return tool->findChild<QLineEdit *>(
+            QStringLiteral("%1_%2").arg(QLatin1String(column)).arg(r));
+    }
+    // optCalRef(i), the reference devices; optPOLARITY(i), the sides.
+    QRadioButton *calRef(int i) const
+    {
+        return tool->findChild<QRadioButton *>(QStringLiteral("optCalRef_%1").arg(i));
+    }
+    QRadioButton *side(int i) const
+    {
+        return tool->findChild<QRadioButton *>(QStringLiteral("optPOLARITY_%1").arg(i));
+    }
     QStringList wire() const { return f.rig.wire(); }
     QStringList messages() const { return f.rig.prompts.messageTexts(); }
     // The user clicks on a control (as a mouse press would).
     static void press(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
     void clickChartPoint(int n)
     {
-        QTest::mouseClick(tool->mscLinear->viewport(), Qt::LeftButton, {},
-                          tool->mscLinear->positionOf(n));
+        QTest::mouseClick(chart()->viewport(), Qt::LeftButton, {}, chart()->positionOf(n));
     }
     // Clicks OK (or CANCEL) `after` seconds from now, while "Calibrate
     // Point" waits for it.
@@ -96,11 +142,10 @@ struct LinRig
     // "Calibrate Point" with OK pressed after a second.
     void calibrate(int polarity, int row)
     {
-        press(polarity == 1 ? tool->txtBPYP[static_cast<size_t>(row)]
-                            : tool->txtBPYN[static_cast<size_t>(row)]);
+        press(cellAt(polarity == 1 ? "txtBPYP" : "txtBPYN", row));
         instrument().clearReceived();
-        clickAfter(tool->btnCalOK, 1.0);
-        tool->btnCalPoint->click();
+        clickAfter(button("btnCalOK"), 1.0);
+        button("btnCalPoint")->click();
     }
     bool highlighted(QWidget *w) const
     {

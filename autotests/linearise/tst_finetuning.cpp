@@ -1,14 +1,22 @@
 // The "Fine tuning" frame of the "Final Settings" tab on the real main
-// window: the gain tweak on the wire, its refusals, and "Correct Linearity"
+// window: the gain tweak on the wire, its refusals, "Correct Linearity"
 // opening the re-linearising tool with the main window disabled until the
-// tool is closed.
+// tool is closed and with what it uses of the main window, and the
+// high-pressure ranging in its place while it is needed.
 #include "formrig.h"
 
 #include "linearise/finetuningframe.h"
 #include "linearise/frmlinearise.h"
 
+#include "devicetests/dlgzeroing.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -24,6 +32,9 @@ struct Frame
         f.rig.prompts.clear();
     }
     QStringList wire() const { return f.rig.wire(); }
+    // The frame's controls, by name.
+    QLineEdit *box(const char *name) const { return findControl<QLineEdit>(frame, name); }
+    QPushButton *tweak() const { return findControl<QPushButton>(frame, "btnTweak"); }
 };
 
 } // namespace
@@ -40,8 +51,9 @@ private slots:
     void gainTweakNotDone_data();
     void gainTweakNotDone();
     void correctLinearityOpensTheTool();
-    void otherCaptionRunsItsAction();
+    void highPressureRangingRunsItsAction();
     void eachOpeningStartsAfresh();
+    void toolUsesWhatTheMainWindowShows();
 };
 
 void TestFineTuning::controlsAndNames()
@@ -51,13 +63,13 @@ void TestFineTuning::controlsAndNames()
     QCOMPARE(r.frame->title(), QStringLiteral("Fine tuning"));
     for (const char *name : {"CalFrame", "btnTweak", "PosGainAdj", "NegGainAdj", "btnLinCorrect"})
         QCOMPARE(r.f.form->findChildren<QWidget *>(QLatin1String(name)).size(), 1);
-    QCOMPARE(r.frame->btnTweak->text(), QStringLiteral("TWEAK GAIN"));
+    QCOMPARE(r.tweak()->text(), QStringLiteral("TWEAK GAIN"));
     QCOMPARE(r.frame->btnLinCorrect->text(), QStringLiteral("Correct Linearity"));
     QVERIFY(r.frame->btnLinCorrect->font().bold());
     // The page's button is the frame's.
     QCOMPARE(r.f.form->findChild<QPushButton *>(QStringLiteral("btnLinCorrect")),
              r.frame->btnLinCorrect);
-    // What the frame looks up in the main window when it opens the tool.
+    // The progress window the tool is given.
     QVERIFY(r.f.form->findChild<QWidget *>(QStringLiteral("frmProgress")));
 }
 
@@ -109,9 +121,9 @@ void TestFineTuning::gainTweak()
     QFETCH(QString, message);
     QFETCH(int, gain);
     Frame r;
-    r.frame->PosGainAdj->setText(pos);
-    r.frame->NegGainAdj->setText(neg);
-    r.frame->btnTweak->click();
+    r.box("PosGainAdj")->setText(pos);
+    r.box("NegGainAdj")->setText(neg);
+    r.tweak()->click();
     QCOMPARE(r.wire(), wire);
     QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{message});
     QCOMPARE(r.f.rig.instrument.param(30), gain);
@@ -119,17 +131,17 @@ void TestFineTuning::gainTweak()
     // A tweak that went through empties the errors; a refused entry keeps
     // them for correcting.
     const bool done = !wire.isEmpty();
-    QCOMPARE(r.frame->PosGainAdj->text(), done ? QString() : pos);
-    QCOMPARE(r.frame->NegGainAdj->text(), done ? QString() : neg);
+    QCOMPARE(r.box("PosGainAdj")->text(), done ? QString() : pos);
+    QCOMPARE(r.box("NegGainAdj")->text(), done ? QString() : neg);
 }
 
 void TestFineTuning::gainTweakLostInstrument()
 {
     Frame r;
-    r.frame->PosGainAdj->setText(QStringLiteral("0.4"));
-    r.frame->NegGainAdj->setText(QStringLiteral("0.2"));
+    r.box("PosGainAdj")->setText(QStringLiteral("0.4"));
+    r.box("NegGainAdj")->setText(QStringLiteral("0.2"));
     r.f.rig.instrument.stopAfter(0);
-    r.frame->btnTweak->click();
+    r.tweak()->click();
     QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{kLost});
     QCOMPARE(r.f.rig.instrument.param(30), 10000);
 }
@@ -137,14 +149,14 @@ void TestFineTuning::gainTweakLostInstrument()
 void TestFineTuning::secondTweakClickTweaksNothing()
 {
     Frame r;
-    r.frame->PosGainAdj->setText(QStringLiteral("0.4"));
-    r.frame->NegGainAdj->setText(QStringLiteral("0.4"));
-    r.frame->btnTweak->click();
+    r.box("PosGainAdj")->setText(QStringLiteral("0.4"));
+    r.box("NegGainAdj")->setText(QStringLiteral("0.4"));
+    r.tweak()->click();
     QCOMPARE(r.f.rig.instrument.param(30), 9960);
     // The same errors are not taken out twice: the second click finds the
     // boxes empty and sends nothing.
     r.f.rig.prompts.clear();
-    r.frame->btnTweak->click();
+    r.tweak()->click();
     QCOMPARE(r.f.rig.prompts.messageTexts(),
              QStringList{"You must enter a Positive adjust value between -5 and +5"});
     QCOMPARE(r.wire(), (QStringList{"!VE 30", "!SE 30  9960 ", "!SC"}));
@@ -177,15 +189,15 @@ void TestFineTuning::gainTweakNotDone()
     r.f.rig.instrument.refuseCommands(refused);
     if (answered >= 0)
         r.f.rig.instrument.stopAfter(answered);
-    r.frame->PosGainAdj->setText(QStringLiteral("0.4"));
-    r.frame->NegGainAdj->setText(QStringLiteral("0.2"));
-    r.frame->btnTweak->click();
+    r.box("PosGainAdj")->setText(QStringLiteral("0.4"));
+    r.box("NegGainAdj")->setText(QStringLiteral("0.2"));
+    r.tweak()->click();
     // The same commands as always; told, never confirmed, and the errors
     // stay for another try.
     QCOMPARE(r.wire(), wire);
     QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{message});
-    QCOMPARE(r.frame->PosGainAdj->text(), QStringLiteral("0.4"));
-    QCOMPARE(r.frame->NegGainAdj->text(), QStringLiteral("0.2"));
+    QCOMPARE(r.box("PosGainAdj")->text(), QStringLiteral("0.4"));
+    QCOMPARE(r.box("NegGainAdj")->text(), QStringLiteral("0.2"));
 }
 
 void TestFineTuning::correctLinearityOpensTheTool()
@@ -226,16 +238,29 @@ void TestFineTuning::correctLinearityOpensTheTool()
     QVERIFY(r.wire().isEmpty());
 }
 
-void TestFineTuning::otherCaptionRunsItsAction()
+void TestFineTuning::highPressureRangingRunsItsAction()
 {
     Frame r;
     int runs = 0;
-    r.frame->setOtherCaptionAction([&] { ++runs; });
-    r.frame->btnLinCorrect->setText(QStringLiteral("Config.H.P.Ranging"));
+    bool ranged = false;
+    r.frame->setHighPressureRanging([&] {
+        ++runs;
+        return ranged;
+    });
+    r.frame->setRangingNeeded(true);
+    QCOMPARE(r.frame->btnLinCorrect->text(), QStringLiteral("Config.H.P.Ranging"));
     r.frame->btnLinCorrect->click();
     QCOMPARE(runs, 1);
     QVERIFY(!r.frame->tool());
     QVERIFY(r.f.form->isEnabled());
+    // A ranging that failed leaves the caption for another try; one that
+    // went through turns it back, and the button opens the tool again.
+    QCOMPARE(r.frame->btnLinCorrect->text(), QStringLiteral("Config.H.P.Ranging"));
+    ranged = true;
+    r.frame->btnLinCorrect->click();
+    QCOMPARE(runs, 2);
+    QCOMPARE(r.frame->btnLinCorrect->text(), QStringLiteral("Correct Linearity"));
+    QVERIFY(!r.frame->rangingNeeded());
 }
 
 void TestFineTuning::eachOpeningStartsAfresh()
@@ -248,7 +273,7 @@ void TestFineTuning::eachOpeningStartsAfresh()
         flags << tool->flgLinDone;
         r.f.at(r.f.rig.clock.now() + Clock::ms(100), [&r] {
             frmLinearise *t = r.frame->tool();
-            t->btnReadLinTbl->click();
+            findControl<QPushButton>(t, "btnReadLinTbl")->click();
             t->close();
         });
     });
@@ -258,6 +283,61 @@ void TestFineTuning::eachOpeningStartsAfresh()
     QCOMPARE(tablesAtOpen[1], Lin::Table{}); // the table read the first time is gone
     QCOMPARE(flags, (QList<bool>{false, false}));
     QCOMPARE(r.wire().count(QStringLiteral("!VE 43")), 2);
+}
+
+// The tool opened by "Correct Linearity" is given the base unit and the
+// unit identity the first tab shows after a settings read, the main
+// window's progress window, and its zero.
+void TestFineTuning::toolUsesWhatTheMainWindowShows()
+{
+    Frame r;
+    QTemporaryDir kept;
+    r.f.rig.settings.save(QStringLiteral("txsetup"), QStringLiteral("Config"),
+                          QStringLiteral("Linearisation Folder"), kept.path());
+    r.f.rig.instrument.setUnitIdReply(QStringLiteral("0001ABCD"));
+    r.f.rig.instrument.setParam(32, 2500);
+    r.f.rig.instrument.setParam(40, 4115);
+    r.f.rig.instrument.storeChecksums();
+    QVERIFY(r.f.clickTab(0));
+    findControl<QPushButton>(r.f.form.get(), "UpFromTxr")->click();
+    QVERIFY(r.f.rig.prompts.messageTexts().isEmpty());
+    const QString unit = findControl<QComboBox>(r.f.form.get(), "UnitsCombo")->itemText(0);
+    QVERIFY(!unit.isEmpty());
+    QVERIFY(r.f.clickTab(5));
+    r.f.rig.instrument.clearReceived();
+
+    QString range, units;
+    int progress = -1;
+    QStringList keptFiles, zeroWire;
+    bool zeroingShown = false;
+    QObject::connect(r.frame, &FineTuningFrame::toolOpened, r.frame, [&](frmLinearise *tool) {
+        r.f.at(r.f.rig.clock.now() + Clock::ms(100), [&, tool] {
+            findControl<QPushButton>(tool, "btnReadLinTbl")->click();
+            range = findControl<QLabel>(tool, "lblRange")->text();
+            units = findControl<QLabel>(tool, "lblUnits")->text();
+            progress = findControl<QProgressBar>(r.f.form->progress(), "pbaProgress")->value();
+            findControl<QPushButton>(tool, "btnWriteLinTbl")->click();
+            keptFiles = QDir(kept.path()).entryList({QStringLiteral("*.lin")}, QDir::Files);
+            r.f.rig.instrument.clearReceived();
+            r.f.at(r.f.rig.clock.now() + Clock::ms(100), [&] {
+                auto *z = r.f.form->findChild<dlgZeroing *>();
+                zeroingShown = z && z->isVisible();
+            });
+            findControl<QPushButton>(tool, "btnZeroTx")->click();
+            zeroWire = r.f.rig.wire();
+            tool->close();
+        });
+    });
+    r.frame->btnLinCorrect->click();
+
+    QCOMPARE(range, QStringLiteral("2.5 ") + unit);
+    QCOMPARE(units, unit);
+    QCOMPARE(progress, 22);
+    QCOMPARE(keptFiles.size(), 1);
+    QVERIFY2(keptFiles[0].startsWith(QLatin1String("0001ABCD_")), qPrintable(keptFiles[0]));
+    // "ZERO Tx" is the "View Display" tab's zero, with its zeroing window.
+    QCOMPARE(zeroWire, QStringList{QStringLiteral("!Z")});
+    QVERIFY(zeroingShown);
 }
 
 QTEST_MAIN(TestFineTuning)

@@ -64,7 +64,7 @@ class TestFrmLinearise : public QObject
 {
     Q_OBJECT
 private slots:
-    void namesTheToolLooksUpExist();
+    void controlNamesExist();
     void loadsEmpty();
     void readTable();
     void readRangeScaling_data();
@@ -103,9 +103,10 @@ private slots:
     void closeDuringCalibrationCancels();
 };
 
-void TestFrmLinearise::namesTheToolLooksUpExist()
+void TestFrmLinearise::controlNamesExist()
 {
     LinRig r;
+    // The main window's controls the rig gives the tool, and the tool's own.
     for (const char *name : {"UnitsCombo", "UnitID", "frmProgress"})
         QVERIFY2(findControl<QWidget>(r.f.form.get(), name), name);
     QVERIFY(findControl<QProgressBar>(r.f.form->progress(), "pbaProgress"));
@@ -130,10 +131,11 @@ void TestFrmLinearise::loadsEmpty()
     LinRig r;
     frmLinearise &t = r.t();
     QVERIFY(!t.flgLinDone);
-    QVERIFY(!t.fraBPtbl->isEnabled() && !t.fraBPrelin->isEnabled() && !t.fraRefSel->isEnabled());
-    QVERIFY(!t.btnWriteLinTbl->isEnabled());
-    QVERIFY(t.btnReadLinTbl->isEnabled());
-    QVERIFY(t.optPOLARITY[1]->isChecked());
+    QVERIFY(!r.frame("fraBPtbl")->isEnabled() && !r.frame("fraBPrelin")->isEnabled() &&
+            !r.frame("fraRefSel")->isEnabled());
+    QVERIFY(!r.button("btnWriteLinTbl")->isEnabled());
+    QVERIFY(r.button("btnReadLinTbl")->isEnabled());
+    QVERIFY(r.side(1)->isChecked());
     QCOMPARE(t.Polarity, 1);
     QCOMPARE(t.SelectedPoint, 0);
     QCOMPARE(r.cell("txtBPXP_0")->text(), QString());
@@ -143,7 +145,8 @@ void TestFrmLinearise::loadsEmpty()
     QCOMPARE(r.cell("txtBPXP_0")->text(), QString());
     QVERIFY(r.wire().isEmpty());
     // The instruction line's light orange.
-    QCOMPARE(t.lblCalInstruction->palette().color(QPalette::Window), QColor(255, 224, 192));
+    QCOMPARE(r.label("lblCalInstruction")->palette().color(QPalette::Window),
+             QColor(255, 224, 192));
 }
 
 void TestFrmLinearise::readTable()
@@ -178,21 +181,22 @@ void TestFrmLinearise::readTable()
 
     QCOMPARE(t.LinTable, straightTable());
     QCOMPARE(t.InstrumentRange, 2.5);
-    QCOMPARE(t.lblRange->text(), QStringLiteral("2.5 Pa"));
-    QCOMPARE(t.lblUnits->text(), QStringLiteral("Pa"));
-    QVERIFY(t.fraBPtbl->isEnabled() && t.fraBPrelin->isEnabled() && t.fraRefSel->isEnabled());
-    QVERIFY(t.btnWriteLinTbl->isEnabled());
+    QCOMPARE(r.label("lblRange")->text(), QStringLiteral("2.5 Pa"));
+    QCOMPARE(r.label("lblUnits")->text(), QStringLiteral("Pa"));
+    QVERIFY(r.frame("fraBPtbl")->isEnabled() && r.frame("fraBPrelin")->isEnabled() &&
+            r.frame("fraRefSel")->isEnabled());
+    QVERIFY(r.button("btnWriteLinTbl")->isEnabled());
     QCOMPARE(r.cell("txtBPXP_2")->text(), QStringLiteral("15000"));
     QCOMPARE(r.cell("txtBPYN_4")->text(), QStringLiteral("25000"));
     QCOMPARE(r.label("lblYPP_0")->text(), QStringLiteral("0.500"));
     QCOMPARE(r.label("lblYPN_3")->text(), QStringLiteral("-2.000"));
-    QCOMPARE(t.mscLinear->points()[2], QPointF(10000, 0));
-    QCOMPARE(t.mscLinear->scale(), 50);
-    QVERIFY(t.lblTableStatus->text().isEmpty());
+    QCOMPARE(r.chart()->points()[2], QPointF(10000, 0));
+    QCOMPARE(r.chart()->scale(), 50);
+    QVERIFY(r.label("lblTableStatus")->text().isEmpty());
 
     // "ZERO Tx" zeroes the instrument.
     r.instrument().clearReceived();
-    t.btnZeroTx->click();
+    r.button("btnZeroTx")->click();
     QCOMPARE(r.wire(), QStringList{QStringLiteral("!Z")});
     QCOMPARE(r.instrument().zeroCount(), 1);
 }
@@ -219,7 +223,7 @@ void TestFrmLinearise::readRangeScaling()
     r.setRange(p32, p40);
     const int width = r.t().width();
     r.read();
-    QCOMPARE(r.t().lblRange->text(), range);
+    QCOMPARE(r.label("lblRange")->text(), range);
     // The window keeps its width as the read fills the labels.
     r.clock().yieldEvents();
     QCOMPARE(r.t().width(), width);
@@ -254,18 +258,18 @@ void TestFrmLinearise::readFailingAtParameter50()
     // The grid shows the mixture and says so; it cannot be written.
     QCOMPARE(r.cell("txtBPXP_0")->text(), QString::number(r.instrument().param(43)));
     QCOMPARE(r.cell("txtBPYP_2")->text(), QString::number(before[7]));
-    QVERIFY(t.lblTableStatus->text().contains(QLatin1String("incomplete")));
-    QVERIFY(t.lblTableStatus->text().contains(QLatin1String("50")));
-    QVERIFY(!t.btnWriteLinTbl->isEnabled());
+    QVERIFY(r.label("lblTableStatus")->text().contains(QLatin1String("incomplete")));
+    QVERIFY(r.label("lblTableStatus")->text().contains(QLatin1String("50")));
+    QVERIFY(!r.button("btnWriteLinTbl")->isEnabled());
     QVERIFY(!t.tableComplete());
-    QCOMPARE(t.fraBPtbl->isEnabled(), readBefore);
-    QCOMPARE(t.fraBPrelin->isEnabled(), readBefore);
+    QCOMPARE(r.frame("fraBPtbl")->isEnabled(), readBefore);
+    QCOMPARE(r.frame("fraBPrelin")->isEnabled(), readBefore);
 
     // A complete read makes the table writable again.
     r.instrument().stopAfter(-1);
     r.readClean();
-    QVERIFY(t.btnWriteLinTbl->isEnabled());
-    QVERIFY(t.lblTableStatus->text().isEmpty());
+    QVERIFY(r.button("btnWriteLinTbl")->isEnabled());
+    QVERIFY(r.label("lblTableStatus")->text().isEmpty());
 }
 
 void TestFrmLinearise::writeTable()
@@ -276,12 +280,12 @@ void TestFrmLinearise::writeTable()
     r.readClean();
     const Lin::Table asRead = t.LinTable;
     r.cell("txtBPXP_1")->setText(QStringLiteral("10040"));
-    t.btnValidateBPs->click();
+    r.button("btnValidateBPs")->click();
     r.cell("txtBPXP_2")->setText(QStringLiteral("15555")); // not taken over: not written
     QVERIFY(keptFiles(r).isEmpty());
     ProgressWatch watch(findControl<QProgressBar>(r.f.form->progress(), "pbaProgress"),
                         r.f.rig.MSComm1);
-    t.btnWriteLinTbl->click();
+    r.button("btnWriteLinTbl")->click();
 
     Lin::Table expected = asRead;
     expected[1] = 10040;
@@ -324,11 +328,11 @@ void TestFrmLinearise::writeStops()
     if (refused) {
         // A value the instrument cannot hold: it answers "Error".
         r.cell("txtBPXP_4")->setText(QStringLiteral("70000"));
-        t.btnValidateBPs->click();
+        r.button("btnValidateBPs")->click();
     } else {
         r.instrument().stopAfter(4);
     }
-    t.btnWriteLinTbl->click();
+    r.button("btnWriteLinTbl")->click();
 
     QCOMPARE(r.messages(), messages);
     QCOMPARE(r.prompts().shown().back().message.icon, Prompts::Icon::Warning);
@@ -348,18 +352,18 @@ void TestFrmLinearise::keptTableLoadsIntoGrid()
     const Lin::Table original = t.LinTable;
 
     // Nothing kept yet.
-    t.btnLoadKeptTbl->click();
+    r.button("btnLoadKeptTbl")->click();
     QCOMPARE(r.messages().size(), 1);
     QVERIFY(r.messages()[0].startsWith(QLatin1String("No kept table")));
     r.prompts().clear();
 
     r.cell("txtBPXP_0")->setText(QStringLiteral("5100"));
-    t.btnValidateBPs->click();
-    t.btnWriteLinTbl->click();
+    r.button("btnValidateBPs")->click();
+    r.button("btnWriteLinTbl")->click();
     r.readClean();
     QCOMPARE(t.LinTable[0], 5100);
 
-    t.btnLoadKeptTbl->click();
+    r.button("btnLoadKeptTbl")->click();
     QVERIFY(r.wire().isEmpty()); // only the grid changes
     QCOMPARE(t.LinTable, original);
     QCOMPARE(r.cell("txtBPXP_0")->text(), QStringLiteral("5000"));
@@ -378,15 +382,15 @@ void TestFrmLinearise::loadKeptTablePassesOverAnUnreadableOne()
     findControl<QLabel>(r.f.form.get(), "UnitID")->setText(QStringLiteral("0001ABCD"));
     r.readClean();
     const Lin::Table original = t.LinTable;
-    t.btnWriteLinTbl->click(); // keeps the table as read
+    r.button("btnWriteLinTbl")->click(); // keeps the table as read
     QCOMPARE(keptFiles(r).size(), 1);
     const QString empty = QStringLiteral("0001ABCD_29991231-235959-999.lin");
     QVERIFY(writeFile(QDir(r.keptDir.path()).filePath(empty), QByteArray()));
     r.cell("txtBPXP_0")->setText(QStringLiteral("5100"));
-    t.btnValidateBPs->click();
+    r.button("btnValidateBPs")->click();
     r.prompts().clear();
 
-    t.btnLoadKeptTbl->click();
+    r.button("btnLoadKeptTbl")->click();
     QCOMPARE(t.LinTable, original);
     QCOMPARE(r.messages().size(), 1);
     QVERIFY2(r.messages()[0].contains(empty + QStringLiteral(" (not a kept table)")),
@@ -441,7 +445,7 @@ void TestFrmLinearise::cellValidation()
     QCOMPARE(QApplication::focusWidget(), keepsFocus ? edit : other);
     // "Update Graph" takes over only a grid without a refused cell.
     const Lin::Table before = r.t().LinTable;
-    r.t().btnValidateBPs->click();
+    r.button("btnValidateBPs")->click();
     QCOMPARE(r.t().LinTable == before, keepsFocus);
     QVERIFY(r.wire().isEmpty());
 }
@@ -453,7 +457,7 @@ void TestFrmLinearise::editThenSwitchSideLosesEdit()
     r.readClean();
     r.cell("txtBPXP_0")->setText(QStringLiteral("5100"));
     r.cell("txtBPYP_1")->setText(QStringLiteral("11000"));
-    QTest::mouseClick(t.optPOLARITY[0], Qt::LeftButton);
+    QTest::mouseClick(r.side(0), Qt::LeftButton);
     QCOMPARE(t.Polarity, -1);
     QCOMPARE(t.PolarityBase, 53);
     QCOMPARE(r.cell("txtBPXP_0")->text(), QStringLiteral("5000"));
@@ -467,23 +471,22 @@ void TestFrmLinearise::chartScaleFollowsCorrections()
     frmLinearise &t = r.t();
     r.instrument().setParam(45, 15040); // +40 at row 2
     r.readClean();
-    QCOMPARE(t.mscLinear->scale(), 50);
-    QCOMPARE(t.mscLinear->points()[3], QPointF(15000, 40));
+    QCOMPARE(r.chart()->scale(), 50);
+    QCOMPARE(r.chart()->points()[3], QPointF(15000, 40));
     r.cell("txtBPXP_3")->setText(QStringLiteral("17000")); // -3000 at row 3
-    t.btnValidateBPs->click();
+    r.button("btnValidateBPs")->click();
     QCOMPARE(t.ChartScale, 5000);
-    QCOMPARE(t.mscLinear->scale(), 5000);
-    QCOMPARE(t.mscLinear->points()[4], QPointF(20000, -3000));
+    QCOMPARE(r.chart()->scale(), 5000);
+    QCOMPARE(r.chart()->points()[4], QPointF(20000, -3000));
 }
 
 void TestFrmLinearise::chartAxes()
 {
     LinRig r;
-    frmLinearise &t = r.t();
     r.instrument().setParam(45, 15040); // +40 at row 2
     r.readClean();
-    const QValueAxis *x = t.mscLinear->axisX();
-    const QValueAxis *y = t.mscLinear->axisY();
+    const QValueAxis *x = r.chart()->axisX();
+    const QValueAxis *y = r.chart()->axisY();
     QCOMPARE(x->titleText(), QStringLiteral("Applied Y (bits)"));
     QCOMPARE(y->titleText(), QStringLiteral("Correction X - Y (bits)"));
     for (const QValueAxis *axis : {x, y}) {
@@ -501,7 +504,7 @@ void TestFrmLinearise::chartAxes()
     QCOMPARE(y->max(), 50.0);
     QCOMPARE(y->tickInterval(), 25.0);
     r.cell("txtBPXP_3")->setText(QStringLiteral("17000")); // -3000 at row 3
-    t.btnValidateBPs->click();
+    r.button("btnValidateBPs")->click();
     QCOMPARE(y->min(), -5000.0);
     QCOMPARE(y->tickInterval(), 2500.0);
 }
@@ -512,7 +515,7 @@ void TestFrmLinearise::chartRepaintedWholeAfterACorrection()
     r.setRange(1000, 0x1231); // 100 Pa
     frmLinearise &t = r.t();
     r.readClean();
-    BreakpointChart *chart = t.mscLinear;
+    BreakpointChart *chart = r.chart();
     // What the window shows of the chart against a fresh drawing of it,
     // once the chart's queued repaints have run.
     const auto shownAsDrawn = [&] {
@@ -532,12 +535,12 @@ void TestFrmLinearise::chartRepaintedWholeAfterACorrection()
     QVERIFY(shownAsDrawn());
     // Row 1 selected (its marker drawn larger), then two corrections: the
     // first moves two points and the scale, the second two points only.
-    LinRig::press(t.txtBPYP[1]);
+    LinRig::press(r.cellAt("txtBPYP", 1));
     QVERIFY(shownAsDrawn());
     for (const auto &[P, E] : {std::pair{"30", "2"}, std::pair{"50", "-1"}}) {
-        t.txtPCP->setText(QLatin1String(P));
-        t.txtPRC->setText(QLatin1String(E));
-        t.btnApply->click();
+        r.cell("txtPCP")->setText(QLatin1String(P));
+        r.cell("txtPRC")->setText(QLatin1String(E));
+        r.button("btnApply")->click();
         QVERIFY2(shownAsDrawn(), P);
     }
 }
@@ -551,9 +554,9 @@ void TestFrmLinearise::rowAndPointSelection()
     // A negative cell while the positive side is shown switches the side.
     LinRig::press(r.cell("txtBPXN_2"));
     QCOMPARE(t.Polarity, -1);
-    QVERIFY(t.optPOLARITY[0]->isChecked());
+    QVERIFY(r.side(0)->isChecked());
     QCOMPARE(t.SelectedPoint, 3);
-    QCOMPARE(t.mscLinear->selectedPoint(), 4);
+    QCOMPARE(r.chart()->selectedPoint(), 4);
     for (const char *name : {"txtBPXN_2", "txtBPYN_2", "lblYPN_2"})
         QVERIFY2(r.highlighted(findControl<QWidget>(r.tool.get(), name)), name);
     for (const char *name : {"txtBPXN_1", "txtBPXP_2", "lblYPP_2"})
@@ -569,7 +572,7 @@ void TestFrmLinearise::rowAndPointSelection()
     // A point of the chart.
     r.clickChartPoint(5);
     QCOMPARE(t.SelectedPoint, 4);
-    QCOMPARE(t.mscLinear->selectedPoint(), 5);
+    QCOMPARE(r.chart()->selectedPoint(), 5);
     QVERIFY(r.highlighted(r.cell("txtBPXP_3")));
     QVERIFY(!r.highlighted(r.label("lblYPP_1")));
 
@@ -577,7 +580,7 @@ void TestFrmLinearise::rowAndPointSelection()
     r.clickChartPoint(1);
     QCOMPARE(t.SelectedPoint, 0);
     for (int i = 0; i < 5; ++i)
-        QVERIFY(!r.highlighted(t.txtBPXP[static_cast<size_t>(i)]));
+        QVERIFY(!r.highlighted(r.cellAt("txtBPXP", i)));
     QVERIFY(r.wire().isEmpty());
 }
 
@@ -614,23 +617,22 @@ void TestFrmLinearise::pointCorrection()
     frmLinearise &t = r.t();
     r.readClean();
     if (polarity == -1)
-        QTest::mouseClick(t.optPOLARITY[0], Qt::LeftButton);
-    QVERIFY(!t.btnApply->isEnabled());
-    t.txtPCP->setText(P);
-    QVERIFY(!t.btnApply->isEnabled());
-    t.txtPRC->setText(QStringLiteral("2.5"));
-    QVERIFY(!t.btnApply->isEnabled());
-    t.txtPRC->setText(E);
-    QVERIFY(t.btnApply->isEnabled());
-    t.btnApply->click();
+        QTest::mouseClick(r.side(0), Qt::LeftButton);
+    QVERIFY(!r.button("btnApply")->isEnabled());
+    r.cell("txtPCP")->setText(P);
+    QVERIFY(!r.button("btnApply")->isEnabled());
+    r.cell("txtPRC")->setText(QStringLiteral("2.5"));
+    QVERIFY(!r.button("btnApply")->isEnabled());
+    r.cell("txtPRC")->setText(E);
+    QVERIFY(r.button("btnApply")->isEnabled());
+    r.button("btnApply")->click();
 
-    const auto &cells = polarity == 1 ? t.txtBPXP : t.txtBPXN;
+    const char *column = polarity == 1 ? "txtBPXP" : "txtBPXN";
     const int base = polarity == 1 ? 0 : 10;
     for (int i = 0; i < 5; ++i) {
-        const auto k = static_cast<size_t>(i);
-        QCOMPARE(cells[k]->text(), QString::number(x[i]));
+        QCOMPARE(r.cellAt(column, i)->text(), QString::number(x[i]));
         QCOMPARE(t.LinTable[static_cast<size_t>(base + i)], x[i]);
-        QCOMPARE(r.highlighted(cells[k]), rows.contains(i));
+        QCOMPARE(r.highlighted(r.cellAt(column, i)), rows.contains(i));
     }
     // The other side and the applied bits stay; nothing goes to the instrument.
     for (int k = 5; k < 10; ++k)
@@ -649,9 +651,9 @@ void TestFrmLinearise::pointCorrectionRefusesTableNotRising()
     frmLinearise &t = r.t();
     r.readClean();
     const Lin::Table before = t.LinTable;
-    t.txtPCP->setText(QStringLiteral("30"));
-    t.txtPRC->setText(QStringLiteral("1"));
-    t.btnApply->click();
+    r.cell("txtPCP")->setText(QStringLiteral("30"));
+    r.cell("txtPRC")->setText(QStringLiteral("1"));
+    r.button("btnApply")->click();
     QCOMPARE(r.messages().size(), 1);
     QVERIFY(r.messages()[0].contains(QLatin1String("do not rise")));
     QCOMPARE(t.LinTable, before);
@@ -667,7 +669,7 @@ void TestFrmLinearise::calibrationWritesOnePointAndReadsBack()
     r.readClean();
     QCOMPARE(r.instrument().measurement()[3], 10192);
     r.reference.setModel(SimReference::Model::Ktr9);
-    t.optCalRef[2]->click();
+    r.calRef(2)->click();
 
     struct Seen
     {
@@ -676,15 +678,15 @@ void TestFrmLinearise::calibrationWritesOnePointAndReadsBack()
         QString reference, instrument;
     } seen;
     r.f.at(r.clock().now() + Clock::ms(500), [&] {
-        seen.instruction = t.lblCalInstruction->text();
-        seen.okEnabled = t.btnCalOK->isEnabled();
-        seen.calPointEnabled = t.btnCalPoint->isEnabled();
-        seen.tableEnabled = t.fraBPtbl->isEnabled();
+        seen.instruction = r.label("lblCalInstruction")->text();
+        seen.okEnabled = r.button("btnCalOK")->isEnabled();
+        seen.calPointEnabled = r.button("btnCalPoint")->isEnabled();
+        seen.tableEnabled = r.frame("fraBPtbl")->isEnabled();
         seen.portOpen = r.MSCommRef.isOpen();
     });
     r.f.at(r.clock().now() + Clock::ms(2500), [&] {
-        seen.reference = t.lblRefRdg->text();
-        seen.instrument = t.lblTstRdg->text();
+        seen.reference = r.label("lblRefRdg")->text();
+        seen.instrument = r.label("lblTstRdg")->text();
     });
     r.calibrate(1, 1);
 
@@ -718,9 +720,11 @@ void TestFrmLinearise::calibrationWritesOnePointAndReadsBack()
     QVERIFY(r.instrument().calibrationChecksumValid());
     QCOMPARE(keptFiles(r).size(), 1);
     // Back to rest.
-    QVERIFY(t.lblCalInstruction->text().isEmpty() && t.lblRefRdg->text().isEmpty());
-    QVERIFY(!t.btnCalOK->isEnabled() && !t.btnCalCancel->isEnabled());
-    QVERIFY(t.btnCalPoint->isEnabled() && t.fraBPtbl->isEnabled() && t.btnWriteLinTbl->isEnabled());
+    QVERIFY(r.label("lblCalInstruction")->text().isEmpty() &&
+            r.label("lblRefRdg")->text().isEmpty());
+    QVERIFY(!r.button("btnCalOK")->isEnabled() && !r.button("btnCalCancel")->isEnabled());
+    QVERIFY(r.button("btnCalPoint")->isEnabled() && r.frame("fraBPtbl")->isEnabled() &&
+            r.button("btnWriteLinTbl")->isEnabled());
 }
 
 // "Calibrate Point" with the line monitor open and the history attached:
@@ -729,7 +733,6 @@ void TestFrmLinearise::calibrationWritesOnePointAndReadsBack()
 void TestFrmLinearise::calibrationOnTheMonitorAndInTheRecord()
 {
     LinRig r;
-    frmLinearise &t = r.t();
     QTemporaryDir dbDir;
     HistoryStore store(dbDir.filePath(QStringLiteral("history.sqlite")));
     ChangeLog log(r.clock(), r.f.rig.transport, r.prompts(), r.f.rig.utils, store);
@@ -739,12 +742,12 @@ void TestFrmLinearise::calibrationOnTheMonitorAndInTheRecord()
     r.applyPressure(1.0);
     r.readClean();
     r.reference.setModel(SimReference::Model::Ktr9);
-    t.optCalRef[2]->click();
+    r.calRef(2)->click();
     r.calibrate(1, 1);
     QVERIFY(r.messages().isEmpty());
     QVERIFY(!r.MSCommRef.isOpen());
 
-    const int refPort = t.cboRefPort->currentIndex() + 1;
+    const int refPort = r.list("cboRefPort")->currentIndex() + 1;
     QVERIFY(refPort != r.f.rig.MSComm1.portNumber());
     QStringList sentToReference, referenceLines;
     const MonitorLog &m = monitor->log();
@@ -805,15 +808,14 @@ void TestFrmLinearise::calibrationDevices()
     QFETCH(double, offset);
     QFETCH(bool, accepted);
     LinRig r;
-    frmLinearise &t = r.t();
     r.applyPressure(pressure);
     if (!qIsNaN(fixedReading))
         r.reference.setSource([fixedReading] { return fixedReading; });
     r.reference.setOffset(offset);
     r.reference.setModel(static_cast<SimReference::Model>(device));
     r.readClean();
-    t.optCalRef[static_cast<size_t>(device)]->click();
-    t.cboCalAvg->setCurrentIndex(4); // 5 readings
+    r.calRef(device)->click();
+    r.list("cboCalAvg")->setCurrentIndex(4); // 5 readings
     r.calibrate(polarity, 1);
 
     QCOMPARE(r.linesStartingWith(QStringLiteral("!M")).size(), 5);
@@ -855,14 +857,13 @@ void TestFrmLinearise::calibrationManual()
     QFETCH(std::optional<QString>, typed);
     QFETCH(bool, accepted);
     LinRig r;
-    frmLinearise &t = r.t();
     r.applyPressure(1.0);
     r.readClean();
-    t.optCalRef[4]->click();
-    t.cboCalAvg->setCurrentIndex(2);
+    r.calRef(4)->click();
+    r.list("cboCalAvg")->setCurrentIndex(2);
     r.prompts().answerInputs({typed});
     QString during;
-    r.f.at(r.clock().now() + Clock::ms(1300), [&] { during = t.lblRefRdg->text(); });
+    r.f.at(r.clock().now() + Clock::ms(1300), [&] { during = r.label("lblRefRdg")->text(); });
     r.calibrate(1, 1);
 
     QCOMPARE(during, QStringLiteral("Manual"));
@@ -885,7 +886,6 @@ void TestFrmLinearise::calibrationManual()
 void TestFrmLinearise::calibrationSilentReference()
 {
     LinRig r;
-    frmLinearise &t = r.t();
     r.applyPressure(1.0);
     r.readClean();
     r.reference.setSilent(true);
@@ -893,9 +893,9 @@ void TestFrmLinearise::calibrationSilentReference()
 
     QCOMPARE(r.messages(), (QStringList{kNotResponding, kFixComms}));
     QCOMPARE(r.wire(), QStringList{QStringLiteral("!M")});
-    QVERIFY(t.lblCalInstruction->text().isEmpty());
+    QVERIFY(r.label("lblCalInstruction")->text().isEmpty());
     QVERIFY(!r.MSCommRef.isOpen());
-    QVERIFY(t.btnCalPoint->isEnabled() && !t.btnCalOK->isEnabled());
+    QVERIFY(r.button("btnCalPoint")->isEnabled() && !r.button("btnCalOK")->isEnabled());
 
     // A reference port that cannot be opened looks the same.
     r.reference.setSilent(false);
@@ -931,9 +931,9 @@ void TestFrmLinearise::referenceReadingNearZero()
     r.reference.setSource([shown] { return shown; });
     r.reference.setModel(static_cast<SimReference::Model>(device));
     r.readClean();
-    t.optCalRef[static_cast<size_t>(device)]->click();
+    r.calRef(device)->click();
     if (polarity == -1)
-        t.optPOLARITY[0]->click();
+        r.side(0)->click();
     t.OpenReferencePort();
     const QString s = t.ReadReferenceValue();
     t.CloseReferencePort();
@@ -954,16 +954,16 @@ void TestFrmLinearise::calibrationCancel()
     QFETCH(double, cancelAt);
     QFETCH(QStringList, messages);
     LinRig r;
-    frmLinearise &t = r.t();
     r.applyPressure(1.0);
     r.readClean();
-    r.clickAfter(t.btnCalCancel, cancelAt);
+    r.clickAfter(r.button("btnCalCancel"), cancelAt);
     r.calibrate(1, 1);
     QCOMPARE(r.messages(), messages);
     QVERIFY(r.linesStartingWith(QStringLiteral("!SE")).isEmpty());
     QCOMPARE(r.linesStartingWith(QStringLiteral("!M")).isEmpty(), cancelAt < 1.0);
-    QVERIFY(t.lblCalInstruction->text().isEmpty() && t.lblRefRdg->text().isEmpty());
-    QVERIFY(t.btnCalPoint->isEnabled());
+    QVERIFY(r.label("lblCalInstruction")->text().isEmpty() &&
+            r.label("lblRefRdg")->text().isEmpty());
+    QVERIFY(r.button("btnCalPoint")->isEnabled());
 }
 
 void TestFrmLinearise::calibrationWriteRefused()
@@ -971,7 +971,6 @@ void TestFrmLinearise::calibrationWriteRefused()
     // An instrument that answers "Error" to the breakpoint's correction
     // bits: the applied bits and "!SC" are not sent; the table is read back.
     LinRig r;
-    frmLinearise &t = r.t();
     r.applyPressure(1.0);
     r.readClean();
     ScriptedDevice refusing;
@@ -985,10 +984,10 @@ void TestFrmLinearise::calibrationWriteRefused()
         return echoThen(line, "OK\r");
     };
     r.f.rig.MSComm1.setDevice(&refusing);
-    t.cboCalAvg->setCurrentIndex(0);
+    r.list("cboCalAvg")->setCurrentIndex(0);
     LinRig::press(r.cell("txtBPYP_1"));
-    r.clickAfter(t.btnCalOK, 1.0);
-    t.btnCalPoint->click();
+    r.clickAfter(r.button("btnCalOK"), 1.0);
+    r.button("btnCalPoint")->click();
     r.f.rig.MSComm1.setDevice(&r.instrument());
 
     QStringList sent;
@@ -1003,28 +1002,26 @@ void TestFrmLinearise::calibrationWriteRefused()
 void TestFrmLinearise::calibrationNeedsABreakpoint()
 {
     LinRig r;
-    frmLinearise &t = r.t();
     r.readClean();
-    t.btnCalPoint->click();
+    r.button("btnCalPoint")->click();
     QCOMPARE(r.messages(), QStringList{kSelectPoint});
     QVERIFY(r.wire().isEmpty());
     QVERIFY(r.reference.requests().isEmpty());
     QVERIFY(!r.MSCommRef.isOpen());
-    QVERIFY(t.btnCalPoint->isEnabled() && !t.btnCalOK->isEnabled());
+    QVERIFY(r.button("btnCalPoint")->isEnabled() && !r.button("btnCalOK")->isEnabled());
 }
 
 void TestFrmLinearise::storedChoices()
 {
     LinRig r;
-    frmLinearise &t = r.t();
     // Defaults on a fresh installation.
-    QVERIFY(t.optCalRef[0]->isChecked());
-    QCOMPARE(t.cboRefPort->currentText(), QStringLiteral("COM3"));
-    QCOMPARE(t.cboCalAvg->currentText(), QStringLiteral("20"));
+    QVERIFY(r.calRef(0)->isChecked());
+    QCOMPARE(r.list("cboRefPort")->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(r.list("cboCalAvg")->currentText(), QStringLiteral("20"));
     r.readClean();
-    t.optCalRef[2]->click();
-    FormRig::choose(t.cboRefPort, QStringLiteral("COM5"));
-    FormRig::choose(t.cboCalAvg, QStringLiteral("7"));
+    r.calRef(2)->click();
+    FormRig::choose(r.list("cboRefPort"), QStringLiteral("COM5"));
+    FormRig::choose(r.list("cboCalAvg"), QStringLiteral("7"));
     const auto stored = [&](const char *key) {
         return r.f.rig.settings.get(QStringLiteral("txsetup"), QStringLiteral("Config"),
                                     QLatin1String(key), QString());
@@ -1033,11 +1030,11 @@ void TestFrmLinearise::storedChoices()
     QCOMPARE(stored("RefPortSelection"), QStringLiteral("4"));
     QCOMPARE(stored("CalAverages"), QStringLiteral("6"));
 
-    frmLinearise again(r.f.form->context(), r.f.form.get(), r.f.form->progress());
+    frmLinearise again(r.f.form->context(), r.links());
     again.Form_Load();
-    QVERIFY(again.optCalRef[2]->isChecked());
-    QCOMPARE(again.cboRefPort->currentText(), QStringLiteral("COM5"));
-    QCOMPARE(again.cboCalAvg->currentText(), QStringLiteral("7"));
+    QVERIFY(findControl<QRadioButton>(&again, "optCalRef_2")->isChecked());
+    QCOMPARE(findControl<QComboBox>(&again, "cboRefPort")->currentText(), QStringLiteral("COM5"));
+    QCOMPARE(findControl<QComboBox>(&again, "cboCalAvg")->currentText(), QStringLiteral("7"));
 }
 
 void TestFrmLinearise::closeDuringCalibrationCancels()
@@ -1052,7 +1049,7 @@ void TestFrmLinearise::closeDuringCalibrationCancels()
         stayed = t.isVisible() && !t.flgLinDone;
     });
     LinRig::press(r.cell("txtBPYP_1"));
-    t.btnCalPoint->click();
+    r.button("btnCalPoint")->click();
     QVERIFY(stayed);
     QVERIFY(r.linesStartingWith(QStringLiteral("!M")).isEmpty());
     t.close();

@@ -8,6 +8,7 @@
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
+#include "platform/controls.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/portmap.h"
 #include "platform/processes.h"
@@ -112,19 +113,20 @@ void TestLinearisePty::calibratesAPointOverRealPorts()
                    transport, ops,     nullptr,  nullptr,   {},    &MSCommRef};
 
     {
-        frmLinearise tool(ctx, nullptr, nullptr);
+        frmLinearise tool(ctx, {});
         tool.Form_Load();
-        QVERIFY(tool.optCalRef[2]->isChecked());
-        QCOMPARE(tool.cboRefPort->currentText(), QStringLiteral("COM4"));
-        tool.btnReadLinTbl->click();
+        QVERIFY(findControl<QRadioButton>(&tool, "optCalRef_2")->isChecked());
+        QCOMPARE(findControl<QComboBox>(&tool, "cboRefPort")->currentText(),
+                 QStringLiteral("COM4"));
+        findControl<QPushButton>(&tool, "btnReadLinTbl")->click();
         QVERIFY(tool.tableComplete());
         QCOMPARE(tool.InstrumentRange, 2.5);
 
         tool.SelectRow(1, 1);
         exchanges.clear();
         // "OK" is clicked as soon as the tool offers it (it waits for it).
-        ClickWhenEnabled ok(clock, *tool.btnCalOK);
-        tool.btnCalPoint->click();
+        ClickWhenEnabled ok(clock, *findControl<QPushButton>(&tool, "btnCalOK"));
+        findControl<QPushButton>(&tool, "btnCalPoint")->click();
         QVERIFY2(prompts.messageTexts().isEmpty(), qPrintable(prompts.messageTexts().join('|')));
         QVERIFY(!MSCommRef.isOpen());
     }

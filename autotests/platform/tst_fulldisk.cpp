@@ -166,7 +166,7 @@ Writer makeWriter(const QString &kind, const SmallDisk &disk)
                     // Asked whether to change the instrument without a kept
                     // table: no.
                     r->prompts().answerMessages({Prompts::Answer::No});
-                    r->t().btnWriteLinTbl->click();
+                    r->button("btnWriteLinTbl")->click();
                     return toldBy(r->prompts());
                 }};
     }

@@ -93,7 +93,8 @@ FinalSettingsPage::FinalSettingsPage(AppContext &context, ClockTimer &timer5, Se
     resetCalibrationArea();
     // While the button reads "Config.H.P.Ranging" it runs the high-pressure
     // configuration.
-    new HPConfigLauncher(m_ctx, btnLinCorrect, chkDisableZlim, this);
+    auto *ranging = new HPConfigLauncher(m_ctx, btnLinCorrect, chkDisableZlim, this);
+    CalFrame->setHighPressureRanging([ranging] { return ranging->btnLinCorrect_Click(); });
     connect(&m_ctx.instrument, &Instrument::unitIdentified, this,
             &FinalSettingsPage::Instrument_UnitIdentified);
     if (m_ctx.fraPortSelection)

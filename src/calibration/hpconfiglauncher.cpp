@@ -20,16 +20,13 @@ HPConfigLauncher::HPConfigLauncher(AppContext &context, QPushButton *btnLinCorre
                                    QCheckBox *chkDisableZlim, QObject *parent)
     : QObject(parent), m_ctx(context), m_button(btnLinCorrect), m_zeroLimit(chkDisableZlim)
 {
-    connect(m_button, &QPushButton::clicked, this, [this] {
-        if (m_button->text() != HighPressure::LinearityCaption)
-            btnLinCorrect_Click();
-    });
 }
 
 HPConfigLauncher::~HPConfigLauncher() = default;
 
-void HPConfigLauncher::btnLinCorrect_Click()
+bool HPConfigLauncher::btnLinCorrect_Click()
 {
+    bool done = false;
     QWidget *main = m_button->window();
     // 1.
     main->setEnabled(false);
@@ -51,12 +48,10 @@ void HPConfigLauncher::btnLinCorrect_Click()
         // Between the exchanges: the bar follows once the next command is out.
         QueuedProgress bar(w->pbaHPconfig);
         hooks.stepDone = [&bar] { bar.stepLater(1); };
-        const bool done = HighPressure::configure(m_ctx.transport, m_ctx.instrument, *option,
-                                                  w->txtUIDentry->text(), hooks);
+        done = HighPressure::configure(m_ctx.transport, m_ctx.instrument, *option,
+                                       w->txtUIDentry->text(), hooks);
         bar.flush();
-        if (done) {
-            m_button->setText(HighPressure::LinearityCaption);
-        } else {
+        if (!done) {
             Prompts::Message warning;
             warning.text = HighPressure::ProblemText;
             warning.icon = Prompts::Icon::Warning;
@@ -69,6 +64,7 @@ void HPConfigLauncher::btnLinCorrect_Click()
     main->setEnabled(true);
     w->hide();
     w->fraHPprogress->hide();
+    return done;
 }
 
 bool HPConfigLauncher::readSettings()

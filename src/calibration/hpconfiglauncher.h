@@ -10,14 +10,15 @@ class frmHPSet;
 struct AppContext;
 
 // The high-pressure range configuration behind btnLinCorrect of the "Final
-// Settings" tab: while the button reads anything but "Correct Linearity"
-// (the settings read sets "Config.H.P.Ranging" for an unconfigured
-// high-pressure instrument) a click opens frmHPSet with the main window
-// disabled, waits for the user's choice and runs the eleven steps, then
-// gives the main window back. A successful run turns the caption back into
-// "Correct Linearity"; any failure leaves it so that the run can be
-// repeated, after the warning "There was a problem communicating to the 740
-// Series device. ".
+// Settings" tab: while the "Fine tuning" frame says the ranging is needed
+// (the settings read found an unconfigured high-pressure instrument; the
+// button reads "Config.H.P.Ranging") its click runs btnLinCorrect_Click():
+// frmHPSet opens with the main window disabled, waits for the user's choice
+// and runs the eleven steps, then gives the main window back. It is true
+// when the run went through (the frame then turns the caption back into
+// "Correct Linearity"); any failure leaves the caption so that the run can
+// be repeated, after the warning "There was a problem communicating to the
+// 740 Series device. ".
 class HPConfigLauncher : public QObject
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
                      QObject *parent);
     ~HPConfigLauncher() override;
 
-    void btnLinCorrect_Click();
+    bool btnLinCorrect_Click();
     frmHPSet *window() const { return m_window.get(); }
 
 private:

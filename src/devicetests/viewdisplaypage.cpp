@@ -2,8 +2,6 @@
 
 #include "dlgzeroing.h"
 #include "link/appcontext.h"
-#include "link/commands.h"
-#include "link/transport.h"
 #include "link/utils.h"
 #include "platform/clock.h"
 #include "trendchart.h"
@@ -22,7 +20,7 @@ const QString kZeroTip = QStringLiteral("Click this button to zero the device.")
 } // namespace
 
 ViewDisplayPage::ViewDisplayPage(AppContext &context, QWidget *parent)
-    : QWidget(parent), m_ctx(context)
+    : QWidget(parent), m_ctx(context), m_loop(context.clock, context.transport, context.utils)
 {
     setObjectName(QStringLiteral("ViewDisplayPage"));
     Frame1_1 = new QFrame(this);
@@ -76,49 +74,34 @@ ViewDisplayPage::ViewDisplayPage(AppContext &context, QWidget *parent)
             &ViewDisplayPage::btnStartReadings_Click);
     connect(btnStopReadings, &QPushButton::clicked, this, &ViewDisplayPage::btnStopReadings_Click);
     connect(ZeroTx1, &QPushButton::clicked, this, &ViewDisplayPage::ZeroTx1_Click);
+
+    LiveLoopCalls calls;
+    // The plot is drawn while the exchange waits for its echo, after the
+    // command has gone out.
+    calls.exchangeStarting = [this] {
+        m_ctx.clock.callAfter(0, m_trend, [this] { m_trend->refreshAt(m_ctx.clock.seconds()); });
+    };
+    calls.showReading = [this](const LiveLoopCalls::Shown &shown) { showReading(shown); };
+    calls.zeroDone = [this] { zeroDone(); };
+    m_loop.setCalls(std::move(calls));
 }
 
 void ViewDisplayPage::btnStartReadings_Click()
 {
-    Transport &transport = m_ctx.transport;
-    Utils &utils = m_ctx.utils;
-    Clock &clock = m_ctx.clock;
     btnStopReadings->setEnabled(true);
     btnStartReadings->setEnabled(false);
-    utils.OperationRunning = true;
     m_trend->clear();
     m_trend->setUnit(m_unit);
-    m_runStart = clock.seconds();
-    do {
-        m_live.ReadingExchangeActive = true;
-        // The plot is drawn while this exchange waits for its echo, after
-        // the command has gone out.
-        clock.callAfter(0, m_trend, [this] { m_trend->refreshAt(m_ctx.clock.seconds()); });
-        transport.SendNRecieve(QLatin1String(Commands::LiveReading));
-        if (!transport.Buffer.isEmpty()) {
-            // Also after a failed exchange, with whatever the last try left.
-            transport.Buffer = withReadingBlank(transport.Buffer);
-            const QString shown = displayTextOf(transport.Buffer);
-            lblDisplay->setText(shown);
-            if (!transport.fFailRx) {
-                if (const std::optional<double> v = readingValue(shown))
-                    m_trend->addReading(clock.seconds() - m_runStart, *v, readingDecimals(shown));
-            }
-            emit readingShown(shown);
-        }
-        const bool zero = m_live.LiveZeroRequested;
-        m_live.ReadingExchangeActive = false;
-        if (zero) {
-            zeroNow();
-            m_live.LiveZeroRequested = false;
-        }
-        for (const std::function<void()> &work : std::exchange(m_afterExchange, {}))
-            work();
-        if (transport.fFailRx)
-            break;
-        transport.WaitSeconds(0.1);
-    } while (utils.OperationRunning);
+    m_loop.run();
     btnStopReadings_Click();
+}
+
+void ViewDisplayPage::showReading(const LiveLoopCalls::Shown &shown)
+{
+    lblDisplay->setText(shown.text);
+    if (shown.value)
+        m_trend->addReading(shown.seconds, *shown.value, shown.decimals);
+    emit readingShown(shown.text);
 }
 
 void ViewDisplayPage::setReadingUnit(const QString &unit)
@@ -130,10 +113,7 @@ void ViewDisplayPage::setReadingUnit(const QString &unit)
 
 bool ViewDisplayPage::runAfterExchange(std::function<void()> work)
 {
-    if (!m_live.ReadingExchangeActive)
-        return false;
-    m_afterExchange.append(std::move(work));
-    return true;
+    return m_loop.runAfterExchange(std::move(work));
 }
 
 void ViewDisplayPage::btnStopReadings_Click()
@@ -149,10 +129,8 @@ void ViewDisplayPage::btnStopReadings_Click()
     m_trend->refresh(); // the plot stays as the run left it
 }
 
-void ViewDisplayPage::zeroNow()
+void ViewDisplayPage::zeroDone()
 {
-    m_ctx.transport.SendCommandOnly(QLatin1String(Commands::Zero));
-    m_ctx.transport.WaitSeconds(0.2);
     if (dlgZeroing *z = dlgZeroing::of(window()))
         z->finish();
 }
@@ -166,10 +144,7 @@ void ViewDisplayPage::ZeroTx1_Click()
     ZeroTx1->setEnabled(false);
     if (dlgZeroing *z = dlgZeroing::of(window()))
         z->showOver(window());
-    if (m_live.ReadingExchangeActive)
-        m_live.LiveZeroRequested = true; // the loop sends it after its exchange
-    else
-        zeroNow();
+    m_loop.zero(); // at once, or by the loop after the "!L" on the wire
     ZeroTx1->setEnabled(true);
     if (tabs)
         tabs->setEnabled(true);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "livereading.h"
+#include "liveloop.h"
 
-#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -16,10 +15,11 @@ struct AppContext;
 // Tab 1, "View Display": the instrument's live reading in one large field,
 // refreshed while the user lets it run, its trend plot, and "Zero Tx".
 //
-// The live loop sends "!L" and shows each reply; a zero asked for while an
-// "!L" exchange is on the wire is only recorded and sent by the loop once
-// that exchange is complete, so the two never interleave on the port. In the
-// loop's pause the zero runs at once inside the click.
+// The live loop (LiveLoop, widget-free) sends "!L" and the page shows each
+// reply; a zero asked for while an "!L" exchange is on the wire is only
+// recorded and sent by the loop once that exchange is complete, so the two
+// never interleave on the port. In the loop's pause the zero runs at once
+// inside the click.
 class ViewDisplayPage : public QWidget
 {
     Q_OBJECT
@@ -33,7 +33,7 @@ public:
     // "Zero Tx".
     void ZeroTx1_Click();
 
-    LiveLoopState &liveState() { return m_live; }
+    const LiveLoopState &liveState() const { return m_loop.state(); }
     // While the live loop's "!L" is on the wire, queues work that talks to
     // the instrument (the tab change's output reset) to run as soon as the
     // exchange is complete, and returns true; otherwise returns false.
@@ -44,23 +44,22 @@ public:
     // or an empty plot at once, takes this one.
     void setReadingUnit(const QString &unit);
 
+signals:
+    // A reply was shown (text as lblDisplay shows it).
+    void readingShown(const QString &text);
+
+private:
+    void showReading(const LiveLoopCalls::Shown &shown);
+    void zeroDone();
+
     QFrame *Frame1_1;
     QLabel *lblDisplay;
     QPushButton *btnStartReadings;
     QPushButton *btnStopReadings;
     QPushButton *ZeroTx1;
 
-signals:
-    // A reply was shown (text as lblDisplay shows it).
-    void readingShown(const QString &text);
-
-private:
-    void zeroNow();
-
     AppContext &m_ctx;
-    LiveLoopState m_live;
-    QList<std::function<void()>> m_afterExchange;
+    LiveLoop m_loop;
     TrendChart *m_trend;
-    double m_runStart = 0;
     QString m_unit;
 };

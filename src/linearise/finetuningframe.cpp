@@ -23,6 +23,7 @@
 namespace {
 
 const QString kCorrectLinearity = QStringLiteral("Correct Linearity");
+const QString kRanging = QStringLiteral("Config.H.P.Ranging");
 
 // An entry of the tweak: the number at its start ("0.3%" is 0.3), empty when
 // the box is empty or the value is not within the open interval -5..5.
@@ -45,11 +46,13 @@ QString gainPercent(double gain)
 } // namespace
 
 FineTuningFrame::FineTuningFrame(AppContext &context, QWidget *parent)
-    : QGroupBox(QStringLiteral("Fine tuning"), parent),
-      btnTweak(new QPushButton(QStringLiteral("TWEAK GAIN"), this)),
-      PosGainAdj(new QLineEdit(this)), NegGainAdj(new QLineEdit(this)),
-      btnLinCorrect(new QPushButton(kCorrectLinearity, this)), m_ctx(context)
+    : QGroupBox(QStringLiteral("Fine tuning"), parent), m_ctx(context)
 {
+    // Made in this order, which is the order the focus goes through them.
+    btnTweak = new QPushButton(QStringLiteral("TWEAK GAIN"), this);
+    PosGainAdj = new QLineEdit(this);
+    NegGainAdj = new QLineEdit(this);
+    btnLinCorrect = new QPushButton(kCorrectLinearity, this);
     setObjectName(QStringLiteral("CalFrame"));
     btnTweak->setObjectName(QStringLiteral("btnTweak"));
     PosGainAdj->setObjectName(QStringLiteral("PosGainAdj"));
@@ -132,22 +135,27 @@ void FineTuningFrame::btnTweak_Click()
             .arg(gainPercent(*gain), gainPercent(newGain)));
 }
 
+void FineTuningFrame::setRangingNeeded(bool needed)
+{
+    m_rangingNeeded = needed;
+    btnLinCorrect->setText(needed ? kRanging : kCorrectLinearity);
+}
+
 void FineTuningFrame::btnLinCorrect_Click()
 {
-    if (btnLinCorrect->text() != kCorrectLinearity) {
-        if (m_otherAction)
-            m_otherAction();
+    if (m_rangingNeeded) {
+        if (m_ranging && m_ranging())
+            setRangingNeeded(false);
         return;
     }
     if (m_tool)
         return; // already open
     QWidget *main = window();
-    auto *progress = main->findChild<QWidget *>(QStringLiteral("frmProgress"));
     // 1. - 2.
     main->setEnabled(false);
-    auto tool = std::make_unique<frmLinearise>(m_ctx, main, progress);
-    if (m_zeroAction)
-        tool->setZeroAction(m_zeroAction);
+    frmLinearise::Links links = m_toolLinks;
+    links.mainWindow = main;
+    auto tool = std::make_unique<frmLinearise>(m_ctx, std::move(links));
     m_tool = tool.get();
     tool->Form_Load();
     tool->show();

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "frmlinearise.h"
+
 #include <QGroupBox>
 
 #include <functional>
 
 class QLineEdit;
 class QPushButton;
-class frmLinearise;
 struct AppContext;
 
 // The frame "Fine tuning" (CalFrame) of the "Final Settings" tab: the gain
@@ -18,8 +19,10 @@ struct AppContext;
 // of the gain now; a second click would take them out again) and tells the
 // gain before and after it. A refused write or store is told instead.
 //
-// The same button reads "Config.H.P.Ranging" for a high-pressure instrument
-// not yet ranged; its click then runs what setOtherCaptionAction() gave.
+// The same button reads "Config.H.P.Ranging" while a high-pressure
+// instrument waits for its ranging (setRangingNeeded()); its click then runs
+// what setHighPressureRanging() gave, and a ranging that went through turns
+// it back into "Correct Linearity".
 class FineTuningFrame : public QGroupBox
 {
     Q_OBJECT
@@ -28,28 +31,39 @@ public:
 
     // "TWEAK GAIN".
     void btnTweak_Click();
-    // By its caption: the re-linearising tool, or the other action.
+    // The re-linearising tool, or the high-pressure ranging while it is needed.
     void btnLinCorrect_Click();
 
-    // What the button does while its caption is not "Correct Linearity".
-    void setOtherCaptionAction(std::function<void()> action) { m_otherAction = std::move(action); }
-    // What the tool's "ZERO Tx" runs (the instrument's "!Z" unless set).
-    void setZeroAction(std::function<void()> zero) { m_zeroAction = std::move(zero); }
+    // A high-pressure instrument whose ranges are not configured yet (the
+    // settings read found one), or not (its ranging went through).
+    void setRangingNeeded(bool needed);
+    bool rangingNeeded() const { return m_rangingNeeded; }
+    // What the button runs while the ranging is needed; true when the
+    // instrument was ranged.
+    void setHighPressureRanging(std::function<bool()> run) { m_ranging = std::move(run); }
+    // What the tool uses of the main window (its mainWindow is this frame's
+    // window); the tool is made with these each time it opens.
+    void setToolLinks(frmLinearise::Links links) { m_toolLinks = std::move(links); }
+    const frmLinearise::Links &toolLinks() const { return m_toolLinks; }
     // The tool while it is open (nullptr otherwise).
     frmLinearise *tool() const { return m_tool; }
 
-    QPushButton *btnTweak;
-    QLineEdit *PosGainAdj;
-    QLineEdit *NegGainAdj;
-    QPushButton *btnLinCorrect;
+    // The Final Settings page needs these two: "TWEAK GAIN" is off while
+    // the automatic output calibration runs, and the high-pressure ranging
+    // finds the main window it disables through the button.
+    QPushButton *btnTweak = nullptr;
+    QPushButton *btnLinCorrect = nullptr;
 
 signals:
     // The tool was opened (and is shown); before the main window waits on it.
     void toolOpened(frmLinearise *tool);
 
 private:
+    QLineEdit *PosGainAdj = nullptr;
+    QLineEdit *NegGainAdj = nullptr;
     AppContext &m_ctx;
-    std::function<void()> m_otherAction;
-    std::function<void()> m_zeroAction;
+    bool m_rangingNeeded = false;
+    std::function<bool()> m_ranging;
+    frmLinearise::Links m_toolLinks;
     frmLinearise *m_tool = nullptr;
 };

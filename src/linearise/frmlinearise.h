@@ -1,24 +1,25 @@
 #pragma once
 
+#include "breakpointgrid.h"
 #include "lintable.h"
+#include "lintabletransfer.h"
+#include "referencecalibration.h"
 #include "referencedevice.h"
 
 #include "platform/queuedprogress.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 
 class BreakpointChart;
-class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class ReferenceCalibrationFrame;
 struct AppContext;
 
 // The re-linearising tool, "740 Series Re-Linearising Tool": the
@@ -28,9 +29,13 @@ struct AppContext;
 // reference on the reference port (AppContext::MSCommRef).
 //
 // The window talks to the instrument only through the main window's
-// transport, reads the main window's unit list ("UnitsCombo", entry 0: the
-// base unit) and unit identity ("UnitID"), and shows the main window's
-// progress window ("Data  Transfer") over itself while it transfers.
+// transport; what else it uses of the main window (the base unit and the
+// unit identity as the first tab shows them, the progress window, the zero)
+// it is given as Links where the windows are made. The transfers and the
+// reference calibration are the widget-free LinTableTransfer and
+// ReferenceCalibration; the grid and the calibration controls are frames of
+// their own (BreakpointGrid, ReferenceCalibrationFrame). The window holds
+// the tool's table and the side shown, lays the frames out and wires them.
 //
 // Beyond the classic tool: a table read that failed part-way leaves "Write
 // Linear table to Txr" disabled and says so under the grid; the table as
@@ -42,17 +47,35 @@ class frmLinearise : public QWidget
 {
     Q_OBJECT
 public:
-    // mainWindow: where the unit list and the unit identity are found;
-    // progressWindow: the "Data  Transfer" window (holding "pbaProgress").
-    frmLinearise(AppContext &context, QWidget *mainWindow, QWidget *progressWindow,
-                 QWidget *parent = nullptr);
+    struct ProgressWindow
+    {
+        QWidget *window = nullptr;
+        QProgressBar *bar = nullptr;
+    };
+    // What the tool uses of the main window; any of it may be left empty.
+    struct Links
+    {
+        // The instrument's base pressure unit (the first entry of the first
+        // tab's unit list), shown with the range and the point correction.
+        std::function<QString()> baseUnit;
+        // The unit identity the first tab shows; the kept tables are filed
+        // under it.
+        std::function<QString()> unitId;
+        // The "Data  Transfer" window shown over the tool while it transfers,
+        // and its bar (22 steps); asked for when the tool is made.
+        std::function<ProgressWindow()> progress;
+        // What "ZERO Tx" runs (the main window's zero); the instrument's "!Z"
+        // when empty.
+        std::function<void()> zero;
+        // The main window, which the tool is placed by when it loads.
+        QWidget *mainWindow = nullptr;
+    };
+
+    frmLinearise(AppContext &context, Links links, QWidget *parent = nullptr);
     ~frmLinearise() override;
 
     // The window's load: flags, chart, side, stored choices, placement.
     void Form_Load();
-    // What "ZERO Tx" runs (the main window's zero action); the instrument's
-    // "!Z" unless set.
-    void setZeroAction(std::function<void()> zero) { m_zeroAction = std::move(zero); }
 
     // Handlers.
     void btnReadLinTbl_Click();
@@ -63,20 +86,11 @@ public:
     void btnLoadKeptTbl_Click();
     void optPOLARITY_Click(int index);
     void mscLinear_PointSelected(int series, int n);
-    // Validation of a cell left by the user; false keeps the focus in it.
-    bool ValidateBreakpointCell(QLineEdit *cell);
 
-    // Shared procedures.
-    bool ReadLinearTable();
-    void WriteLinVals();
-    void ShowTableInGrid();
-    void TakeGridIntoTable();
-    void DrawBreakpointChart();
-    void RefreshFromGrid();
-    void UpdateAppliedPressures(int polarity);
+    // Selects breakpoint row r (0..4) of a side as a click on its cell does.
     void SelectRow(int polarity, int row);
-    void WriteCalibratedPoint(int x, int y);
-    void SetCalControlsEnabled(bool on);
+    // The reference port and one reading of the chosen reference, and of
+    // the instrument, as "Calibrate Point" takes them.
     void OpenReferencePort();
     void CloseReferencePort();
     QString ReadReferenceValue();
@@ -92,64 +106,52 @@ public:
     int SelectedPoint = 0;
     bool SelectingPoint = false;
     bool flgLinDone = false;
-    bool CalOkPressed = false;
-    bool CalCancelPressed = false;
     std::array<QPointF, 6> ChartPoints{};
     // The last read got all 22 values.
-    bool tableComplete() const { return m_tableComplete; }
+    bool tableComplete() const;
     Ref::Device selectedReference() const;
 
-    // Controls.
-    QGroupBox *fraBPtbl, *fraChart, *fraBPrelin, *fraRefSel;
-    std::array<QLabel *, 5> lblYPP{}, lblYPN{};
-    std::array<QLineEdit *, 5> txtBPYP{}, txtBPXP{}, txtBPYN{}, txtBPXN{};
-    QPushButton *btnValidateBPs, *btnApply, *btnReadLinTbl, *btnWriteLinTbl, *btnLoadKeptTbl;
-    QLineEdit *txtPCP, *txtPRC;
-    QLabel *lblUnits, *lblRange, *lblTableStatus;
-    BreakpointChart *mscLinear;
-    std::array<QRadioButton *, 2> optPOLARITY{};
-    QPushButton *btnZeroTx, *btnCalPoint, *btnCalOK, *btnCalCancel;
-    QComboBox *cboCalAvg, *cboRefPort;
-    QLabel *lblCalInstruction, *lblRefRdg, *lblTstRdg;
-    std::array<QRadioButton *, 5> optCalRef{};
-
-    static const QColor LightCyan;
+    static inline const QColor LightCyan = BreakpointGrid::LightCyan;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildTable();
+    // Shared procedures.
+    bool ReadLinearTable();
+    void WriteLinVals();
+    void ShowTableInGrid();
+    void TakeGridIntoTable();
+    void DrawBreakpointChart();
+    void RefreshFromGrid();
+    void UpdateAppliedPressures(int polarity);
+    void SetCalControlsEnabled(bool on);
+
     void buildChart();
-    void buildCalibration();
+    void wireFrames();
+    void wireProcedures();
     void updateApplyEnabled();
-    void clearHighlights();
-    void highlight(QWidget *w, bool on);
     void setTableComplete(bool complete);
     void beginTransfer();
     void endTransfer();
-    void step(int n);
-    bool keepTable();
     QString baseUnitText() const;
     QString unitId() const;
-    // Where a cell sits: its side, column (0 X, 1 Y) and row; false if none.
-    bool locate(const QObject *cell, int &polarity, bool &isY, int &row) const;
-    std::array<QLineEdit *, 5> &column(int polarity, bool isY);
+
+    BreakpointGrid *fraBPtbl;
+    QGroupBox *fraChart;
+    BreakpointChart *mscLinear;
+    std::array<QRadioButton *, 2> optPOLARITY{};
+    QLabel *lblRange;
+    ReferenceCalibrationFrame *fraBPrelin;
+    QPushButton *btnReadLinTbl, *btnWriteLinTbl, *btnLoadKeptTbl;
 
     AppContext &m_ctx;
-    QWidget *m_main;
-    QWidget *m_progressWindow;
+    Links m_links;
+    ProgressWindow m_progressWindow;
     // The progress window's bar, moved once the next command is out (send
     // first, repaint after).
     QueuedProgress m_progress;
-    std::function<void()> m_zeroAction;
-    bool m_tableComplete = false;
-    Lin::Table m_lastRead{}; // the table as last read completely
+    LinTableTransfer m_transfer;
+    ReferenceCalibration m_calibration;
     bool m_busy = false;
-    bool m_calibrating = false;
-    bool m_restoringFocus = false;
-    // A cell the user left with a value the rules refuse: the grid is not
-    // taken over while it stands (its focus is being given back).
-    QPointer<QLineEdit> m_invalidCell;
 };

@@ -2,7 +2,6 @@
 
 #include "calibration/calibrationpage.h"
 #include "calibration/finalsettingspage.h"
-#include "calibration/hpconfig.h"
 #include "files/loadsavetab.h"
 #include "files/setupreport.h"
 #include "frmabout.h"
@@ -249,16 +248,26 @@ void Form1::buildTabs()
     m_loadSaveTab = new LoadSaveTab(m_ctx, TabStrip1);
     m_calibrationPage = new CalibrationPage(m_ctx, TabStrip1);
     m_finalSettingsPage = new FinalSettingsPage(m_ctx, Timer5, m_settingsTab->model(), TabStrip1);
-    // The re-linearising tool's "ZERO Tx" is the main window's zero.
-    m_finalSettingsPage->CalFrame->setZeroAction([this] { m_viewDisplayPage->ZeroTx1_Click(); });
+    // What the re-linearising tool uses of the main window: the first tab's
+    // base unit and unit identity, the progress window, and the zero.
+    frmLinearise::Links toolLinks;
+    toolLinks.baseUnit = [this] {
+        return m_settingsTab->shown().itemText(ShownSettings::UnitsCombo, 0);
+    };
+    toolLinks.unitId = [this] { return m_settingsTab->shown().text(ShownSettings::UnitID); };
+    toolLinks.progress = [this] {
+        frmProgress *window = progress();
+        return frmLinearise::ProgressWindow{window, window ? window->pbaProgress : nullptr};
+    };
+    toolLinks.zero = [this] { m_viewDisplayPage->ZeroTx1_Click(); };
+    m_finalSettingsPage->CalFrame->setToolLinks(std::move(toolLinks));
     connect(m_settingsTab, &SettingsTab::closingWindowOpened, this, &Form1::addClosingWindow);
     // What the settings read tells the other pages.
     m_settingsTab->setReportBar(m_loadSaveTab->ProgressBar4);
     connect(m_settingsTab, &SettingsTab::autoZeroOptionRead, m_finalSettingsPage->chkAZOption,
             &QCheckBox::setChecked);
-    connect(m_settingsTab, &SettingsTab::highPressureRangingNeeded, this, [this] {
-        m_finalSettingsPage->CalFrame->btnLinCorrect->setText(HighPressure::ConfigCaption);
-    });
+    connect(m_settingsTab, &SettingsTab::highPressureRangingNeeded, this,
+            [this] { m_finalSettingsPage->CalFrame->setRangingNeeded(true); });
     // The setup report reads both tabs afresh first.
     m_loadSaveTab->setReportReads(
         [this] {
