@@ -16,8 +16,8 @@
 // tool, reading the pressure applied to the simulated instrument.
 //
 // TXSETUP_QUIT_AFTER_LOAD=<file> in the environment: once the main window has
-// loaded, write LaunchArguments to <file> and end (the test of the hand-off
-// through relauncher uses it).
+// loaded and is on the screen, write LaunchArguments to <file> and end (the
+// test of the hand-off through relauncher and bench_startup use it).
 #include "appinfo.h"
 #include "form1.h"
 #include "startup.h"
@@ -41,6 +41,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -151,11 +152,19 @@ int main(int argc, char *argv[])
         std::exit(0);
     });
     form.Form_Load(*launchArguments);
+    form.show();
     if (const QString record = qEnvironmentVariable("TXSETUP_QUIT_AFTER_LOAD"); !record.isEmpty()) {
+        // Once the window is on the screen (exposed, and so painted).
+        clock.waitFor(
+            [&form] {
+                const QWindow *window = form.windowHandle();
+                return window && window->isExposed();
+            },
+            Clock::ms(5000));
+        clock.yieldEvents();
         QFile file(record);
         return file.open(QIODevice::WriteOnly) && file.write(launchArguments->toUtf8()) >= 0 ? 0
                                                                                              : 1;
     }
-    form.show();
     return app.exec();
 }
