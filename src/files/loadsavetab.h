@@ -4,6 +4,7 @@
 #include "files/datafileexchange.h"
 #include "platform/queuedprogress.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -35,7 +36,9 @@ public:
     // "Compare with file": reads the instrument and shows where it differs
     // from a data file; writes nothing.
     void cmdCompare_Click();
-    CompareWindow *compareWindow() const { return m_compareWindow; }
+    // The comparison while it is shown: made for the first outcome to show,
+    // released when closed (nullptr otherwise).
+    CompareWindow *compareWindow() const;
     // "Write Settings": the setup report.
     void btnSaveSettings_Click();
     // The user ticked or cleared "Preview settings file": stored at once.
@@ -72,7 +75,7 @@ private:
     DataFileState m_state;
     std::unique_ptr<DataFileExchange> m_exchange;
     DataFileControls m_controls;
-    CompareWindow *m_compareWindow = nullptr;
+    QPointer<CompareWindow> m_compareWindow;
     std::function<bool()> m_readSettings;
     std::function<bool()> m_readCalibration;
     // prgDownload and prgUpload step between the exchanges without a
