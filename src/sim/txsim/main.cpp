@@ -296,6 +296,25 @@ int main(int argc, char *argv[])
             instrument.clearReceived();
         });
 
+    // Signals end the event loop from the loop itself (self-pipe), so the
+    // link is removed on the way out; set up before the device is printed,
+    // since a client may end txsim as soon as it has read it.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
+        complain(QStringLiteral("txsim: socketpair failed"));
+        return 1;
+    }
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app,
+                     [] { QCoreApplication::quit(); });
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(s, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN); // a reader of stdout that went away must not end the server
+
     SimPtyPort port(clock);
     if (!serve(port, instrument, parser.value(baud).toInt(), parser.value(link), QString()))
         return 1;
@@ -313,24 +332,6 @@ int main(int argc, char *argv[])
         !serve(referencePort, reference, 9600, parser.value(referenceLink),
                QStringLiteral("reference: ")))
         return 1;
-
-    // Signals end the event loop from the loop itself (self-pipe), so the
-    // link is removed on the way out.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
-        complain(QStringLiteral("txsim: socketpair failed"));
-        return 1;
-    }
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app,
-                     [] { QCoreApplication::quit(); });
-    struct sigaction sa
-    {
-    };
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int s : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(s, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN); // a reader of stdout that went away must not end the server
 
     // Control lines on stdin; end of input only stops listening.
     QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);
