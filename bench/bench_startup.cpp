@@ -143,6 +143,17 @@ double statusMiB(const char *name)
     return -1;
 }
 
+// One line of the visit: the peak so far and what is resident now, by kind
+// (the heap and other private memory, mapped files such as the libraries,
+// and shared memory, where the X server's window buffers are).
+void printMemory(const char *when)
+{
+    std::printf("  %-34s peak %.1f MiB, resident %.1f MiB (private %.1f, files %.1f, shared "
+                "%.1f)\n",
+                when, statusMiB("VmHWM:"), statusMiB("VmRSS:"), statusMiB("RssAnon:"),
+                statusMiB("RssFile:"), statusMiB("RssShmem:"));
+}
+
 // --visit: the main window as main() makes it, every window opened once.
 int visitEveryWindow()
 {
@@ -203,11 +214,14 @@ int visitEveryWindow()
             std::fprintf(stderr, "%s: no window shown\n", what);
             good = false;
         }
+        printMemory(qPrintable(QStringLiteral("the %1 open:").arg(QLatin1String(what))));
         for (QWidget *w : others())
             w->close();
         clock.yieldEvents();
     };
     clock.waitFor([&] { return onScreen(&form); }, Clock::ms(5000));
+    clock.yieldEvents();
+    printMemory("the main window shown:");
 
     form.Command2->click();
     closeWhenShown("about");
@@ -239,8 +253,7 @@ int visitEveryWindow()
     clock.callAfter(0, &form, [&] { closeWhenShown("re-linearising tool"); });
     frame->btnLinCorrect->click();
 
-    std::printf("visit: peak %.1f MiB, resident at the end %.1f MiB\n", statusMiB("VmHWM:"),
-                statusMiB("VmRSS:"));
+    printMemory("every window closed again:");
     return good ? 0 : 1;
 }
 
