@@ -32,9 +32,18 @@ rm -rf "$dir"
 unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
 export CCACHE_DISABLE=1
 cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type -DTXSETUP_SANITIZE=$sanitize >/dev/null
+times >"$dir/times-before.txt"
 start=$(date +%s.%N)
 cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1 || { tail -20 "$dir/build.log"; exit 1; }
 end=$(date +%s.%N)
 load=$(cut -d' ' -f1-3 /proc/loadavg)
-awk -v s="$start" -v e="$end" -v t="$type" -v a="$sanitize" -v j="$jobs" -v l="$load" 'BEGIN {
-    printf "%s (TXSETUP_SANITIZE=%s), -j%s, from scratch: %.1f s (load average after: %s)\n", t, a, j, e - s, l }'
+# The CPU time of everything the build ran (the second line of `times`: the
+# shell's children, user and system), less sensitive to a busy machine than
+# the wall time.
+times >"$dir/times-after.txt"
+awk -v s="$start" -v e="$end" -v t="$type" -v a="$sanitize" -v j="$jobs" -v l="$load" '
+    function sec(x,  p) { split(x, p, /[ms]/); return p[1] * 60 + p[2] }
+    FNR == 2 { cpu += (FILENAME ~ /after/ ? 1 : -1) * (sec($1) + sec($2)) }
+    END { printf "%s (TXSETUP_SANITIZE=%s), -j%s, from scratch: %.1f s wall, %.0f s CPU " \
+                 "(load average after: %s)\n", t, a, j, e - s, cpu, l }' \
+    "$dir/times-before.txt" "$dir/times-after.txt"
