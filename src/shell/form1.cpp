@@ -391,7 +391,11 @@ void Form1::Form_Load(const QString &launchArguments)
     // 16. - 17.
     DisableOtherTabs(false);
     utils.StartupDone = true;
-    // 18. The splash stays up for its minimum time.
+    // 18. The splash stays up for its minimum time. Meanwhile the window is
+    // laid out and drawn once off the screen, so that the fonts, the glyphs
+    // and the style's pictures it needs are ready when it is shown.
+    layout()->activate();
+    grab();
     m_ctx.clock.waitUntil([this] { return m_splash->flgSplashViewedLongEnough; }, Clock::Forever);
     m_splash->close();
 }
