@@ -144,6 +144,11 @@ if(TXSETUP_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
             continue()
         endif()
         target_precompile_headers(${t} REUSE_FROM ${donor})
+        # The generated unit that includes the target's moc files is small
+        # (often empty): reading a precompiled set costs it more than it saves.
+        get_target_property(bindir ${t} BINARY_DIR)
+        set_source_files_properties(${bindir}/${t}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         if(sloppy)
             set_target_properties(${t} PROPERTIES CXX_COMPILER_LAUNCHER "${sloppy}")
         endif()
