@@ -7,8 +7,10 @@
 #include "files/datafilecompare.h"
 #include "files/loadsavetab.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -82,7 +84,9 @@ private slots:
         QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{DataFileTexts::instrumentMatches()});
         QCOMPARE(r.f.rig.wire().size(), 1 + 64); // "!U", then 0 to 63
         QVERIFY(r.writes().isEmpty());
-        QVERIFY(!r.tab->compareWindow()->isVisible());
+        // Nothing to show: the window is not even made.
+        QVERIFY(!r.tab->compareWindow());
+        QVERIFY(!r.tab->findChild<CompareWindow *>());
         QVERIFY(r.tab->cmdCompare->isEnabled());
     }
 
@@ -112,13 +116,38 @@ private slots:
         }
     }
 
+    void closedWindowIsReleasedAndMadeAnew()
+    {
+        // Closed, the window goes; the next comparison shows its own outcome
+        // in a window made anew.
+        Rig r;
+        const SimInstrument &sim = r.f.rig.instrument;
+        r.compare(r.place(fileOf(sim, {{1, sim.param(1) + 1}, {4, sim.param(4) + 10}})));
+        const QPointer<CompareWindow> first = r.tab->compareWindow();
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(first->tblCompare->rowCount(), 2);
+        auto *buttons = first->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Close), Qt::LeftButton);
+        r.f.rig.clock.yieldEvents();
+        QVERIFY(!first);
+        QVERIFY(!r.tab->compareWindow());
+
+        r.compare(r.place(fileOf(sim, {{26, sim.param(26) + 5}})));
+        CompareWindow *second = r.tab->compareWindow();
+        QVERIFY(second && second->isVisible());
+        QCOMPARE(second->tblCompare->rowCount(), 1);
+        QCOMPARE(second->tblCompare->item(0, 0)->text(), QStringLiteral("26"));
+        QCOMPARE(r.tab->findChildren<CompareWindow *>().size(), 1);
+    }
+
     void corruptFileIsToldAndNothingIsRead()
     {
         Rig r;
         r.compare(r.place("garbage\r\n0 0 0\r\n"));
         QCOMPARE(r.f.rig.prompts.messageTexts(), QStringList{DataFileTexts::fileCorrupt()});
         QVERIFY(r.f.rig.wire().isEmpty());
-        QVERIFY(!r.tab->compareWindow()->isVisible());
+        QVERIFY(!r.tab->compareWindow());
     }
 
     void instrumentLostDuringTheRead()
@@ -130,7 +159,7 @@ private slots:
         const QStringList told = r.f.rig.prompts.messageTexts();
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first(), QStringLiteral("The Device has stopped responding, try again"));
-        QVERIFY(!r.tab->compareWindow()->isVisible());
+        QVERIFY(!r.tab->compareWindow());
         QVERIFY(r.tab->cmdCompare->isEnabled());
         QVERIFY(r.f.window().fraPortSelection->isEnabled());
     }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -25,18 +26,19 @@ private slots:
         QVERIFY(!f.window().cmdHistory->isEnabled()); // nothing attached yet
         HistoryRig h(f.rig);
         f.window().attachHistory(h.store, h.log);
-        HistoryWindow *w = f.window().historyWindow();
-        for (const char *name :
-             {"txtUnitFilter", "dtFrom", "dtTo", "btnApplyFilter", "tblHistory", "btnExportCsv",
-              "lstRecords", "btnExportRecordCsv", "btnExportRecordPdf"})
-            QVERIFY2(w->findChild<QWidget *>(QLatin1String(name)), name);
-        QCOMPARE(w->objectName(), QStringLiteral("History"));
+        QVERIFY(!f.window().historyWindow()); // made when first opened
 
         f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
         f.rig.transport.SendNRecieve(QStringLiteral("!SU"));
         h.log.flush(); // the writer has caught up
         QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton);
-        QVERIFY(w->isVisible());
+        HistoryWindow *w = f.window().historyWindow();
+        QVERIFY(w && w->isVisible());
+        for (const char *name :
+             {"txtUnitFilter", "dtFrom", "dtTo", "btnApplyFilter", "tblHistory", "btnExportCsv",
+              "lstRecords", "btnExportRecordCsv", "btnExportRecordPdf"})
+            QVERIFY2(w->findChild<QWidget *>(QLatin1String(name)), name);
+        QCOMPARE(w->objectName(), QStringLiteral("History"));
         HistoryModel *m = w->model();
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(m->index(0, HistoryModel::Command).data().toString(), QStringLiteral("!SU"));
@@ -47,9 +49,25 @@ private slots:
         QVERIFY(!m->index(1, HistoryModel::Meaning).data().toString().isEmpty());
         QCOMPARE(m->index(1, HistoryModel::Result).data().toString(), QStringLiteral("OK"));
 
+        // Closed, it goes; opened again, a new window shows the log as it
+        // is now.
+        const QPointer<HistoryWindow> closed = w;
+        FormRig::closeFromTitleBar(w);
+        f.rig.clock.yieldEvents();
+        QVERIFY(!closed);
+        QVERIFY(!f.window().historyWindow());
+        f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 200"));
+        QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton);
+        w = f.window().historyWindow();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->model()->rowCount(), 3);
+        QCOMPARE(w->model()->index(0, HistoryModel::Command).data().toString(),
+                 QStringLiteral("!SE 04 200"));
+
         // Closing the main window closes it.
+        const QPointer<HistoryWindow> open = w;
         f.window().close();
-        QVERIFY(!w->isVisible());
+        QVERIFY(!open || !open->isVisible());
     }
 
     void unitFilterAndExport()
@@ -63,8 +81,9 @@ private slots:
         f.rig.ops.ShowUnitId();
         f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 200"));
         h.log.flush();
+        QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton);
         HistoryWindow *w = f.window().historyWindow();
-        w->show();
+        QVERIFY(w);
         w->txtUnitFilter->setText(QStringLiteral("ABCDEF01"));
         QTest::mouseClick(w->btnApplyFilter, Qt::LeftButton);
         QCOMPARE(w->model()->rowCount(), 1);
@@ -91,8 +110,9 @@ private slots:
         f.rig.transport.SendNRecieve(QStringLiteral("!SE 30 9900"));
         f.rig.ops.SaveCalibration();
         h.log.flush();
+        QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton);
         HistoryWindow *w = f.window().historyWindow();
-        w->show();
+        QVERIFY(w);
         QCOMPARE(w->lstRecords->count(), 1);
         // Nothing selected: told, nothing asked.
         QTest::mouseClick(w->btnExportRecordCsv, Qt::LeftButton);
@@ -136,8 +156,9 @@ private slots:
         }
         HistoryRig h(f.rig, path);
         f.window().attachHistory(h.store, h.log);
+        QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton); // made when opened
         HistoryWindow *w = f.window().historyWindow();
-        w->show();
+        QVERIFY(w);
         QCOMPARE(w->model()->rowCount(), 1);
         QCOMPARE(w->model()->index(0, HistoryModel::Meaning).data().toString(), QString());
         QCOMPARE(w->lstRecords->count(), 1);

@@ -6,12 +6,14 @@
 #include "monitor/linemonitor.h"
 #include "monitor/linerecorder.h"
 #include "monitor/monitorlog.h"
+#include "monitor/monitorsession.h"
 #include "platform/qtserialline.h"
 #include "sim/simmeter.h"
 
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -209,12 +211,12 @@ void TestLineMonitor::mainWindowOpensAndClosesIt()
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("Monitor"));
     QCOMPARE(button->parentWidget(), w.Command2->parentWidget());
-    LineMonitor *monitor = w.lineMonitor();
-    QVERIFY(!monitor->isVisible());
+    QVERIFY(!w.lineMonitor()); // made when first opened
 
     // F12 opens it as well as the button does.
     QTest::keyClick(&w, Qt::Key_F12);
-    QVERIFY(monitor->isVisible());
+    LineMonitor *monitor = w.lineMonitor();
+    QVERIFY(monitor && monitor->isVisible());
     QCOMPARE(monitor->windowTitle(), QStringLiteral("Line Monitor"));
     for (const char *name : {"lstLines", "cmdPause", "cmdClear", "cmdSaveText", "lblDropped"})
         QVERIFY2(findControl<QWidget>(monitor, name), name);
@@ -233,14 +235,24 @@ void TestLineMonitor::mainWindowOpensAndClosesIt()
     QVERIFY2(QDateTime::fromString(hover, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid(),
              qPrintable(hover));
 
-    // Closed, it listens no more.
-    monitor->close();
-    const qsizetype before = monitor->log().size();
+    // Closed, it listens no more and the window goes; what it recorded stays.
+    const QPointer<LineMonitor> closed = monitor;
+    FormRig::closeFromTitleBar(monitor);
+    f.rig.clock.yieldEvents();
+    QVERIFY(!closed);
+    QVERIFY(!w.lineMonitor());
+    const MonitorLog &log = w.monitorSession().log();
+    const qsizetype before = log.size();
+    QCOMPARE(before, 3);
     QVERIFY(f.rig.transport.SendNRecieve(QStringLiteral("!I")));
-    QCOMPARE(monitor->log().size(), before);
+    QCOMPARE(log.size(), before);
 
+    // Opened again, a new window shows what was recorded at once, and
+    // listens again.
     button->click();
-    QVERIFY(monitor->isVisible());
+    monitor = w.lineMonitor();
+    QVERIFY(monitor && monitor->isVisible());
+    QCOMPARE(monitor->tableModel().rowCount(), 3);
     QVERIFY(f.rig.transport.SendNRecieve(QStringLiteral("!I")));
     QCOMPARE(monitor->log().size(), before + 3);
 }
@@ -248,8 +260,8 @@ void TestLineMonitor::mainWindowOpensAndClosesIt()
 void TestLineMonitor::pauseClearAndSave()
 {
     FormRig f;
-    LineMonitor *monitor = f.window().lineMonitor();
     f.window().cmdMonitor_Click();
+    LineMonitor *monitor = f.window().lineMonitor();
     QVERIFY(f.rig.transport.SendNRecieve(QStringLiteral("!I")));
     f.rig.clock.pause(0.3);
     QCOMPARE(monitor->tableModel().rowCount(), 3);

@@ -102,8 +102,8 @@ struct HistoryWindowRig
         f.rig.transport.SendNRecieve(QStringLiteral("!SE 30 9900"));
         f.rig.ops.SaveCalibration();
         h.log.flush(); // the record is in the database before the window reads it
+        QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton); // made when opened
         w = f.window().historyWindow();
-        w->show();
         w->lstRecords->setCurrentRow(0);
     }
 };

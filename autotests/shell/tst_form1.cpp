@@ -9,16 +9,20 @@
 #include "linearise/finetuningframe.h"
 #include "linearise/frmlinearise.h"
 #include "link/transport.h"
+#include "monitor/linemonitor.h"
 #include "platform/controls.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -522,17 +526,32 @@ void TestForm1::closeButtonDuringATestTickReleasesTheRelay()
 void TestForm1::closingClosesEveryWindowOfTheProgram()
 {
     // Every window the main window opened goes with it, also those its
-    // pages open of their own (the comparison with a file).
+    // pages open of their own (the comparison with a file, made when a
+    // comparison has differences to show).
     FormRig f;
     Form1 &w = f.window();
-    auto *compare = w.findChild<QWidget *>(QStringLiteral("frmCompare"));
-    QVERIFY(compare && compare->isWindow());
-    compare->show();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("other.txt"));
+    QFile data(file);
+    QVERIFY(data.open(QIODevice::WriteOnly));
+    for (int n = 0; n <= 63; ++n)
+        data.write(n == 4 ? " 00001\r\n" : " 00000\r\n");
+    data.write(" 123456 \r\n");
+    data.close();
+    QVERIFY(f.clickTab(3));
+    f.rig.prompts.answerFiles({file});
+    QTest::mouseClick(w.loadSaveTab()->cmdCompare, Qt::LeftButton);
+    const QPointer<QWidget> compare = w.findChild<QWidget *>(QStringLiteral("frmCompare"));
+    QVERIFY(compare && compare->isWindow() && compare->isVisible());
     w.Command2_Click();
+    w.cmdMonitor_Click();
+    const QPointer<QWidget> monitor = w.lineMonitor();
+    QVERIFY(monitor && monitor->isVisible());
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
     QVERIFY(!w.about()->isVisible());
-    QVERIFY(!compare->isVisible());
+    QVERIFY(!compare || !compare->isVisible());
+    QVERIFY(!monitor || !monitor->isVisible());
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows)
         QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));

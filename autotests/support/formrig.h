@@ -12,6 +12,7 @@
 #include "shell/frmsplash.h"
 #include "calibration/finalsettingspage.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -131,6 +132,15 @@ struct FormRig
     }
     bool choosePort1(const QString &entry) { return choose(form->Port1Combo, entry); }
     bool choosePort2(const QString &entry) { return choose(form->Port2Combo, entry); }
+
+    // The user closes a window with the close button of its title bar: the
+    // window system's close request, delivered as it arrives. A window that
+    // goes when closed is gone at the clock's next yieldEvents().
+    static void closeFromTitleBar(QWidget *window)
+    {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window->windowHandle(), &close);
+    }
 
     // Runs fn at the given virtual time (to look at the window half-way
     // through an operation).

@@ -107,7 +107,6 @@ LoadSaveTab::LoadSaveTab(AppContext &context, QWidget *parent) : QWidget(parent)
     m_exchange =
         std::make_unique<DataFileExchange>(m_ctx.transport, m_ctx.instrument, m_ctx.prompts,
                                            m_ctx.utils, m_state, std::move(controls));
-    m_compareWindow = new CompareWindow(this);
 
     connect(cmdDownLoad, &QPushButton::clicked, this, &LoadSaveTab::cmdDownLoad_Click);
     connect(cmdFileLoad, &QPushButton::clicked, this, &LoadSaveTab::cmdFileLoad_Click);
@@ -142,9 +141,18 @@ void LoadSaveTab::cmdCompare_Click()
         m_ctx.prompts.tell(text);
         return;
     }
+    if (!m_compareWindow) {
+        m_compareWindow = new CompareWindow(this);
+        m_compareWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
     m_compareWindow->showOutcome(outcome);
     m_compareWindow->show();
     m_compareWindow->raise();
+}
+
+CompareWindow *LoadSaveTab::compareWindow() const
+{
+    return m_compareWindow;
 }
 
 void LoadSaveTab::setBusy(bool busy)

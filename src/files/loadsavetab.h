@@ -5,6 +5,7 @@
 #include "files/setupreport.h"
 #include "platform/queuedprogress.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -36,7 +37,9 @@ public:
     // "Compare with file": reads the instrument and shows where it differs
     // from a data file; writes nothing.
     void cmdCompare_Click();
-    CompareWindow *compareWindow() const { return m_compareWindow; }
+    // The comparison while it is shown: made for the first outcome to show,
+    // released when closed (nullptr otherwise).
+    CompareWindow *compareWindow() const;
     // "Write Settings": the setup report.
     void btnSaveSettings_Click();
     // The user ticked or cleared "Preview settings file": stored at once.
@@ -75,7 +78,7 @@ private:
     DataFileState m_state;
     std::unique_ptr<DataFileExchange> m_exchange;
     DataFileControls m_controls;
-    CompareWindow *m_compareWindow = nullptr;
+    QPointer<CompareWindow> m_compareWindow;
     std::function<bool()> m_readSettings;
     std::function<bool()> m_readCalibration;
     std::function<SetupReport::Values()> m_reportValues;

@@ -1,7 +1,6 @@
 #include "linemonitor.h"
 
 #include "platform/prompts.h"
-#include "platform/qtserialline.h"
 
 #include <QBrush>
 #include <QColor>
@@ -141,8 +140,14 @@ void MonitorTableModel::reset()
 }
 
 LineMonitor::LineMonitor(Clock &clock, Prompts &prompts, QWidget *parent, qsizetype capacity)
-    : QWidget(parent, Qt::Window), m_clock(clock), m_prompts(prompts), m_log(capacity),
-      m_recorder(clock, m_log), m_model(m_log), m_refresh(clock, this)
+    : LineMonitor(*new MonitorSession(clock, capacity), clock, prompts, parent)
+{
+    m_ownSession.reset(m_session);
+}
+
+LineMonitor::LineMonitor(MonitorSession &session, Clock &clock, Prompts &prompts, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_session(&session), m_prompts(prompts), m_model(session.log()),
+      m_refresh(clock, this)
 {
     setObjectName(QStringLiteral("frmLineMonitor"));
     setWindowTitle(QStringLiteral("Line Monitor"));
@@ -185,44 +190,16 @@ LineMonitor::LineMonitor(Clock &clock, Prompts &prompts, QWidget *parent, qsizet
     connect(cmdPause, &QPushButton::clicked, this, &LineMonitor::cmdPause_Click);
     connect(cmdClear, &QPushButton::clicked, this, &LineMonitor::cmdClear_Click);
     connect(cmdSaveText, &QPushButton::clicked, this, &LineMonitor::cmdSaveText_Click);
-    connect(&m_recorder, &LineRecorder::lastEntryChanged, this,
+    connect(&m_session->recorder(), &LineRecorder::lastEntryChanged, this,
             [this] { m_model.lastEntryChanged(); });
     m_refresh.setInterval(RefreshMs);
     connect(&m_refresh, &ClockTimer::timeout, this, &LineMonitor::refresh);
+    m_model.reset(); // what the session recorded before this window was made
 }
 
 LineMonitor::~LineMonitor()
 {
-    m_recorder.unwatchAll();
-}
-
-void LineMonitor::addLine(SerialLine &line, LineRecorder::Source source)
-{
-    if (hasLine(line))
-        return;
-    m_lines.append(LineToWatch{&line, source});
-    if (auto *real = qobject_cast<QtSerialLine *>(&line))
-        connect(real, &QtSerialLine::lowLatencyChecked, this,
-                [this, real](const LowLatencyOutcome &outcome) {
-                    addNote(real->portNumber(), outcome.text());
-                });
-    if (isVisible())
-        m_recorder.watch(line, source);
-}
-
-bool LineMonitor::hasLine(const SerialLine &line) const
-{
-    for (const LineToWatch &l : m_lines)
-        if (l.line == &line)
-            return true;
-    return false;
-}
-
-void LineMonitor::addNote(int port, const QString &text)
-{
-    if (!m_everOpened)
-        m_recorder.restartTime(); // times count from the first opening
-    m_recorder.note(port, text);
+    m_session->stopWatching();
 }
 
 void LineMonitor::open()
@@ -232,23 +209,10 @@ void LineMonitor::open()
     activateWindow();
 }
 
-void LineMonitor::startWatching()
-{
-    for (const LineToWatch &l : std::as_const(m_lines))
-        if (l.line)
-            m_recorder.watch(*l.line, l.source);
-    if (m_transport)
-        m_recorder.watch(*m_transport);
-}
-
 void LineMonitor::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_everOpened) {
-        m_everOpened = true;
-        m_recorder.restartTime();
-    }
-    startWatching();
+    m_session->startWatching();
     m_refresh.start();
 }
 
@@ -259,7 +223,7 @@ void LineMonitor::hideEvent(QHideEvent *event)
         return;
     }
     // Closed: the lines go back to costing nothing.
-    m_recorder.unwatchAll();
+    m_session->stopWatching();
     m_refresh.stop();
     refresh();
     QWidget::hideEvent(event);
@@ -275,9 +239,9 @@ void LineMonitor::refresh()
     m_model.refresh();
     if (atEnd && m_model.rowCount() != rows)
         lstLines->scrollToBottom();
-    lblDropped->setText(m_log.dropped() > 0
-                            ? QStringLiteral("%1 older lines dropped").arg(m_log.dropped())
-                            : QString());
+    const qint64 dropped = m_session->log().dropped();
+    lblDropped->setText(dropped > 0 ? QStringLiteral("%1 older lines dropped").arg(dropped)
+                                    : QString());
 }
 
 void LineMonitor::cmdPause_Click()
@@ -290,7 +254,7 @@ void LineMonitor::cmdPause_Click()
 
 void LineMonitor::cmdClear_Click()
 {
-    m_log.clear();
+    m_session->log().clear();
     m_model.reset();
     lblDropped->clear();
 }
@@ -302,7 +266,8 @@ void LineMonitor::cmdSaveText_Click()
         QStringLiteral("Text (*.txt)|*.txt")});
     if (!path || path->isEmpty())
         return;
-    if (const std::optional<QString> error = writeMonitorTextAt(*path, m_log.exportText()))
+    if (const std::optional<QString> error =
+            writeMonitorTextAt(*path, m_session->log().exportText()))
         m_prompts.tell(QStringLiteral("The file could not be written: %1\r\n%2").arg(*path, *error),
                        Prompts::Icon::Warning);
 }

@@ -2,11 +2,14 @@
 
 #include "linerecorder.h"
 #include "monitorlog.h"
+#include "monitorsession.h"
 
 #include "platform/clock.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
+
+#include <memory>
 
 class Prompts;
 class QLabel;
@@ -53,8 +56,11 @@ private:
 // direction and the bytes with their control characters visible; retries,
 // failed echoes and timeouts highlighted. Pause, Clear and "Save as text".
 //
-// It watches the lines only while it is shown, and its table catches up on
-// a 200 ms tick, so an exchange never waits for the window to paint.
+// It shows a MonitorSession and has it watch the lines only while it is
+// shown, and its table catches up on a 200 ms tick, so an exchange never
+// waits for the window to paint. The main window keeps the session and
+// makes the window when it is opened; a window made without a session has
+// one of its own.
 class LineMonitor : public QWidget
 {
     Q_OBJECT
@@ -62,23 +68,23 @@ public:
     // capacity: the lines the window holds before it drops the oldest.
     LineMonitor(Clock &clock, Prompts &prompts, QWidget *parent = nullptr,
                 qsizetype capacity = MonitorLog::DefaultCapacity);
+    // A window on a session that outlives it.
+    LineMonitor(MonitorSession &session, Clock &clock, Prompts &prompts, QWidget *parent = nullptr);
     ~LineMonitor() override;
 
-    // The lines and the transport to watch while the window is shown (a
-    // line added again stays listed once). A real port's low-latency
-    // outcome (see QtSerialLine) is noted on its port whenever it opens,
-    // shown or not.
-    void addLine(SerialLine &line, LineRecorder::Source source);
-    bool hasLine(const SerialLine &line) const;
-    // A note about a port, kept whether the window is shown or not; one made
-    // before the window was first opened shows at time 0.
-    void addNote(int port, const QString &text);
-    void setTransport(Transport &transport) { m_transport = &transport; }
+    // The session's (see MonitorSession).
+    void addLine(SerialLine &line, LineRecorder::Source source)
+    {
+        m_session->addLine(line, source);
+    }
+    bool hasLine(const SerialLine &line) const { return m_session->hasLine(line); }
+    void addNote(int port, const QString &text) { m_session->addNote(port, text); }
+    void setTransport(Transport &transport) { m_session->setTransport(transport); }
 
     // Shows the window (and starts watching), or raises it when shown.
     void open();
 
-    const MonitorLog &log() const { return m_log; }
+    const MonitorLog &log() const { return m_session->log(); }
     MonitorTableModel &tableModel() { return m_model; }
     bool paused() const { return m_paused; }
 
@@ -97,22 +103,11 @@ private:
     void cmdClear_Click();
     void cmdSaveText_Click();
     void refresh();
-    void startWatching();
 
-    struct LineToWatch
-    {
-        QPointer<SerialLine> line;
-        LineRecorder::Source source;
-    };
-
-    Clock &m_clock;
+    std::unique_ptr<MonitorSession> m_ownSession;
+    MonitorSession *m_session;
     Prompts &m_prompts;
-    MonitorLog m_log;
-    LineRecorder m_recorder;
     MonitorTableModel m_model;
     ClockTimer m_refresh;
-    QList<LineToWatch> m_lines;
-    QPointer<Transport> m_transport;
     bool m_paused = false;
-    bool m_everOpened = false;
 };

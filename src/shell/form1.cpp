@@ -16,6 +16,7 @@
 #include "link/transport.h"
 #include "link/utils.h"
 #include "monitor/linemonitor.h"
+#include "monitor/monitorsession.h"
 #include "platform/controls.h"
 #include "platform/prompts.h"
 #include "platform/serialline.h"
@@ -147,13 +148,12 @@ Form1::Form1(const AppContext &services, QWidget *parent)
     m_splash->setOnKeyClose([this] { show(); });
     m_about = new frmAbout(m_ctx.prompts, m_ctx.processes, &SysInfo::locateViewer, this);
     m_progress = new frmProgress(this);
-    m_lineMonitor = new LineMonitor(m_ctx.clock, m_ctx.prompts, this);
-    m_lineMonitor->addLine(m_ctx.MSComm1, LineRecorder::Source::Instrument);
-    m_lineMonitor->addLine(m_ctx.MSComm2, LineRecorder::Source::Meter);
+    m_monitorSession = std::make_unique<MonitorSession>(m_ctx.clock);
+    m_monitorSession->addLine(m_ctx.MSComm1, LineRecorder::Source::Instrument);
+    m_monitorSession->addLine(m_ctx.MSComm2, LineRecorder::Source::Meter);
     if (m_ctx.MSCommRef)
-        m_lineMonitor->addLine(*m_ctx.MSCommRef, LineRecorder::Source::Reference);
-    m_lineMonitor->setTransport(m_ctx.transport);
-    addClosingWindow(m_lineMonitor);
+        m_monitorSession->addLine(*m_ctx.MSCommRef, LineRecorder::Source::Reference);
+    m_monitorSession->setTransport(m_ctx.transport);
     auto *monitorKey = new QShortcut(QKeySequence(Qt::Key_F12), this);
     connect(monitorKey, &QShortcut::activated, this, &Form1::cmdMonitor_Click);
 
@@ -168,6 +168,8 @@ Form1::Form1(const AppContext &services, QWidget *parent)
 Form1::~Form1()
 {
     m_ctx.transport.setTabReset({});
+    // Before the session it shows.
+    delete m_lineMonitor.data();
 }
 
 void Form1::buildPortStrip()
@@ -424,7 +426,11 @@ void Form1::Form_Load(const QString &launchArguments)
     // 16. - 17.
     DisableOtherTabs(false);
     utils.StartupDone = true;
-    // 18. The splash stays up for its minimum time.
+    // 18. The splash stays up for its minimum time. Meanwhile the window is
+    // laid out and drawn once off the screen, so that the fonts, the glyphs
+    // and the style's pictures it needs are ready when it is shown.
+    layout()->activate();
+    grab();
     m_ctx.clock.waitUntil([this] { return m_splash->flgSplashViewedLongEnough; }, Clock::Forever);
     m_splash->close();
 }
@@ -565,7 +571,8 @@ void Form1::Command2_Click()
 
 void Form1::attachHistory(HistoryStore &store, ChangeLog &log)
 {
-    m_historyWindow = new HistoryWindow(store, log, m_ctx.prompts, this);
+    m_historyStore = &store;
+    m_changeLog = &log;
     cmdHistory->setEnabled(true);
     // The calibration records get the meter's and the reference's lines,
     // and the automatic output calibration makes one record of its stores.
@@ -581,20 +588,39 @@ void Form1::attachHistory(HistoryStore &store, ChangeLog &log)
             });
 }
 
+HistoryWindow *Form1::historyWindow() const
+{
+    return m_historyWindow;
+}
+
 void Form1::cmdHistory_Click()
 {
-    if (!m_historyWindow)
+    if (!m_historyStore)
         return;
+    if (!m_historyWindow) {
+        m_historyWindow = new HistoryWindow(*m_historyStore, *m_changeLog, m_ctx.prompts, this);
+        m_historyWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
     m_historyWindow->show();
     m_historyWindow->raise();
     m_historyWindow->activateWindow();
 }
 
+LineMonitor *Form1::lineMonitor() const
+{
+    return m_lineMonitor;
+}
+
 void Form1::cmdMonitor_Click()
 {
-    // The reference port may have been given after the window was made.
+    // The reference port may have been given after the session was made.
     if (m_ctx.MSCommRef)
-        m_lineMonitor->addLine(*m_ctx.MSCommRef, LineRecorder::Source::Reference);
+        m_monitorSession->addLine(*m_ctx.MSCommRef, LineRecorder::Source::Reference);
+    if (!m_lineMonitor) {
+        m_lineMonitor = new LineMonitor(*m_monitorSession, m_ctx.clock, m_ctx.prompts, this);
+        m_lineMonitor->setAttribute(Qt::WA_DeleteOnClose);
+        addClosingWindow(m_lineMonitor);
+    }
     m_lineMonitor->open();
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -28,6 +29,7 @@ class ChangeLog;
 class HistoryStore;
 class HistoryWindow;
 class LineMonitor;
+class MonitorSession;
 
 // The main window: the six tabs, the port strip along the bottom, the
 // instrument and meter ports, start-up and closing.
@@ -38,7 +40,9 @@ class LineMonitor;
 // and the small windows (splash, about, progress). Its pages get an
 // AppContext holding the seams, the shared flags and the link. Controls of
 // other pages that the start-up and the resets touch are found by name and
-// skipped while they do not exist.
+// skipped while they do not exist. The history and the line monitor are
+// made when they are opened and released when they are closed, so that the
+// start-up does not wait for them.
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -71,7 +75,8 @@ public:
     // Gives the window the history of changes (made by main(); without it
     // "History" stays disabled).
     void attachHistory(HistoryStore &store, ChangeLog &log);
-    HistoryWindow *historyWindow() const { return m_historyWindow; }
+    // The history window while it is open (nullptr otherwise).
+    HistoryWindow *historyWindow() const;
     // "Monitor" (and F12): the line monitor, modeless.
     void cmdMonitor_Click();
 
@@ -92,7 +97,10 @@ public:
     frmSplash *splash() const { return m_splash; }
     frmAbout *about() const { return m_about; }
     frmProgress *progress() const { return m_progress; }
-    LineMonitor *lineMonitor() const { return m_lineMonitor; }
+    // The line monitor while it is open (nullptr otherwise), and what it has
+    // recorded and watches, kept while it is closed.
+    LineMonitor *lineMonitor() const;
+    MonitorSession &monitorSession() const { return *m_monitorSession; }
 
     QString LaunchArguments;
     bool CalibrationMode = false;
@@ -136,8 +144,11 @@ private:
     frmSplash *m_splash = nullptr;
     frmAbout *m_about = nullptr;
     frmProgress *m_progress = nullptr;
-    HistoryWindow *m_historyWindow = nullptr;
-    LineMonitor *m_lineMonitor = nullptr;
+    HistoryStore *m_historyStore = nullptr;
+    ChangeLog *m_changeLog = nullptr;
+    QPointer<HistoryWindow> m_historyWindow;
+    std::unique_ptr<MonitorSession> m_monitorSession;
+    QPointer<LineMonitor> m_lineMonitor;
     QList<QPointer<QWidget>> m_closingWindows;
     std::function<void()> m_endProgram;
     int m_shownTab = 0;

@@ -18,8 +18,8 @@
 // tool, reading the pressure applied to the simulated instrument.
 //
 // TXSETUP_QUIT_AFTER_LOAD=<file> in the environment: once the main window has
-// loaded, write LaunchArguments to <file> and end (the test of the hand-off
-// through relauncher uses it).
+// loaded and is on the screen, write LaunchArguments to <file> and end (the
+// test of the hand-off through relauncher and bench_startup use it).
 #include "appinfo.h"
 #include "form1.h"
 #include "simulationoptions.h"
@@ -44,6 +44,7 @@
 #include "sim/simserialline.h"
 
 #include <QApplication>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -164,10 +165,18 @@ int main(int argc, char *argv[])
         std::exit(0);
     });
     form.Form_Load(*launchArguments);
+    form.show();
     if (const QString record = qEnvironmentVariable("TXSETUP_QUIT_AFTER_LOAD"); !record.isEmpty()) {
+        // Once the window is on the screen (exposed, and so painted).
+        clock.waitFor(
+            [&form] {
+                const QWindow *window = form.windowHandle();
+                return window && window->isExposed();
+            },
+            Clock::ms(5000));
+        clock.yieldEvents();
         return saveFileAt(record, launchArguments->toUtf8()) ? 1 : 0;
     }
-    form.show();
     const int code = app.exec();
     endHistory();
     return code;
