@@ -3,7 +3,10 @@
 // firmware issue of the last --sim-issue=; an output stage only from a
 // --sim-output= text that names one, with finite ends, the low one below
 // the high one, and a pot factor above 0 and at most 10. A stage written
-// from numbers ("3:LO:HI:POT") comes back with those numbers. The simulated
+// from numbers ("3:LO:HI:POT") comes back with those numbers. A command line
+// is refused only for a word starting with "--" that is none of the options
+// and holds no calibration token, or for a --sim-output= that names no
+// stage; one without such words never is. The simulated
 // instrument set up so then serves its first exchanges.
 #include "shell/simulationoptions.h"
 
@@ -12,6 +15,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -30,6 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(!s.voltage || s.lowValue < s.highValue);
         check(o.output->potFactor > 0 && o.output->potFactor <= 10);
     }
+
+    const QString token = QStringLiteral("OpenTrimMode");
+    const std::optional<QString> refused = refusedArgument(arguments, token);
+    const auto refusable = [&](const QString &w) {
+        if (!w.startsWith(QLatin1String("--")) || w.contains(token))
+            return false;
+        if (w.startsWith(QLatin1String("--sim-output=")))
+            return !simOutputFromText(w.mid(13));
+        return w != QLatin1String("--simulate") && w != QLatin1String("--sim-unranged") &&
+               !w.startsWith(QLatin1String("--sim-issue="));
+    };
+    check(refused.has_value() == std::any_of(words.begin(), words.end(), refusable));
+    check(!refused || refused->startsWith(QLatin1String("txsetup: ")));
 
     // A stage from numbers the input gives.
     InputReader in(data, size);

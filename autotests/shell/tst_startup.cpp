@@ -8,6 +8,9 @@
 #include "platform/processes.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestStartup : public QObject
@@ -27,6 +30,10 @@ private slots:
     void simulationOptions();
     void simulatedUnit_data();
     void simulatedUnit();
+    void refusedArgument_data();
+    void refusedArgument();
+    void theProgramRefusesAnOption_data();
+    void theProgramRefusesAnOption();
 
 private:
     // A txsetup inside a folder with blanks in its name.
@@ -277,6 +284,135 @@ void TestStartup::simulatedUnit()
     QCOMPARE(unit.issue.value_or(QString()), issue);
     QCOMPARE(unit.unranged, unranged);
     QCOMPARE(unit.note, note);
+}
+
+void TestStartup::refusedArgument_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program's path
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("refused"); // empty: runs; else the start of the message
+
+    const QString bypass = QStringLiteral("BypassUpdate");
+    const QString token = Startup::DefaultToken;
+    const QString unknown = QStringLiteral("txsetup: unknown option ");
+    const QString badStage = QStringLiteral("txsetup: --sim-output= wants mA, 3:LO:HI or 4:LO:HI");
+    QTest::newRow("nothing but the bypass word") << QStringList{bypass} << token << "";
+    QTest::newRow("every option, the token and the bypass word")
+        << QStringList{"--simulate", "--sim-issue=E740B05", "--sim-unranged",
+                       "--sim-output=3:0:10:1.05", token, bypass}
+        << token << "";
+    QTest::newRow("an empty issue") << QStringList{"--simulate", "--sim-issue=", bypass} << token
+                                    << "";
+    // Words that are no options are the program's to ignore, as they always were.
+    QTest::newRow("words that are no options")
+        << QStringList{"QA117_Calibration", "-x", "Some", "words", bypass} << token << "";
+    QTest::newRow("a token that looks like an option")
+        << QStringList{"--trim", bypass} << "--trim" << "";
+    QTest::newRow("an option word holding the token")
+        << QStringList{"--OpenTrimMode", bypass} << token << "";
+    QTest::newRow("an unknown option") << QStringList{"--simulate", "--bogus", bypass} << token
+                                       << unknown + "--bogus; txsetup takes --simulate";
+    QTest::newRow("a misspelt option")
+        << QStringList{"--sim-outptu=3:0:10", bypass} << token << unknown + "--sim-outptu=3:0:10";
+    QTest::newRow("exact case") << QStringList{"--Simulate", bypass} << token
+                                << unknown + "--Simulate";
+    QTest::newRow("a value for an option without one")
+        << QStringList{"--simulate=yes", bypass} << token << unknown + "--simulate=yes";
+    QTest::newRow("an issue without its =")
+        << QStringList{"--sim-issue", "E741S01", bypass} << token << unknown + "--sim-issue;";
+    QTest::newRow("the bare end of options") << QStringList{"--", bypass} << token
+                                             << unknown + "--;";
+    QTest::newRow("a token of another program")
+        << QStringList{"--trim", bypass} << token << unknown + "--trim";
+    QTest::newRow("an output stage it does not know")
+        << QStringList{"--simulate", "--sim-output=bogus", bypass} << token
+        << badStage + ", optionally :POT (e.g. 3:0:10:1.05), not bogus";
+    QTest::newRow("an output without its ends")
+        << QStringList{"--sim-output=3:0", bypass} << token << badStage;
+    QTest::newRow("an output with its ends the wrong way round")
+        << QStringList{"--sim-output=3:10:0", bypass} << token << badStage;
+    QTest::newRow("a pot factor out of range")
+        << QStringList{"--sim-output=mA:11", bypass} << token << badStage;
+    QTest::newRow("a good stage does not excuse a bad one")
+        << QStringList{"--sim-output=mA", "--sim-output=4:x:5", bypass} << token
+        << badStage + ", optionally :POT (e.g. 3:0:10:1.05), not 4:x:5";
+}
+
+void TestStartup::refusedArgument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, token);
+    QFETCH(QString, refused);
+    const std::optional<QString> message =
+        ::refusedArgument(QStringList{programPath()} + arguments, token);
+    if (refused.isEmpty()) {
+        QCOMPARE(message, std::nullopt);
+        return;
+    }
+    QVERIFY(message);
+    QVERIFY2(message->startsWith(refused), qPrintable(*message));
+}
+
+// The real program: refused on standard error with exit code 2 before any
+// window, or loaded (it then writes its launch arguments and ends, see
+// main.cpp). Its stored settings and history are a temporary folder's.
+void TestStartup::theProgramRefusesAnOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("storedToken"); // empty: none stored
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error"); // what standard error holds
+
+    QTest::newRow("an output stage it does not know")
+        << QStringList{"--simulate", "--sim-output=bogus", "BypassUpdate"} << "" << 2
+        << "txsetup: --sim-output= wants mA, 3:LO:HI or 4:LO:HI, optionally :POT (e.g. "
+           "3:0:10:1.05), not bogus\n";
+    QTest::newRow("an unknown option")
+        << QStringList{"--simulate", "--bogus", "BypassUpdate"} << "" << 2
+        << "txsetup: unknown option --bogus; txsetup takes --simulate, --sim-issue=TEXT, "
+           "--sim-unranged, --sim-output=STAGE, the calibration token (OpenTrimMode) and "
+           "BypassUpdate\n";
+    QTest::newRow("the stored token that looks like an option")
+        << QStringList{"--simulate", "--trim", "BypassUpdate"} << "--trim" << 0 << "";
+}
+
+void TestStartup::theProgramRefusesAnOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, storedToken);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (!storedToken.isEmpty()) {
+        const QString config = dir.filePath(QStringLiteral("config/VB and VBA Program Settings"));
+        QVERIFY(QDir().mkpath(config));
+        QFile settings(config + QStringLiteral("/txsetup.conf"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[Config]\nCalibrationToken=" + storedToken.toUtf8() + "\n");
+    }
+    const QString record = dir.filePath(QStringLiteral("loaded.txt"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("TXSETUP_QUIT_AFTER_LOAD"), record);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess txsetup;
+    txsetup.setProcessEnvironment(env);
+    txsetup.start(QStringLiteral(TXSETUP_PATH), arguments);
+    QVERIFY(txsetup.waitForFinished(60000));
+    QCOMPARE(txsetup.exitStatus(), QProcess::NormalExit);
+    const QString stderrText = QString::fromUtf8(txsetup.readAllStandardError());
+    QCOMPARE(txsetup.exitCode(), exitCode);
+    if (exitCode == 2) {
+        // Qt may have a word of its own to say first (XDG_RUNTIME_DIR).
+        QVERIFY2(stderrText.endsWith(error), qPrintable(stderrText));
+        QVERIFY(!QFile::exists(record)); // refused before the window loaded
+        return;
+    }
+    QFile loaded(record);
+    QVERIFY(loaded.open(QIODevice::ReadOnly));
+    QCOMPARE(loaded.readAll(), arguments.mid(0, arguments.size() - 1).join(' ').toUtf8() + ' ');
 }
 
 QTEST_MAIN(TestStartup)

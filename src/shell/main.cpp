@@ -4,7 +4,9 @@
 // references it needs; nothing is global.
 //
 // Command line: txsetup [--simulate] [--sim-issue=<firmware issue>]
-// [--sim-unranged] [<calibration token>] BypassUpdate. Without the trailing
+// [--sim-unranged] [--sim-output=STAGE] [<calibration token>] BypassUpdate.
+// Another word starting with "--", or a --sim-output= naming no stage, is
+// refused on standard error with exit code 2. Without the trailing
 // BypassUpdate the program starts relauncher from its own folder and ends
 // (see startup.h).
 // --simulate (anywhere) puts the built-in simulated instrument on the
@@ -69,6 +71,13 @@ int main(int argc, char *argv[])
     QtClock clock;
     QtPrompts prompts;
     QtSettingsStore settings(&prompts);
+    // An option it does not know (a typing error, say) is refused before
+    // anything opens, rather than passed over.
+    if (const std::optional<QString> refused =
+            refusedArgument(arguments, Startup::calibrationToken(settings))) {
+        std::fprintf(stderr, "%s\n", qPrintable(*refused));
+        return 2;
+    }
     Utils utils;
 
     std::unique_ptr<SerialLine> MSComm1;

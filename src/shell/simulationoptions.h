@@ -19,6 +19,7 @@
 //                       ("E740B..")
 //   --sim-output=STAGE  its output stage (simOutputFromText); the last one
 //                       that names a stage counts, others are ignored
+//                       here (txsetup refuses them, see refusedArgument)
 //
 // The words are taken as they stand (exact case, no blanks around them);
 // without --simulate the other two change nothing.
@@ -35,3 +36,15 @@ struct SimulationOptions
 
 // arguments: the program's arguments (QCoreApplication::arguments()).
 SimulationOptions simulationOptionsFrom(const QStringList &arguments);
+
+// Why txsetup will not run with these arguments (QCoreApplication::
+// arguments(), the program first; Qt has taken its own options out): a word
+// starting with "--" that is none of the options above, or a --sim-output=
+// that names no output stage. The message names the word and what is
+// accepted instead; txsetup prints it and ends with exit code 2. Words that
+// are no options (the calibration token, "BypassUpdate", whatever relauncher
+// passes on) are never refused, nor an option word that holds the
+// calibration token, since it switches calibration mode on. nullopt when
+// every word can be followed.
+std::optional<QString> refusedArgument(const QStringList &arguments,
+                                       const QString &calibrationToken);
