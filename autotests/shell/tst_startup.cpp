@@ -298,16 +298,20 @@ void TestStartup::refusedArgument_data()
     const QString badStage = QStringLiteral("txsetup: --sim-output= wants mA, 3:LO:HI or 4:LO:HI");
     QTest::newRow("nothing but the bypass word") << QStringList{bypass} << token << "";
     QTest::newRow("every option, the token and the bypass word")
-        << QStringList{"--simulate", "--sim-issue=E740B05", "--sim-unranged",
-                       "--sim-output=3:0:10:1.05", token, bypass}
+        << QStringList{"--simulate",
+                       "--sim-issue=E740B05",
+                       "--sim-unranged",
+                       "--sim-output=3:0:10:1.05",
+                       token,
+                       bypass}
         << token << "";
-    QTest::newRow("an empty issue") << QStringList{"--simulate", "--sim-issue=", bypass} << token
-                                    << "";
+    QTest::newRow("an empty issue")
+        << QStringList{"--simulate", "--sim-issue=", bypass} << token << "";
     // Words that are no options are the program's to ignore, as they always were.
     QTest::newRow("words that are no options")
         << QStringList{"QA117_Calibration", "-x", "Some", "words", bypass} << token << "";
-    QTest::newRow("a token that looks like an option")
-        << QStringList{"--trim", bypass} << "--trim" << "";
+    QTest::newRow("a token that looks like an option") << QStringList{"--trim", bypass} << "--trim"
+                                                       << "";
     QTest::newRow("an option word holding the token")
         << QStringList{"--OpenTrimMode", bypass} << token << "";
     QTest::newRow("an unknown option") << QStringList{"--simulate", "--bogus", bypass} << token
@@ -320,8 +324,8 @@ void TestStartup::refusedArgument_data()
         << QStringList{"--simulate=yes", bypass} << token << unknown + "--simulate=yes";
     QTest::newRow("an issue without its =")
         << QStringList{"--sim-issue", "E741S01", bypass} << token << unknown + "--sim-issue;";
-    QTest::newRow("the bare end of options") << QStringList{"--", bypass} << token
-                                             << unknown + "--;";
+    QTest::newRow("the bare end of options")
+        << QStringList{"--", bypass} << token << unknown + "--;";
     QTest::newRow("a token of another program")
         << QStringList{"--trim", bypass} << token << unknown + "--trim";
     QTest::newRow("an output stage it does not know")

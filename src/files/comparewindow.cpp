@@ -11,7 +11,7 @@
 
 CompareWindow::CompareWindow(QWidget *parent)
     : QDialog(parent, WindowFrame::dialogFlags()), lblCompareFile(new QLabel(this)),
-      tblCompare(new QTableWidget(0, 4, this))
+      tblCompare(new QTableWidget(0, ColumnCount, this))
 {
     setObjectName(QStringLiteral("frmCompare"));
     setWindowTitle(QStringLiteral("Compare with file"));
@@ -19,17 +19,22 @@ CompareWindow::CompareWindow(QWidget *parent)
     lblCompareFile->setWordWrap(true);
     tblCompare->setObjectName(QStringLiteral("tblCompare"));
     tblCompare->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Meaning"),
-                                           QStringLiteral("Instrument"), QStringLiteral("File")});
+                                           QStringLiteral("Instrument"),
+                                           QStringLiteral("Instrument counts"),
+                                           QStringLiteral("File"), QStringLiteral("File counts")});
     tblCompare->verticalHeader()->hide();
     tblCompare->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tblCompare->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    tblCompare->setWordWrap(false);
+    // Every column as wide as its texts; the meaning takes what is left.
+    tblCompare->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tblCompare->horizontalHeader()->setSectionResizeMode(MeaningColumn, QHeaderView::Stretch);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblCompareFile);
     layout->addWidget(tblCompare, 1);
     layout->addWidget(buttons);
-    resize(620, 420);
+    resize(820, 420);
 }
 
 void CompareWindow::showOutcome(const CompareOutcome &outcome)
@@ -39,14 +44,25 @@ void CompareWindow::showOutcome(const CompareOutcome &outcome)
                           .arg(QDir::toNativeSeparators(outcome.path));
     if (outcome.highestCompared < DataFile::LastParameter)
         caption += QStringLiteral("\n") + DataFileTexts::userBlockOnly();
+    if (!outcome.shownKnown)
+        caption += QStringLiteral("\n") + DataFileTexts::shownUnknown();
     lblCompareFile->setText(caption);
     tblCompare->setRowCount(int(outcome.differences.size()));
     int row = 0;
     for (const ParameterDifference &d : outcome.differences) {
-        const QStringList cells{QString::number(d.parameter), d.meaning, d.instrument, d.file};
-        for (int c = 0; c < cells.size(); ++c)
-            tblCompare->setItem(row, c, new QTableWidgetItem(cells.at(c)));
+        QStringList cells(ColumnCount);
+        cells[ParameterColumn] = QString::number(d.parameter);
+        cells[MeaningColumn] = d.meaning;
+        cells[InstrumentShownColumn] = d.instrumentShown;
+        cells[InstrumentCountsColumn] = d.instrument;
+        cells[FileShownColumn] = d.fileShown;
+        cells[FileCountsColumn] = d.file;
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells.at(c));
+            if (c == InstrumentCountsColumn || c == FileCountsColumn || c == ParameterColumn)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            tblCompare->setItem(row, c, item);
+        }
         ++row;
     }
-    tblCompare->resizeColumnToContents(0);
 }

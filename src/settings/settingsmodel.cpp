@@ -249,9 +249,14 @@ int pressureDecimals(const SettingsModel &model, const Utils &utils)
     return unitDecimalsOf(utils, model.UnitsIndex);
 }
 
+bool relaysInDisplayUnits(const SettingsModel &model)
+{
+    return model.DisplayMode != 0;
+}
+
 int relayDecimals(const SettingsModel &model, const Utils &utils)
 {
-    return model.DisplayMode != 0 ? model.DisplayDecimals : pressureDecimals(model, utils);
+    return relaysInDisplayUnits(model) ? model.DisplayDecimals : pressureDecimals(model, utils);
 }
 
 const std::array<WriteRow, 20> WriteOrder{{

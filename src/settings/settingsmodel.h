@@ -141,6 +141,9 @@ inline int displayDecimals(const SettingsModel &model)
 {
     return model.DisplayDecimals;
 }
+// The relay levels are display values (display modes 1 and 2), else
+// pressures.
+bool relaysInDisplayUnits(const SettingsModel &model);
 // d of the relay levels: the display's in display modes 1 and 2, else the
 // pressure unit's.
 int relayDecimals(const SettingsModel &model, const Utils &utils);

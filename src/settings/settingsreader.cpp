@@ -9,6 +9,8 @@
 #include "link/transport.h"
 #include "link/utils.h"
 
+#include <utility>
+
 namespace {
 
 using S = ShownSettings;
@@ -142,6 +144,14 @@ void SettingsReader::BlankTxSettings()
     for (const S::Control box : {S::Relay1Delay, S::Relay2Delay, S::Filter, S::dplo, S::dphi,
                                  S::dslo, S::dshi, S::RangeText, S::UnitID, S::IssueNo, S::Frame8})
         m_shown.setText(box, QString());
+}
+
+void SettingsReader::showValues(bool haveHexReplies)
+{
+    SettingsEditor *const editor = std::exchange(m_editor, nullptr);
+    Instrument_Identified();
+    fillControls(haveHexReplies);
+    m_editor = editor;
 }
 
 void SettingsReader::setGates(bool on)

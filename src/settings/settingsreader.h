@@ -41,6 +41,13 @@ public:
 
     // Empties and disables the settings controls.
     void BlankTxSettings();
+    // What a read that brought the model's values would show, the
+    // identification's part from the instrument's last identification,
+    // without a command sent and without the lists' handlers: for a reader
+    // of a model and a ShownSettings of its own (the values of a data file,
+    // or of an instrument read as "Save to file" reads it). haveHexReplies:
+    // the model holds parameters 40 and 41 (the unit decimals).
+    void showValues(bool haveHexReplies);
     // "Read from Tx".
     void UpFromTxr_Click();
 
