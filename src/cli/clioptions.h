@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clicalibrationoptions.h"
+#include "cliverifyoptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,9 @@
 //
 // Commands: identify, read, save FILE, load FILE [--calibration], zero,
 // report FILE, compare FILE, calibrate-output, hp-config (their options in
-// clicalibrationoptions.h); "monitor" before one of them prints the line
-// traffic of that command. Options may stand anywhere.
+// clicalibrationoptions.h), verify, references add|list|remove, certificate
+// verify FILE (cliverifyoptions.h); "monitor" before one of them prints the
+// line traffic of that command. Options may stand anywhere.
 namespace Cli {
 
 // Exit codes.
@@ -27,9 +29,25 @@ enum Exit : int {
     Usage = 2,            // the command line is wrong
     FileProblem = 3,      // a file could not be read, was corrupt, or could not be written
     NotConverged = 4,     // calibrate-output: the calibration did not converge
+    // verify: 1 a device was lost, 3 refused input (an expired or unknown
+    // reference), 4 the run completed and failed.
+    RunFailed = 4,
 };
 
-enum class Command { Identify, Read, Save, Load, Zero, Report, Compare, CalibrateOutput, HpConfig };
+enum class Command {
+    Identify,
+    Read,
+    Save,
+    Load,
+    Zero,
+    Report,
+    Compare,
+    CalibrateOutput,
+    HpConfig,
+    Verify,      // a verification run (cliverifyoptions.h)
+    References,  // the register of references: add, list, remove
+    Certificate, // certificate verify FILE
+};
 
 struct Options
 {
@@ -49,6 +67,7 @@ struct Options
     int portNumber = 0;
     QString portDevice;
     CalibrationOptions calibrationCommand; // calibrate-output, hp-config
+    VerifyOptions verifyCommand;           // verify, references, certificate
 };
 
 struct Parsed

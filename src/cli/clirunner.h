@@ -11,6 +11,7 @@
 #include "settings/shownsettings.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -61,6 +62,15 @@ public:
     // Where the program's settings are read (the kept output settings'
     // folder); none: the defaults.
     void setSettings(const SettingsStore *settings) { m_settings = settings; }
+    // verify: the pressure reference's line (not yet open) and how the user
+    // named it; the date and time of day the run takes (empty: the
+    // computer's).
+    void setReference(SerialLine *line, const QString &name)
+    {
+        m_reference = line;
+        m_referenceName = name;
+    }
+    void setWallClock(std::function<QDateTime()> wallClock) { m_wallClock = std::move(wallClock); }
 
     // Runs the command; returns the exit code.
     int run();
@@ -94,6 +104,7 @@ private:
     int report(QJsonObject &result);
     int compare(QJsonObject &result);
     int calibrationCommand(QJsonObject &result);
+    int verify(QJsonObject &result);
     void print(const QString &line) const;
     void progress(const QString &text) const;
     QString lastMessage() const;
@@ -112,5 +123,8 @@ private:
     SerialLine *m_meter = nullptr;
     QString m_meterName;
     const SettingsStore *m_settings = nullptr;
+    SerialLine *m_reference = nullptr;
+    QString m_referenceName;
+    std::function<QDateTime()> m_wallClock;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };

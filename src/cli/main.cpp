@@ -1,9 +1,13 @@
 // txsetup-cli: the command line for benches and production lines (no
 // window, no display). See clioptions.h and doc/txsetup-cli.1.
+#include "cliapplication.h"
 #include "climeterport.h"
+#include "clireferenceport.h"
+#include "cliregister.h"
 #include "clioptions.h"
 #include "clirunner.h"
 
+#include "history/historystore.h"
 #include "platform/portmap.h"
 #include "platform/qtclock.h"
 #include "platform/qtserialline.h"
@@ -37,7 +41,7 @@ void writeLine(std::FILE *to, const QString &line)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = Cli::makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("txsetup-cli"));
 
     const Cli::Parsed parsed = Cli::parse(QCoreApplication::arguments().mid(1));
@@ -55,6 +59,11 @@ int main(int argc, char *argv[])
         writeLine(stdout, Cli::versionText());
         return Cli::Done;
     }
+    if (options.command == Cli::Command::References ||
+        options.command == Cli::Command::Certificate)
+        return CliRegister::run(options, HistoryStore::defaultPath(),
+                                {[](const QString &l) { writeLine(stdout, l); },
+                                 [](const QString &l) { writeLine(stderr, l); }});
 
     QtClock clock;
     QtSettingsStore settings;
@@ -106,6 +115,8 @@ int main(int argc, char *argv[])
     const CliMeterPort meter(clock, settings, options, simulated.get());
     CliRunner runner(clock, *line, portName, options, output);
     runner.setMeter(meter.line(), meter.name());
+    const CliReferencePort reference(settings, options);
+    runner.setReference(reference.line(), reference.name());
     runner.setSettings(&settings);
     const int code = runner.run();
     if (auto *sim = dynamic_cast<SimSerialLine *>(line.get()))

@@ -1,5 +1,7 @@
 #include "historystore.h"
 
+#include "verificationschema.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -319,6 +321,14 @@ HistoryStore::Trouble HistoryStore::prepare()
         return trouble;
     trouble = checkTables(db, true);
     for (const char *sql : kSchema) {
+        if (trouble != Trouble::None)
+            break;
+        if (!q.exec(QString::fromLatin1(sql))) {
+            fail(q.lastError().text());
+            trouble = troubleOf(q.lastError());
+        }
+    }
+    for (const char *sql : VerificationSchema::Statements) {
         if (trouble != Trouble::None)
             break;
         if (!q.exec(QString::fromLatin1(sql))) {
