@@ -322,8 +322,15 @@ int CliVerify::run(QJsonObject &result)
     int code = verdict == Verification::RunVerdict::Aborted ? Cli::InstrumentFailed
                : Verification::passed(verdict)              ? Cli::Done
                                                             : Cli::RunFailed;
-    if (verdict == Verification::RunVerdict::Aborted && record.asFound)
-        m_c.err(QStringLiteral("txsetup-cli: ") + record.asFound->abortReason);
+    // What the result's "error" says when the run did not pass.
+    QString errorText;
+    if (verdict == Verification::RunVerdict::Aborted && record.asFound) {
+        errorText = record.asFound->abortReason;
+        m_c.err(QStringLiteral("txsetup-cli: ") + errorText);
+    } else if (code == Cli::RunFailed) {
+        errorText = QStringLiteral("the run completed and failed (%1)")
+                        .arg(Verification::runVerdictText(verdict));
+    }
 
     // Into the history: the unit's calibration record, with its number.
     QString historyError;
@@ -348,6 +355,7 @@ int CliVerify::run(QJsonObject &result)
                            QDir::toNativeSeparators(kept));
         m_c.err(QStringLiteral("txsetup-cli: ") + text);
         result.insert(QStringLiteral("historyError"), text);
+        errorText = text;
         if (!keptError)
             result.insert(QStringLiteral("recordKept"), QDir::toNativeSeparators(kept));
         if (code != Cli::InstrumentFailed)
@@ -377,6 +385,7 @@ int CliVerify::run(QJsonObject &result)
                                               issued.error);
                 m_c.err(QStringLiteral("txsetup-cli: ") + text);
                 result.insert(QStringLiteral("certificateError"), text);
+                errorText = text;
                 if (code != Cli::InstrumentFailed)
                     code = Cli::FileProblem;
             } else {
@@ -406,8 +415,8 @@ int CliVerify::run(QJsonObject &result)
     if (record.certificateNumber.isEmpty())
         result.insert(QStringLiteral("certificate_number"), QJsonValue());
     result.insert(QStringLiteral("certificate_files"), files);
-    if (verdict == Verification::RunVerdict::Aborted && record.asFound)
-        result.insert(QStringLiteral("error"), record.asFound->abortReason);
+    if (!errorText.isEmpty())
+        result.insert(QStringLiteral("error"), errorText);
 
     const Verification::PhaseResult *leaving = record.finalResult();
     if (leaving && leaving->hysteresisPctSpan)

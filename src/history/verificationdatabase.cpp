@@ -226,7 +226,8 @@ std::optional<QString> VerificationDatabase::takeNumber(const QString &site, QSt
 {
     QString number;
     const std::optional<QString> failed = write([&](QSqlDatabase &db, QString &why) {
-        return insertNumber(db, site.trimmed(), QDateTime::currentMSecsSinceEpoch(), number, why);
+        return insertNumber(db, QStringLiteral("") + site.trimmed(),
+                            QDateTime::currentMSecsSinceEpoch(), number, why);
     });
     if (error)
         *error = failed.value_or(QString());
@@ -245,7 +246,8 @@ std::optional<QString> VerificationDatabase::storeRun(Verification::Record &reco
     const bool numbered = !record.certificateNumber.isEmpty();
     const bool wantsNumber =
         !numbered && leaving && record.verdict() != Verification::RunVerdict::Aborted;
-    const QString site = context.site.trimmed();
+    // Never NULL: the site is part of the certificate numbers' key.
+    const QString site = QStringLiteral("") + context.site.trimmed();
     qint64 id = 0;
 
     const std::optional<QString> failed = write([&](QSqlDatabase &db, QString &error) {
