@@ -556,7 +556,7 @@ void TestCliVerify::exitCodes()
                  qPrintable(b.err.join('\n')));
     // A reference refused before anything is sent: the instrument heard
     // nothing at all.
-    if (setup == ReferenceExpired || setup == HistoryUnusable ||
+    if (setup == ReferenceExpired || setup == HistoryUnusable || setup == MeterKindWrong ||
         (setup == Calibrated && exitCode == 3 && arguments.contains("DM-99")))
         QVERIFY(b.r.wire().isEmpty());
     // A run that started is in the history, aborted or not; a completed one

@@ -179,9 +179,17 @@ int CliVerify::run(QJsonObject &result)
     QStringList serials{o.referenceSerial};
     if (withMeter)
         serials << o.meterSerial;
-    if (const ReferenceRegister::Lookup found = references.forRun(serials, today);
-        !found.refusal.isEmpty())
+    const ReferenceRegister::Lookup found = references.forRun(serials, today);
+    if (!found.refusal.isEmpty())
         return refuse(result, found.refusal, Cli::FileProblem);
+    if (found.rows.at(0).kind != ReferenceRecord::Kind::PressureReference)
+        return refuse(result,
+                      QStringLiteral("The reference %1 is no pressure reference.")
+                          .arg(o.referenceSerial),
+                      Cli::FileProblem);
+    if (withMeter && found.rows.at(1).kind != ReferenceRecord::Kind::Multimeter)
+        return refuse(result, QStringLiteral("The reference %1 is no multimeter.").arg(o.meterSerial),
+                      Cli::FileProblem);
     if (!m_c.reference)
         return refuse(result, QStringLiteral("no reference port"), Cli::InstrumentFailed);
     if (withMeter && !m_c.meter)
