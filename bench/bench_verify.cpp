@@ -121,7 +121,7 @@ int main(int argc, char *argv[])
     instrument.setPortNumber(1);
     meter.setPortNumber(2);
     reference.setPortNumber(3);
-    int queries = 0;        // reference queries during the points
+    int queries = 0;       // reference queries during the points
     int meterReadings = 0; // and meter requests
     QObject::connect(&reference, &SerialLine::traffic, &reference,
                      [&](SerialLine::Traffic way, const QByteArray &data) {
@@ -134,10 +134,10 @@ int main(int argc, char *argv[])
                              ++meterReadings;
                      });
 
-    const Cli::Parsed parsed = Cli::parse(
-        {"verify", "--reference-port", "3", "--reference-type", "KTR-9", "--reference-serial",
-         "PR-7", "--meter-port", "2", "--meter-serial", "DM-3", "--stable",
-         QString::number(kStable), "--site", "BENCH"});
+    const Cli::Parsed parsed =
+        Cli::parse({"verify", "--reference-port", "3", "--reference-type", "KTR-9",
+                    "--reference-serial", "PR-7", "--meter-port", "2", "--meter-serial", "DM-3",
+                    "--stable", QString::number(kStable), "--site", "BENCH"});
     if (!parsed.options) {
         std::fprintf(stderr, "bench_verify: %s\n", qPrintable(parsed.error));
         return 1;
@@ -202,8 +202,8 @@ int main(int argc, char *argv[])
                             bench::wireSeconds(meter.chars + reference.chars, 9600);
         const double measuring = meterReadings * kMeterMeasuring;
         const double baseline = required + wire + late + measuring;
-        const int expectedQueries = kPoints * (static_cast<int>(std::ceil(kStable / kPoll)) + 1 +
-                                               kReadings);
+        const int expectedQueries =
+            kPoints * (static_cast<int>(std::ceil(kStable / kPoll)) + 1 + kReadings);
         const bool good = code == 0 && shown == kPoints && queries == expectedQueries;
         allGood = allGood && good;
         std::printf("run %d: exit %d, %d points in %.3f s (less %.3f s applying the pressures); "
@@ -214,9 +214,9 @@ int main(int argc, char *argv[])
                     run, code, shown, wall, static_cast<double>(driver) / 1e6, required, wire,
                     static_cast<long long>(instrument.chars), static_cast<long long>(meter.chars),
                     static_cast<long long>(reference.chars), late, measuring, meterReadings,
-                    baseline, wall - baseline,
-                    (wall / baseline - 1) * 100, queries, expectedQueries, cpu * 1e3,
-                    cpu / wall * 100, whole, good ? "" : "  NOT AS EXPECTED");
+                    baseline, wall - baseline, (wall / baseline - 1) * 100, queries,
+                    expectedQueries, cpu * 1e3, cpu / wall * 100, whole,
+                    good ? "" : "  NOT AS EXPECTED");
     }
     bench::stopTxsim(txsim, clock);
     return allGood ? 0 : 1;

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(v.referenceType.has_value());
         check(!v.referenceSerial.trimmed().isEmpty());
         check(!Verification::planProblem(v.plan));
-        check(!v.readings || (*v.readings >= 1 && *v.readings <= Verification::MaxReadingsPerPoint));
+        check(!v.readings ||
+              (*v.readings >= 1 && *v.readings <= Verification::MaxReadingsPerPoint));
         check(!v.bandPctSpan || (*v.bandPctSpan > 0 && *v.bandPctSpan <= 100));
         check(!o.calibrationCommand.meterPortGiven || !v.meterSerial.isEmpty());
         check(!o.simulate && !o.noHistory);

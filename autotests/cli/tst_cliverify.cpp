@@ -103,8 +103,7 @@ struct Bench
         store.put(row(ReferenceRecord::Kind::PressureReference, QStringLiteral("PR-7"),
                       QStringLiteral("0.01%FS"), QStringLiteral("Pa"), 1000, kDay.addYears(1)));
         store.put(row(ReferenceRecord::Kind::Multimeter, QStringLiteral("DM-3"),
-                      QStringLiteral("0.01%reading"), QStringLiteral("mA"), 20,
-                      kDay.addYears(1)));
+                      QStringLiteral("0.01%reading"), QStringLiteral("mA"), 20, kDay.addYears(1)));
     }
     ~Bench()
     {
@@ -159,10 +158,9 @@ struct Bench
         const Cli::Parsed p = Cli::parse(QStringList{"references"} + arguments);
         if (!p.options)
             qFatal("%s", qPrintable(p.error));
-        code = CliRegister::run(*p.options, historyPath,
-                                {[this](const QString &l) { out << l; },
-                                 [this](const QString &l) { err << l; }},
-                                kDay);
+        code = CliRegister::run(
+            *p.options, historyPath,
+            {[this](const QString &l) { out << l; }, [this](const QString &l) { err << l; }}, kDay);
         return code;
     }
     QJsonObject json() const
@@ -180,9 +178,9 @@ struct Bench
 // The common part of a run: quick points (1 s stable, two readings).
 QStringList verify(const QStringList &more = {})
 {
-    return QStringList{"verify",           "--reference-port", "3",       "--reference-type",
-                       "KTR-9",            "--reference-serial", "PR-7",  "--stable",
-                       "1",                "--readings",        "2"} +
+    return QStringList{"verify", "--reference-port",   "3",    "--reference-type",
+                       "KTR-9",  "--reference-serial", "PR-7", "--stable",
+                       "1",      "--readings",         "2"} +
            more;
 }
 const QStringList kMeter{"--meter-port", "2", "--meter-serial", "DM-3"};
@@ -249,14 +247,47 @@ void TestCliVerify::initTestCase()
 
 void TestCliVerify::optionsAccepted()
 {
-    const Cli::Parsed p = Cli::parse(
-        {"--port", "/dev/ttyUSB0", "verify", "--reference-port", "/dev/ttyUSB1",
-         "--reference-type", "mrx-2x10", "--reference-serial", "PR-7", "--meter-port", "4",
-         "--meter-serial", "DM-3", "--output-range", "4W:+-2 v", "--points", "0,50,100",
-         "--direction", "up", "--tolerance", "+0.3%span/-0.2%span", "--decision", "guard",
-         "--stable=2.5", "--band", "0.1", "--readings", "5", "--certificate", "out/c.pdf",
-         "--customer", "Northern Water", "--site", "NORTH", "--tag", "line 3", "--temperature",
-         "21.5", "--humidity", "40", "--json"});
+    const Cli::Parsed p = Cli::parse({"--port",
+                                      "/dev/ttyUSB0",
+                                      "verify",
+                                      "--reference-port",
+                                      "/dev/ttyUSB1",
+                                      "--reference-type",
+                                      "mrx-2x10",
+                                      "--reference-serial",
+                                      "PR-7",
+                                      "--meter-port",
+                                      "4",
+                                      "--meter-serial",
+                                      "DM-3",
+                                      "--output-range",
+                                      "4W:+-2 v",
+                                      "--points",
+                                      "0,50,100",
+                                      "--direction",
+                                      "up",
+                                      "--tolerance",
+                                      "+0.3%span/-0.2%span",
+                                      "--decision",
+                                      "guard",
+                                      "--stable=2.5",
+                                      "--band",
+                                      "0.1",
+                                      "--readings",
+                                      "5",
+                                      "--certificate",
+                                      "out/c.pdf",
+                                      "--customer",
+                                      "Northern Water",
+                                      "--site",
+                                      "NORTH",
+                                      "--tag",
+                                      "line 3",
+                                      "--temperature",
+                                      "21.5",
+                                      "--humidity",
+                                      "40",
+                                      "--json"});
     QVERIFY2(p.options, qPrintable(p.error));
     const Cli::VerifyOptions &o = p.options->verifyCommand;
     QCOMPARE(p.options->command, Cli::Command::Verify);
@@ -283,8 +314,8 @@ void TestCliVerify::optionsAccepted()
 
     // The defaults: 0 25 50 75 100 up and down, 0.25 % of span, simple
     // acceptance, the run's own stability and readings.
-    const Cli::Parsed d = Cli::parse(
-        {"verify", "--reference-port", "3", "--reference-type", "KTR-9", "--reference-serial", "S"});
+    const Cli::Parsed d = Cli::parse({"verify", "--reference-port", "3", "--reference-type",
+                                      "KTR-9", "--reference-serial", "S"});
     QVERIFY2(d.options, qPrintable(d.error));
     const Cli::VerifyOptions &v = d.options->verifyCommand;
     QCOMPARE(v.referencePortNumber, 3);
@@ -300,8 +331,8 @@ void TestCliVerify::optionErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
-    const QStringList base{"verify", "--reference-port", "3", "--reference-type", "KTR-9",
-                           "--reference-serial", "PR-7"};
+    const QStringList base{"verify", "--reference-port",   "3",   "--reference-type",
+                           "KTR-9",  "--reference-serial", "PR-7"};
     QTest::newRow("no reference port")
         << QStringList{"verify", "--reference-type", "KTR-9", "--reference-serial", "PR-7"}
         << "verify needs --reference-port DEVICE|N";
@@ -311,15 +342,16 @@ void TestCliVerify::optionErrors_data()
     QTest::newRow("no reference serial")
         << QStringList{"verify", "--reference-port", "3", "--reference-type", "KTR-9"}
         << "verify needs --reference-serial S";
-    QTest::newRow("reference port twice") << QStringList{base} + QStringList{"--reference-port", "9"}
-                                      << "--reference-port given twice";
+    QTest::newRow("reference port twice")
+        << QStringList{base} + QStringList{"--reference-port", "9"}
+        << "--reference-port given twice";
     QTest::newRow("reference port 0")
-        << QStringList{"verify", "--reference-port", "0", "--reference-type", "KTR-9",
-                       "--reference-serial", "PR-7"}
+        << QStringList{"verify", "--reference-port",   "0",   "--reference-type",
+                       "KTR-9",  "--reference-serial", "PR-7"}
         << "port number 0 is not 1 to 8";
     QTest::newRow("unknown reference type")
-        << QStringList{"verify", "--reference-port", "3", "--reference-type", "KTR-10",
-                       "--reference-serial", "PR-7"}
+        << QStringList{"verify", "--reference-port",   "3",   "--reference-type",
+                       "KTR-10", "--reference-serial", "PR-7"}
         << "--reference-type takes MRX-2, MRX-2x10, KTR-9 or DMX-7";
     QTest::newRow("meter port without its serial")
         << base + QStringList{"--meter-port", "2"}
@@ -342,67 +374,71 @@ void TestCliVerify::optionErrors_data()
         << base + QStringList{"--points", "0;50"}
         << "--points takes rising percentages of the span separated by commas, such as "
            "0,25,50,75,100";
-    QTest::newRow("direction down") << base + QStringList{"--direction", "down"}
-                                    << "--direction takes up or updown";
+    QTest::newRow("direction down")
+        << base + QStringList{"--direction", "down"} << "--direction takes up or updown";
     QTest::newRow("tolerance words")
         << base + QStringList{"--tolerance", "tight"}
         << "--tolerance takes a tolerance such as 0.25%span, 0.5%reading, 2Pa or "
            "+0.3%span/-0.2%span";
-    QTest::newRow("decision maybe") << base + QStringList{"--decision", "maybe"}
-                                    << "--decision takes simple or guard";
-    QTest::newRow("stable negative") << base + QStringList{"--stable", "-1"}
-                                     << "--stable takes the seconds a pressure must hold, 0 to 3600";
+    QTest::newRow("decision maybe")
+        << base + QStringList{"--decision", "maybe"} << "--decision takes simple or guard";
+    QTest::newRow("stable negative")
+        << base + QStringList{"--stable", "-1"}
+        << "--stable takes the seconds a pressure must hold, 0 to 3600";
     QTest::newRow("band zero") << base + QStringList{"--band", "0"}
                                << "--band takes a percentage of the span above 0, up to 100";
     QTest::newRow("readings 21") << base + QStringList{"--readings", "21"}
                                  << "--readings takes a number 1 to 20";
     QTest::newRow("certificate not a pdf") << base + QStringList{"--certificate", "c.txt"}
                                            << "--certificate names the certificate's .pdf file";
-    QTest::newRow("value missing") << base + QStringList{"--tolerance"}
-                                   << "--tolerance needs a value";
+    QTest::newRow("value missing")
+        << base + QStringList{"--tolerance"} << "--tolerance needs a value";
     QTest::newRow("given twice") << base + QStringList{"--readings", "2", "--readings", "3"}
                                  << "--readings given twice";
-    QTest::newRow("verify with a file") << base + QStringList{"x.pdf"}
-                                        << "verify takes no argument: x.pdf";
+    QTest::newRow("verify with a file")
+        << base + QStringList{"x.pdf"} << "verify takes no argument: x.pdf";
     QTest::newRow("verify simulated") << base + QStringList{"--simulate"}
                                       << "verify needs real references; serve a simulated bench "
                                          "with txsim --reference";
     QTest::newRow("verify without history")
         << base + QStringList{"--no-history"}
         << "--no-history goes not with verify: it needs the history's register";
-    QTest::newRow("verify option elsewhere") << QStringList{"read", "--tolerance", "1%span"}
-                                             << "--tolerance goes with verify only";
+    QTest::newRow("verify option elsewhere")
+        << QStringList{"read", "--tolerance", "1%span"} << "--tolerance goes with verify only";
     QTest::newRow("register option with verify")
         << base + QStringList{"--kind", "pressure"} << "--kind goes with references add only";
     QTest::newRow("references without a word")
         << QStringList{"references"} << "references needs add, list or remove";
-    QTest::newRow("references edit") << QStringList{"references", "edit"}
-                                     << "references needs add, list or remove, not edit";
+    QTest::newRow("references edit")
+        << QStringList{"references", "edit"} << "references needs add, list or remove, not edit";
     QTest::newRow("references add incomplete")
         << QStringList{"references", "add", "--kind", "pressure", "--serial", "S"}
         << "references add needs --model";
     QTest::newRow("references add, kind")
-        << QStringList{"references", "add", "--kind", "thermometer", "--serial", "S", "--model",
-                       "M", "--certificate", "C", "--calibrated", "2026-01-01", "--due",
-                       "2027-01-01", "--accuracy", "0.01%FS"}
+        << QStringList{"references",    "add",        "--kind",       "thermometer",
+                       "--serial",      "S",          "--model",      "M",
+                       "--certificate", "C",          "--calibrated", "2026-01-01",
+                       "--due",         "2027-01-01", "--accuracy",   "0.01%FS"}
         << "--kind takes pressure or meter";
     QTest::newRow("references add, date")
-        << QStringList{"references", "add", "--kind", "meter", "--serial", "S", "--model", "M",
-                       "--certificate", "C", "--calibrated", "01.01.2026", "--due",
-                       "2027-01-01", "--accuracy", "0.01%FS"}
+        << QStringList{"references",    "add",        "--kind",       "meter",
+                       "--serial",      "S",          "--model",      "M",
+                       "--certificate", "C",          "--calibrated", "01.01.2026",
+                       "--due",         "2027-01-01", "--accuracy",   "0.01%FS"}
         << "--calibrated takes a date as YYYY-MM-DD";
     QTest::newRow("references add, accuracy")
-        << QStringList{"references", "add", "--kind", "meter", "--serial", "S", "--model", "M",
-                       "--certificate", "C", "--calibrated", "2026-01-01", "--due",
-                       "2027-01-01", "--accuracy", "good"}
+        << QStringList{"references",    "add",        "--kind",       "meter",
+                       "--serial",      "S",          "--model",      "M",
+                       "--certificate", "C",          "--calibrated", "2026-01-01",
+                       "--due",         "2027-01-01", "--accuracy",   "good"}
         << "--accuracy takes 0.01%FS, 0.02%reading or a value (0.05, 0.002mA)";
     QTest::newRow("references list with serial")
         << QStringList{"references", "list", "--serial", "S"}
         << "--serial goes with references add and references remove only";
     QTest::newRow("references remove without serial")
         << QStringList{"references", "remove"} << "references remove needs --serial S";
-    QTest::newRow("references with a port") << QStringList{"--port", "2", "references", "list"}
-                                            << "references uses no instrument";
+    QTest::newRow("references with a port")
+        << QStringList{"--port", "2", "references", "list"} << "references uses no instrument";
     QTest::newRow("certificate without key") << QStringList{"certificate", "verify", "c.pdf"}
                                              << "certificate verify needs --public-key HEX";
     QTest::newRow("certificate key too short")
@@ -411,8 +447,8 @@ void TestCliVerify::optionErrors_data()
     QTest::newRow("certificate without file")
         << QStringList{"certificate", "verify", "--public-key", QString(64, QLatin1Char('a'))}
         << "certificate verify needs one FILE";
-    QTest::newRow("certificate other word") << QStringList{"certificate", "sign", "c.pdf"}
-                                            << "certificate needs verify FILE";
+    QTest::newRow("certificate other word")
+        << QStringList{"certificate", "sign", "c.pdf"} << "certificate needs verify FILE";
 }
 
 void TestCliVerify::optionErrors()
@@ -428,17 +464,28 @@ void TestCliVerify::outputRanges_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("range"); // empty: refused
-    QTest::newRow("loop") << "2W:4-20mA" << "2W:4-20mA";
-    QTest::newRow("3-wire, as listed") << "3W:1-5 v" << "3W:1-5 v";
-    QTest::newRow("3-wire, blanks and case") << "3w: 0-10V" << "3W:0-10 v";
-    QTest::newRow("4-wire, plus-minus") << "4W:\u00b1 2 v" << "4W:\u00b1 2 v";
-    QTest::newRow("4-wire, +-") << "4W:+-2 v" << "4W:\u00b1 2 v";
-    QTest::newRow("4-wire, unipolar") << "4W:0-10 v" << "4W:0-10 v";
-    QTest::newRow("3-wire has no bipolar range") << "3W:\u00b1 2 v" << "";
-    QTest::newRow("2-wire has no voltage range") << "2W:0-10 v" << "";
-    QTest::newRow("no supply") << "4-20mA" << "";
-    QTest::newRow("five wires") << "5W:4-20mA" << "";
-    QTest::newRow("empty range") << "2W:" << "";
+    QTest::newRow("loop") << "2W:4-20mA"
+                          << "2W:4-20mA";
+    QTest::newRow("3-wire, as listed") << "3W:1-5 v"
+                                       << "3W:1-5 v";
+    QTest::newRow("3-wire, blanks and case") << "3w: 0-10V"
+                                             << "3W:0-10 v";
+    QTest::newRow("4-wire, plus-minus") << "4W:\u00b1 2 v"
+                                        << "4W:\u00b1 2 v";
+    QTest::newRow("4-wire, +-") << "4W:+-2 v"
+                                << "4W:\u00b1 2 v";
+    QTest::newRow("4-wire, unipolar") << "4W:0-10 v"
+                                      << "4W:0-10 v";
+    QTest::newRow("3-wire has no bipolar range") << "3W:\u00b1 2 v"
+                                                 << "";
+    QTest::newRow("2-wire has no voltage range") << "2W:0-10 v"
+                                                 << "";
+    QTest::newRow("no supply") << "4-20mA"
+                               << "";
+    QTest::newRow("five wires") << "5W:4-20mA"
+                                << "";
+    QTest::newRow("empty range") << "2W:"
+                                 << "";
 }
 
 void TestCliVerify::outputRanges()
@@ -457,11 +504,10 @@ void TestCliVerify::exitCodes_data()
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<int>("applied"); // "apply" lines written
+    QTest::addColumn<int>("applied");     // "apply" lines written
     QTest::addColumn<QString>("errLine"); // a line on standard error starts so (empty: none)
     QTest::newRow("passes") << Calibrated << verify(kMeter) << 0 << 9 << "";
-    QTest::newRow("output a little off")
-        << AsDelivered << verify(kMeter) << 4 << 9 << "";
+    QTest::newRow("output a little off") << AsDelivered << verify(kMeter) << 4 << 9 << "";
     QTest::newRow("output a little off, wider tolerance")
         << AsDelivered << verify(kMeter + QStringList{"--tolerance", "0.5%span"}) << 0 << 9 << "";
     QTest::newRow("reading bowed, no meter") << BowedSensor << verify() << 4 << 9 << "";
@@ -493,8 +539,8 @@ void TestCliVerify::exitCodes_data()
     QTest::newRow("reference port gone")
         << ReferencePortGone << verify(kMeter) << 1 << 0
         << "txsetup-cli: cannot open the reference port port 3: no such port";
-    QTest::newRow("history unusable") << HistoryUnusable << verify(kMeter) << 3 << 0
-                                      << "txsetup-cli: the history ";
+    QTest::newRow("history unusable")
+        << HistoryUnusable << verify(kMeter) << 3 << 0 << "txsetup-cli: the history ";
 }
 
 void TestCliVerify::exitCodes()
@@ -515,12 +561,12 @@ void TestCliVerify::exitCodes()
         b.tx().setSensorBow(150); // 0.6 % of 25000 bits at half scale
         break;
     case ReferenceExpired:
-        b.putReference(row(ReferenceRecord::Kind::PressureReference, "PR-7", "0.01%FS", "Pa",
-                           1000, kDay.addDays(-1)));
+        b.putReference(row(ReferenceRecord::Kind::PressureReference, "PR-7", "0.01%FS", "Pa", 1000,
+                           kDay.addDays(-1)));
         break;
     case MeterKindWrong:
-        b.putReference(row(ReferenceRecord::Kind::PressureReference, "PR-8", "0.01%FS", "Pa",
-                           1000, kDay.addYears(1)));
+        b.putReference(row(ReferenceRecord::Kind::PressureReference, "PR-8", "0.01%FS", "Pa", 1000,
+                           kDay.addYears(1)));
         break;
     case InstrumentLost:
         b.tx().stopAfter(40); // the settings read and three points
@@ -630,10 +676,9 @@ void TestCliVerify::jsonHasItsDocumentedFields()
     const QList<double> targets{0, 125, 250, 375, 500, 375, 250, 125, 0};
     for (qsizetype i = 0; i < points.size(); ++i) {
         const QJsonObject p = points.at(i).toObject();
-        for (const char *field :
-             {"index", "direction", "target", "applied", "reading", "error_pct_span", "output",
-              "output_unit", "output_expected", "output_error_pct_span", "u_k2_pct_span",
-              "verdict"})
+        for (const char *field : {"index", "direction", "target", "applied", "reading",
+                                  "error_pct_span", "output", "output_unit", "output_expected",
+                                  "output_error_pct_span", "u_k2_pct_span", "verdict"})
             QVERIFY2(p.contains(QLatin1String(field)), field);
         QCOMPARE(p.value("index").toInt(), i + 1);
         QCOMPARE(p.value("direction").toString(),
@@ -671,9 +716,9 @@ void TestCliVerify::squareRootOutputAsTheInstrumentHasIt()
     calibrateOutput(b.tx());
     b.tx().setParam(42, parameter42);
     b.tx().storeChecksums();
-    QCOMPARE(b.run(verify(kMeter + QStringList{"--json", "--points", "0,50,100", "--direction",
-                                               "up"})),
-             0);
+    QCOMPARE(
+        b.run(verify(kMeter + QStringList{"--json", "--points", "0,50,100", "--direction", "up"})),
+        0);
     const QJsonObject half = b.json().value("points").toArray().at(1).toObject();
     QVERIFY(std::abs(half.value("output_expected").toDouble() - expectedAtHalf) < 1e-3);
     QVERIFY(std::abs(half.value("output").toDouble() - expectedAtHalf) < 0.005);
@@ -717,13 +762,17 @@ void TestCliVerify::recordInTheHistory_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("technician");
     QTest::addColumn<QString>("site");
-    QTest::newRow("defaults") << "" << "" << QStringList() << operatingSystemUser() << "";
-    QTest::newRow("settings") << "J. Bloggs" << "NORTH" << QStringList() << "J. Bloggs"
+    QTest::newRow("defaults") << ""
+                              << "" << QStringList() << operatingSystemUser() << "";
+    QTest::newRow("settings") << "J. Bloggs"
+                              << "NORTH" << QStringList() << "J. Bloggs"
                               << "NORTH";
-    QTest::newRow("site given") << "J. Bloggs" << "NORTH"
-                                << QStringList{"--site", "SOUTH", "--customer", "Northern Water",
-                                               "--tag", "FT-101", "--temperature", "20.5"}
-                                << "J. Bloggs" << "SOUTH";
+    QTest::newRow("site given") << "J. Bloggs"
+                                << "NORTH" << QStringList{"--site",         "SOUTH", "--customer",
+                                                          "Northern Water", "--tag", "FT-101",
+                                                          "--temperature",  "20.5"}
+                                << "J. Bloggs"
+                                << "SOUTH";
 }
 
 void TestCliVerify::recordInTheHistory()
@@ -741,9 +790,9 @@ void TestCliVerify::recordInTheHistory()
     if (!siteSetting.isEmpty())
         b.settings.save(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
                         CliVerify::SiteKey, siteSetting);
-    QCOMPARE(b.run(verify(kMeter + QStringList{"--points", "0,100", "--direction", "up"} +
-                          arguments)),
-             0);
+    QCOMPARE(
+        b.run(verify(kMeter + QStringList{"--points", "0,100", "--direction", "up"} + arguments)),
+        0);
     const QList<StoredVerification> runs = b.stored();
     QCOMPARE(runs.size(), 1);
     const StoredVerification &r = runs.at(0);
@@ -755,8 +804,8 @@ void TestCliVerify::recordInTheHistory()
     QCOMPARE(r.references.size(), 2);
     QCOMPARE(r.customer, arguments.isEmpty() ? QString() : QStringLiteral("Northern Water"));
     QCOMPARE(r.tag, arguments.isEmpty() ? QString() : QStringLiteral("FT-101"));
-    QCOMPARE(r.temperatureC, arguments.isEmpty() ? std::optional<double>()
-                                                 : std::optional<double>(20.5));
+    QCOMPARE(r.temperatureC,
+             arguments.isEmpty() ? std::optional<double>() : std::optional<double>(20.5));
     const QList<CalibrationRecord> records =
         HistoryStore(b.historyPath, HistoryStore::Mode::Read).records(r.unitId);
     QCOMPARE(records.size(), 1);
@@ -773,7 +822,8 @@ void TestCliVerify::certificates_data()
     QTest::newRow("signed with the setting's key") << keyPath() << "" << true;
     QTest::newRow("the environment's key over the setting")
         << "/nonexistent/key.pem" << keyPath() << true;
-    QTest::newRow("no key: unsigned") << "" << "" << false;
+    QTest::newRow("no key: unsigned") << ""
+                                      << "" << false;
 }
 
 void TestCliVerify::certificates()
@@ -789,8 +839,8 @@ void TestCliVerify::certificates()
     if (!keyEnvironment.isEmpty())
         qputenv("TXSETUP_CERTIFICATE_KEY", keyEnvironment.toUtf8());
     const QString pdf = b.home.filePath(QStringLiteral("unit42.pdf"));
-    const int code = b.run(verify(kMeter + QStringList{"--json", "--points", "0,100",
-                                                       "--direction", "up", "--certificate", pdf}));
+    const int code = b.run(verify(kMeter + QStringList{"--json", "--points", "0,100", "--direction",
+                                                       "up", "--certificate", pdf}));
     qunsetenv("TXSETUP_CERTIFICATE_KEY");
     QCOMPARE(code, 0);
     const QJsonObject o = b.json();
@@ -817,9 +867,9 @@ void TestCliVerify::certificates()
         b.out.clear();
         b.err.clear();
         const Cli::Parsed p = Cli::parse({"certificate", "verify", file, "--public-key", key});
-        return CliRegister::run(*p.options, b.historyPath,
-                                {[&](const QString &l) { b.out << l; },
-                                 [&](const QString &l) { b.err << l; }});
+        return CliRegister::run(
+            *p.options, b.historyPath,
+            {[&](const QString &l) { b.out << l; }, [&](const QString &l) { b.err << l; }});
     };
     if (!isSigned) {
         QCOMPARE(checkCertificate(pdf, publicKeyHex()), 3);
@@ -856,8 +906,8 @@ void TestCliVerify::certificateNeverWrittenOver()
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.write("an older certificate");
     existing.close();
-    QCOMPARE(b.run(verify(kMeter + QStringList{"--json", "--points", "0,100", "--direction",
-                                               "up", "--certificate", pdf})),
+    QCOMPARE(b.run(verify(kMeter + QStringList{"--json", "--points", "0,100", "--direction", "up",
+                                               "--certificate", pdf})),
              3);
     QVERIFY2(b.json().value("error").toString().contains(QStringLiteral("exists already")),
              qPrintable(b.json().value("error").toString()));
@@ -871,49 +921,44 @@ void TestCliVerify::referencesCommands_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("line"); // the first line printed (or of standard error)
+    QTest::addColumn<QString>("line");        // the first line printed (or of standard error)
     QTest::addColumn<QStringList>("serials"); // the register afterwards
-    const QStringList add{"add",           "--kind",       "pressure",   "--serial",
-                          "PR-9",          "--model",      "Acme PR-1",  "--certificate",
-                          "UKAS-1",        "--calibrated", "2026-01-05", "--due",
-                          "2027-01-05",    "--accuracy",   "0.02%reading"};
+    const QStringList add{"add",        "--kind",    "pressure",      "--serial",   "PR-9",
+                          "--model",    "Acme PR-1", "--certificate", "UKAS-1",     "--calibrated",
+                          "2026-01-05", "--due",     "2027-01-05",    "--accuracy", "0.02%reading"};
     QTest::newRow("add") << add << 0
                          << "added: PR-9  pressure reference  Acme PR-1  certificate UKAS-1  "
                             "calibrated 2026-01-05  due 2027-01-05  0.02%reading (Pa)"
                          << QStringList{"DM-3", "PR-7", "PR-9"};
     QTest::newRow("add a meter, unit from its accuracy")
-        << QStringList{"add",        "--kind",       "meter",      "--serial",
-                       "DM-4",       "--model",      "Acme DM-7",  "--certificate",
-                       "C-1",        "--calibrated", "2026-01-05", "--due",
-                       "2027-01-05", "--accuracy",   "0.002V"}
+        << QStringList{"add",        "--kind",    "meter",         "--serial",   "DM-4",
+                       "--model",    "Acme DM-7", "--certificate", "C-1",        "--calibrated",
+                       "2026-01-05", "--due",     "2027-01-05",    "--accuracy", "0.002V"}
         << 0
         << "added: DM-4  multimeter  Acme DM-7  certificate C-1  calibrated 2026-01-05  due "
            "2027-01-05  0.002V (V)"
         << QStringList{"DM-3", "DM-4", "PR-7"};
     QTest::newRow("replace a recalibrated one")
-        << QStringList{"add",        "--kind",       "pressure",   "--serial",
-                       "PR-7",       "--model",      "Acme KTR-9", "--certificate",
-                       "UKAS-2",     "--calibrated", "2026-03-01", "--due",
-                       "2027-03-01", "--accuracy",   "0.01%FS",    "--full-scale",
-                       "2000"}
+        << QStringList{"add",          "--kind",     "pressure",      "--serial",   "PR-7",
+                       "--model",      "Acme KTR-9", "--certificate", "UKAS-2",     "--calibrated",
+                       "2026-03-01",   "--due",      "2027-03-01",    "--accuracy", "0.01%FS",
+                       "--full-scale", "2000"}
         << 0
         << "replaced: PR-7  pressure reference  Acme KTR-9  certificate UKAS-2  calibrated "
            "2026-03-01  due 2027-03-01  0.01%FS (Pa), full scale 2000 Pa"
         << QStringList{"DM-3", "PR-7"};
     QTest::newRow("add, % of full scale without one")
-        << QStringList{"add",        "--kind",       "pressure",   "--serial",
-                       "PR-9",       "--model",      "M",          "--certificate",
-                       "C",          "--calibrated", "2026-01-05", "--due",
-                       "2027-01-05", "--accuracy",   "0.01%FS"}
+        << QStringList{"add",        "--kind", "pressure",      "--serial",   "PR-9",
+                       "--model",    "M",      "--certificate", "C",          "--calibrated",
+                       "2026-01-05", "--due",  "2027-01-05",    "--accuracy", "0.01%FS"}
         << 3
         << "txsetup-cli: The reference PR-9 states its accuracy in % of full scale, but has no "
            "full scale."
         << QStringList{"DM-3", "PR-7"};
     QTest::newRow("add, due before calibrated")
-        << QStringList{"add",        "--kind",       "pressure",   "--serial",
-                       "PR-9",       "--model",      "M",          "--certificate",
-                       "C",          "--calibrated", "2026-01-05", "--due",
-                       "2025-01-05", "--accuracy",   "0.05"}
+        << QStringList{"add",        "--kind", "pressure",      "--serial",   "PR-9",
+                       "--model",    "M",      "--certificate", "C",          "--calibrated",
+                       "2026-01-05", "--due",  "2025-01-05",    "--accuracy", "0.05"}
         << 3
         << "txsetup-cli: The reference PR-9 cannot be due for calibration before it was "
            "calibrated."

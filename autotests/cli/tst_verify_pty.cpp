@@ -7,8 +7,8 @@
 // breakpoint table and drives its output through its output calibration.
 // Every wait is for a condition (a line, the end of a process), so a loaded
 // machine only makes it slower.
-#include "history/verificationdatabase.h"
 #include "history/sqlitereferencestore.h"
+#include "history/verificationdatabase.h"
 #include "platform/qtclock.h"
 
 #include <QJsonArray>
@@ -43,8 +43,10 @@ struct Txsim
 
     explicit Txsim(QStringList arguments)
     {
-        arguments << "--link" << link << "--meter-link" << meterLink << "--reference" << "ktr9"
-                  << "--reference-link" << referenceLink << "--baud" << "19200";
+        arguments << "--link" << link << "--meter-link" << meterLink << "--reference"
+                  << "ktr9"
+                  << "--reference-link" << referenceLink << "--baud"
+                  << "19200";
         QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
                          [this] { out += process.readAllStandardOutput(); });
         process.start(QStringLiteral(TXSIM_PATH), arguments);
@@ -147,11 +149,30 @@ void TestVerifyPty::runAgainstTxsim()
             }
         }
     });
-    cli.start(QStringLiteral(TXSETUP_CLI_PATH),
-              {"--json", "--port", sim.link, "verify", "--reference-port", sim.referenceLink,
-               "--reference-type", "KTR-9", "--reference-serial", "PR-7", "--meter-port",
-               sim.meterLink, "--meter-serial", "DM-3", "--points", "0,50,100", "--direction",
-               "up", "--stable", "0.5", "--readings", "2", "--site", "PTY"});
+    cli.start(QStringLiteral(TXSETUP_CLI_PATH), {"--json",
+                                                 "--port",
+                                                 sim.link,
+                                                 "verify",
+                                                 "--reference-port",
+                                                 sim.referenceLink,
+                                                 "--reference-type",
+                                                 "KTR-9",
+                                                 "--reference-serial",
+                                                 "PR-7",
+                                                 "--meter-port",
+                                                 sim.meterLink,
+                                                 "--meter-serial",
+                                                 "DM-3",
+                                                 "--points",
+                                                 "0,50,100",
+                                                 "--direction",
+                                                 "up",
+                                                 "--stable",
+                                                 "0.5",
+                                                 "--readings",
+                                                 "2",
+                                                 "--site",
+                                                 "PTY"});
     QVERIFY(realClock().waitFor([&] { return cli.state() == QProcess::NotRunning; }, kRunLimit));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), exitCode);

@@ -61,8 +61,8 @@ struct DatabaseRig
     {
         bool ok = false;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                        QStringLiteral("test-side"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-side"));
             db.setDatabaseName(path);
             if (db.open()) {
                 QSqlQuery q(db);
@@ -209,8 +209,8 @@ void TestVerificationDatabase::recordKeepsItsCopyOfTheRows()
     QCOMPARE(record.verdict(), Verification::RunVerdict::Pass);
     const QList<ReferenceRecord> used = record.references;
     qint64 id = 0;
-    QVERIFY(!rig.database.storeRun(record, {QStringLiteral("LAB"), QStringLiteral("tag 7"), 0},
-                                   &id));
+    QVERIFY(
+        !rig.database.storeRun(record, {QStringLiteral("LAB"), QStringLiteral("tag 7"), 0}, &id));
 
     // The register changes: the reference recalibrated, the meter gone.
     ReferenceRecord again = used.at(0);

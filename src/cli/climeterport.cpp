@@ -11,9 +11,9 @@ CliMeterPort::CliMeterPort(Clock &clock, SettingsStore &settings, const Cli::Opt
                            SimInstrument *simulated)
 {
     // verify reads the output only with a multimeter named in the register.
-    const bool wanted = options.command == Cli::Command::CalibrateOutput ||
-                        (options.command == Cli::Command::Verify &&
-                         !options.verifyCommand.meterSerial.isEmpty());
+    const bool wanted =
+        options.command == Cli::Command::CalibrateOutput ||
+        (options.command == Cli::Command::Verify && !options.verifyCommand.meterSerial.isEmpty());
     if (!wanted)
         return;
     const Cli::CalibrationOptions &o = options.calibrationCommand;

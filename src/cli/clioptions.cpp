@@ -35,24 +35,6 @@ Parsed failure(const QString &error)
     return Parsed{std::nullopt, error};
 }
 
-// The words and general options of verify, references and certificate.
-QString verificationCommandProblem(Options &o, bool portGiven, const QStringList &words)
-{
-    const QString name = commandName(o.command);
-    if (const QString e = takeVerificationWords(o.command, words, o.verifyCommand, o.file);
-        !e.isEmpty())
-        return e;
-    if (o.noHistory)
-        return QStringLiteral("--no-history goes not with %1: it needs the history's register")
-            .arg(name);
-    if (o.command != Command::Verify && (portGiven || o.simulate))
-        return QStringLiteral("%1 uses no instrument").arg(name);
-    if (o.command == Command::Verify && o.simulate)
-        return QStringLiteral("verify needs real references; serve a simulated bench with "
-                              "txsim --reference");
-    return QString();
-}
-
 } // namespace
 
 QString commandName(Command command)
@@ -165,7 +147,7 @@ Parsed parse(const QStringList &arguments)
     o.command = *command;
     words.removeFirst();
     if (isVerificationCommand(o.command)) {
-        const QString e = verificationCommandProblem(o, portGiven, words);
+        const QString e = takeVerificationCommand(o, portGiven, words);
         if (!e.isEmpty())
             return failure(e);
     } else if (takesFile(o.command)) {
@@ -183,8 +165,8 @@ Parsed parse(const QStringList &arguments)
     if (const QString e = checkCalibrationOptions(o.command, o.calibrationCommand, o.simulate);
         !e.isEmpty())
         return failure(e);
-    if (const QString e = checkVerifyOptions(o.command, o.verifyCommand,
-                                             o.calibrationCommand.meterPortGiven);
+    if (const QString e =
+            checkVerifyOptions(o.command, o.verifyCommand, o.calibrationCommand.meterPortGiven);
         !e.isEmpty())
         return failure(e);
     return Parsed{o, QString()};

@@ -16,17 +16,17 @@ namespace {
 
 QJsonObject rowJson(const ReferenceRecord &r, const QDate &today)
 {
-    return QJsonObject{{QStringLiteral("kind"), referenceKindKey(r.kind)},
-                       {QStringLiteral("serial"), r.serial},
-                       {QStringLiteral("make_model"), r.makeModel},
-                       {QStringLiteral("certificate"), r.certificate},
-                       {QStringLiteral("calibrated"), registerDateText(r.calibratedOn)},
-                       {QStringLiteral("due"), registerDateText(r.dueOn)},
-                       {QStringLiteral("accuracy"), Tolerances::accuracyText(r.accuracy)},
-                       {QStringLiteral("unit"), r.unit},
-                       {QStringLiteral("full_scale"),
-                        r.fullScale > 0 ? QJsonValue(r.fullScale) : QJsonValue()},
-                       {QStringLiteral("expired"), !r.dueOn.isValid() || r.dueOn < today}};
+    return QJsonObject{
+        {QStringLiteral("kind"), referenceKindKey(r.kind)},
+        {QStringLiteral("serial"), r.serial},
+        {QStringLiteral("make_model"), r.makeModel},
+        {QStringLiteral("certificate"), r.certificate},
+        {QStringLiteral("calibrated"), registerDateText(r.calibratedOn)},
+        {QStringLiteral("due"), registerDateText(r.dueOn)},
+        {QStringLiteral("accuracy"), Tolerances::accuracyText(r.accuracy)},
+        {QStringLiteral("unit"), r.unit},
+        {QStringLiteral("full_scale"), r.fullScale > 0 ? QJsonValue(r.fullScale) : QJsonValue()},
+        {QStringLiteral("expired"), !r.dueOn.isValid() || r.dueOn < today}};
 }
 
 QString rowLine(const ReferenceRecord &r, const QDate &today)
@@ -36,7 +36,8 @@ QString rowLine(const ReferenceRecord &r, const QDate &today)
                             registerDateText(r.calibratedOn), registerDateText(r.dueOn),
                             Tolerances::accuracyText(r.accuracy), r.unit);
     if (r.fullScale > 0)
-        line += QStringLiteral(", full scale %1 %2").arg(Tolerances::decimalText(r.fullScale), r.unit);
+        line +=
+            QStringLiteral(", full scale %1 %2").arg(Tolerances::decimalText(r.fullScale), r.unit);
     if (!r.dueOn.isValid() || r.dueOn < today)
         line += QStringLiteral("  EXPIRED");
     return line;
@@ -78,15 +79,16 @@ int references(Run &run, const QString &historyPath, const QDate &today)
     case Cli::VerifyOptions::Action::Add: {
         run.result.insert(QStringLiteral("action"), QStringLiteral("add"));
         QString why;
-        const std::optional<ReferenceRecord> row = referenceFromTexts(Cli::referenceTextsOf(o), &why);
+        const std::optional<ReferenceRecord> row =
+            referenceFromTexts(Cli::referenceTextsOf(o), &why);
         if (!row)
             return run.fail(why, Cli::FileProblem);
         QString readError;
         const bool replaced = reg.find(row->serial, &readError).has_value();
         if (const std::optional<QString> failed = reg.put(*row))
-            return run.fail(QStringLiteral("the reference %1 was not kept: %2")
-                                .arg(row->serial, *failed),
-                            Cli::FileProblem);
+            return run.fail(
+                QStringLiteral("the reference %1 was not kept: %2").arg(row->serial, *failed),
+                Cli::FileProblem);
         run.result.insert(QStringLiteral("reference"), rowJson(*row, today));
         run.result.insert(QStringLiteral("replaced"), replaced);
         run.print((replaced ? QStringLiteral("replaced: ") : QStringLiteral("added: ")) +
@@ -125,9 +127,9 @@ int references(Run &run, const QString &historyPath, const QDate &today)
         if (!row)
             return run.fail(ReferenceRegister::unknownText(o.serial), Cli::FileProblem);
         if (const std::optional<QString> failed = reg.remove(o.serial))
-            return run.fail(QStringLiteral("the reference %1 was not removed: %2")
-                                .arg(o.serial, *failed),
-                            Cli::FileProblem);
+            return run.fail(
+                QStringLiteral("the reference %1 was not removed: %2").arg(o.serial, *failed),
+                Cli::FileProblem);
         run.print(QStringLiteral("removed: ") + rowLine(*row, today));
         return Cli::Done;
     }
@@ -184,8 +186,9 @@ int run(const Cli::Options &options, const QString &historyPath, const Output &o
 {
     Run r{options, output, {}};
     r.result.insert(QStringLiteral("command"), Cli::commandName(options.command));
-    const int code = options.command == Cli::Command::Certificate ? certificate(r)
-                                                                   : references(r, historyPath, today);
+    const int code = options.command == Cli::Command::Certificate
+                         ? certificate(r)
+                         : references(r, historyPath, today);
     if (options.json && output.out) {
         r.result.insert(QStringLiteral("ok"), code == Cli::Done);
         r.result.insert(QStringLiteral("exitCode"), code);

@@ -5,11 +5,11 @@
 #include "calibration/outputconfig.h"
 #include "history/sqlitereferencestore.h"
 #include "history/verificationdatabase.h"
+#include "linearise/referencedevice.h"
 #include "link/commands.h"
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
-#include "linearise/referencedevice.h"
 #include "platform/clock.h"
 #include "platform/osuser.h"
 #include "platform/savefile.h"
@@ -59,11 +59,11 @@ QString CliVerify::targetText(double target, const Grading::Span &span)
 
 QString CliVerify::setting(const QString &key) const
 {
-    return m_c.settings ? m_c.settings
-                              ->get(SettingsStore::ProgramApplication,
-                                    SettingsStore::ConfigSection, key)
-                              .trimmed()
-                        : QString();
+    return m_c.settings
+               ? m_c.settings
+                     ->get(SettingsStore::ProgramApplication, SettingsStore::ConfigSection, key)
+                     .trimmed()
+               : QString();
 }
 
 QDateTime CliVerify::wallNow() const
@@ -148,8 +148,8 @@ void CliVerify::printPoint(const Verification::PointResult &p,
     }
     line += QStringLiteral("applied %1 %2, reading %3 %4, error %5 % of span, U %6 %")
                 .arg(valueText(p.applied, s.span.width()), s.span.unit,
-                     valueText(p.reading, s.display.scale.width()), s.display.unit, pct(p.errorPctSpan),
-                     pct(p.uPctSpan));
+                     valueText(p.reading, s.display.scale.width()), s.display.unit,
+                     pct(p.errorPctSpan), pct(p.uPctSpan));
     if (p.output && s.output)
         line += QStringLiteral("; output %1 %2 (expected %3), error %4 % of span, U %5 %")
                     .arg(valueText(*p.output, s.output->scale.width()), s.output->unit,
@@ -183,12 +183,13 @@ int CliVerify::run(QJsonObject &result)
     if (!found.refusal.isEmpty())
         return refuse(result, found.refusal, Cli::FileProblem);
     if (found.rows.at(0).kind != ReferenceRecord::Kind::PressureReference)
-        return refuse(result,
-                      QStringLiteral("The reference %1 is no pressure reference.")
-                          .arg(o.referenceSerial),
-                      Cli::FileProblem);
+        return refuse(
+            result,
+            QStringLiteral("The reference %1 is no pressure reference.").arg(o.referenceSerial),
+            Cli::FileProblem);
     if (withMeter && found.rows.at(1).kind != ReferenceRecord::Kind::Multimeter)
-        return refuse(result, QStringLiteral("The reference %1 is no multimeter.").arg(o.meterSerial),
+        return refuse(result,
+                      QStringLiteral("The reference %1 is no multimeter.").arg(o.meterSerial),
                       Cli::FileProblem);
     if (!m_c.reference)
         return refuse(result, QStringLiteral("no reference port"), Cli::InstrumentFailed);
@@ -229,8 +230,8 @@ int CliVerify::run(QJsonObject &result)
                                shown.shownText(ShownSettings::UnitsCombo)),
                       Cli::FileProblem);
     s.span = *span;
-    s.display =
-        Verification::displayOf(model, m_c.utils, s.span, shown.shownText(ShownSettings::CustCombo));
+    s.display = Verification::displayOf(model, m_c.utils, s.span,
+                                        shown.shownText(ShownSettings::CustCombo));
     const std::optional<double> factor =
         Verification::unitFactor(model, m_c.utils, 0, model.UnitsIndex);
     if (!factor)
@@ -246,8 +247,9 @@ int CliVerify::run(QJsonObject &result)
             OutputConfig::record(o.supply, o.rangeIndex);
         // The square-root option as the "Final Settings" tab takes it from
         // the instrument: bits 0 and 1 of parameter 42 holding 2.
-        s.output = Verification::outputRangeOf(OutputConfig::rangeEntries(o.supply).value(o.rangeIndex),
-                                               *record, (m_c.utils.OptionBits & 3) == 2);
+        s.output =
+            Verification::outputRangeOf(OutputConfig::rangeEntries(o.supply).value(o.rangeIndex),
+                                        *record, (m_c.utils.OptionBits & 3) == 2);
         s.meterSerial = o.meterSerial;
     }
     s.tolerance = o.tolerance;
@@ -283,7 +285,9 @@ int CliVerify::run(QJsonObject &result)
             m_c.progress(QString());
         printPoint(p, s);
     };
-    calls.warn = [this](const QString &w) { m_c.err(QStringLiteral("txsetup-cli: warning: ") + w); };
+    calls.warn = [this](const QString &w) {
+        m_c.err(QStringLiteral("txsetup-cli: warning: ") + w);
+    };
     calls.readReference = [this] { return readReference(); };
     calls.readInstrument = [this] { return readInstrument(); };
     if (withMeter)
@@ -388,9 +392,9 @@ int CliVerify::run(QJsonObject &result)
             HistoryNumberSequence numbers(database, site);
             const Certificate::Issued issued = Certificate::issue(record, request, numbers);
             if (!issued.error.isEmpty()) {
-                const QString text = QStringLiteral("the certificate %1 was not written: %2")
-                                         .arg(QDir::toNativeSeparators(o.certificatePdf),
-                                              issued.error);
+                const QString text =
+                    QStringLiteral("the certificate %1 was not written: %2")
+                        .arg(QDir::toNativeSeparators(o.certificatePdf), issued.error);
                 m_c.err(QStringLiteral("txsetup-cli: ") + text);
                 result.insert(QStringLiteral("certificateError"), text);
                 errorText = text;
@@ -408,9 +412,9 @@ int CliVerify::run(QJsonObject &result)
                                            "the setting Config/CertificateKey or "
                                            "TXSETUP_CERTIFICATE_KEY names one)"));
                 }
-                m_c.print(QStringLiteral("certificate %1 written: %2")
-                              .arg(record.certificateNumber,
-                                   QDir::toNativeSeparators(o.certificatePdf)));
+                m_c.print(
+                    QStringLiteral("certificate %1 written: %2")
+                        .arg(record.certificateNumber, QDir::toNativeSeparators(o.certificatePdf)));
             }
         }
     }

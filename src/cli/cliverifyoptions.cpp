@@ -44,19 +44,32 @@ struct OptionRule
     Goes goes;
 };
 constexpr std::array<OptionRule, 27> kOptions{{
-    {"--reference-port", VerifyOnly},  {"--reference-type", VerifyOnly},
-    {"--reference-serial", VerifyOnly}, {"--meter-serial", VerifyOnly},
-    {"--output-range", VerifyOnly},    {"--points", VerifyOnly},
-    {"--direction", VerifyOnly},       {"--tolerance", VerifyOnly},
-    {"--decision", VerifyOnly},        {"--stable", VerifyOnly},
-    {"--band", VerifyOnly},            {"--readings", VerifyOnly},
-    {"--customer", VerifyOnly},        {"--site", VerifyOnly},
-    {"--tag", VerifyOnly},             {"--temperature", VerifyOnly},
-    {"--humidity", VerifyOnly},        {"--certificate", VerifyOrAdd},
-    {"--kind", AddOnly},               {"--model", AddOnly},
-    {"--calibrated", AddOnly},         {"--due", AddOnly},
-    {"--accuracy", AddOnly},           {"--unit", AddOnly},
-    {"--full-scale", AddOnly},         {"--serial", AddOrRemove},
+    {"--reference-port", VerifyOnly},
+    {"--reference-type", VerifyOnly},
+    {"--reference-serial", VerifyOnly},
+    {"--meter-serial", VerifyOnly},
+    {"--output-range", VerifyOnly},
+    {"--points", VerifyOnly},
+    {"--direction", VerifyOnly},
+    {"--tolerance", VerifyOnly},
+    {"--decision", VerifyOnly},
+    {"--stable", VerifyOnly},
+    {"--band", VerifyOnly},
+    {"--readings", VerifyOnly},
+    {"--customer", VerifyOnly},
+    {"--site", VerifyOnly},
+    {"--tag", VerifyOnly},
+    {"--temperature", VerifyOnly},
+    {"--humidity", VerifyOnly},
+    {"--certificate", VerifyOrAdd},
+    {"--kind", AddOnly},
+    {"--model", AddOnly},
+    {"--calibrated", AddOnly},
+    {"--due", AddOnly},
+    {"--accuracy", AddOnly},
+    {"--unit", AddOnly},
+    {"--full-scale", AddOnly},
+    {"--serial", AddOrRemove},
     {"--public-key", CertificateVerify},
 }};
 
@@ -98,8 +111,8 @@ bool goesWith(Goes goes, Command command, VerifyOptions::Action action)
     case AddOnly:
         return command == Command::References && action == VerifyOptions::Action::Add;
     case AddOrRemove:
-        return command == Command::References && (action == VerifyOptions::Action::Add ||
-                                                  action == VerifyOptions::Action::Remove);
+        return command == Command::References &&
+               (action == VerifyOptions::Action::Add || action == VerifyOptions::Action::Remove);
     case VerifyOrAdd:
         return command == Command::Verify ||
                (command == Command::References && action == VerifyOptions::Action::Add);
@@ -163,8 +176,7 @@ QString outputRangeText(OutputConfig::Supply supply, int index)
     return wires + OutputConfig::rangeEntries(supply).value(index);
 }
 
-VerifyOptionTaken takeVerifyOption(const QStringList &arguments, qsizetype &i,
-                                   VerifyOptions &o)
+VerifyOptionTaken takeVerifyOption(const QStringList &arguments, qsizetype &i, VerifyOptions &o)
 {
     const QString &a = arguments.at(i);
     const OptionRule *rule = nullptr;
@@ -383,6 +395,23 @@ QString takeVerificationWords(Command command, const QStringList &words, VerifyO
     return QString();
 }
 
+QString takeVerificationCommand(Options &o, bool portGiven, const QStringList &words)
+{
+    const QString name = commandName(o.command);
+    if (const QString e = takeVerificationWords(o.command, words, o.verifyCommand, o.file);
+        !e.isEmpty())
+        return e;
+    if (o.noHistory)
+        return QStringLiteral("--no-history goes not with %1: it needs the history's register")
+            .arg(name);
+    if (o.command != Command::Verify && (portGiven || o.simulate))
+        return QStringLiteral("%1 uses no instrument").arg(name);
+    if (o.command == Command::Verify && o.simulate)
+        return QStringLiteral("verify needs real references; serve a simulated bench with "
+                              "txsim --reference");
+    return QString();
+}
+
 QString checkVerifyOptions(Command command, const VerifyOptions &o, bool meterPortGiven)
 {
     for (const QString &name : o.given) {
@@ -412,9 +441,8 @@ QString checkVerifyOptions(Command command, const VerifyOptions &o, bool meterPo
             return QStringLiteral("--certificate names the certificate's .pdf file");
     }
     if (command == Command::References && o.action == VerifyOptions::Action::Add) {
-        for (const char *needed :
-             {"--kind", "--serial", "--model", "--certificate", "--calibrated", "--due",
-              "--accuracy"})
+        for (const char *needed : {"--kind", "--serial", "--model", "--certificate", "--calibrated",
+                                   "--due", "--accuracy"})
             if (!has(needed))
                 return QStringLiteral("references add needs %1").arg(QLatin1String(needed));
         if (o.kind != QLatin1String("pressure") && o.kind != QLatin1String("meter"))

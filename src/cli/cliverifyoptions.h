@@ -37,6 +37,7 @@
 namespace Cli {
 
 enum class Command;
+struct Options;
 
 struct VerifyOptions
 {
@@ -108,6 +109,11 @@ bool isVerificationCommand(Command command);
 // is wrong with them (empty: nothing); file is set for certificate verify.
 QString takeVerificationWords(Command command, const QStringList &words, VerifyOptions &options,
                               QString &file);
+// The words after a verification command and what the general options
+// may be with it (no --no-history; no instrument for references and
+// certificate, nor a simulated one for verify): what is wrong (empty:
+// nothing); options.file is set for certificate verify.
+QString takeVerificationCommand(Options &options, bool portGiven, const QStringList &words);
 // What is wrong with the verification options for this command (empty:
 // nothing): each goes with its command, the ones a command needs are there.
 QString checkVerifyOptions(Command command, const VerifyOptions &options, bool meterPortGiven);

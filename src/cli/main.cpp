@@ -2,9 +2,9 @@
 // window, no display). See clioptions.h and doc/txsetup-cli.1.
 #include "cliapplication.h"
 #include "climeterport.h"
+#include "clioptions.h"
 #include "clireferenceport.h"
 #include "cliregister.h"
-#include "clioptions.h"
 #include "clirunner.h"
 
 #include "history/historystore.h"
@@ -59,8 +59,7 @@ int main(int argc, char *argv[])
         writeLine(stdout, Cli::versionText());
         return Cli::Done;
     }
-    if (options.command == Cli::Command::References ||
-        options.command == Cli::Command::Certificate)
+    if (options.command == Cli::Command::References || options.command == Cli::Command::Certificate)
         return CliRegister::run(options, HistoryStore::defaultPath(),
                                 {[](const QString &l) { writeLine(stdout, l); },
                                  [](const QString &l) { writeLine(stderr, l); }});

@@ -53,9 +53,8 @@ std::optional<QString> SqliteReferenceStore::put(const ReferenceRecord &r)
         for (const QVariant &v :
              {QVariant(r.serial), QVariant(referenceKindKey(r.kind)), QVariant(r.makeModel),
               QVariant(r.certificate), QVariant(registerDateText(r.calibratedOn)),
-              QVariant(registerDateText(r.dueOn)),
-              QVariant(Tolerances::accuracyText(r.accuracy)), QVariant(r.unit),
-              r.fullScale > 0 ? QVariant(r.fullScale) : QVariant(),
+              QVariant(registerDateText(r.dueOn)), QVariant(Tolerances::accuracyText(r.accuracy)),
+              QVariant(r.unit), r.fullScale > 0 ? QVariant(r.fullScale) : QVariant(),
               QVariant(QDateTime::currentMSecsSinceEpoch())})
             q.addBindValue(v);
         if (!q.exec()) {

@@ -78,11 +78,11 @@ CalibrationRecord::Reading readingOf(const Verification::Record &record,
     if (p.status != Verification::PointResult::Status::Measured) {
         text += Verification::pointStatusKey(p.status);
     } else {
-        text += QStringLiteral("applied %1 %2, reading %3 %4, error %5 %, U %6 %")
-                    .arg(valueText(p.applied, s.span.width()), s.span.unit,
-                         valueText(p.reading, s.display.scale.width()), s.display.unit,
-                         QString::number(p.errorPctSpan, 'f', 3),
-                         QString::number(p.uPctSpan, 'f', 3));
+        text +=
+            QStringLiteral("applied %1 %2, reading %3 %4, error %5 %, U %6 %")
+                .arg(valueText(p.applied, s.span.width()), s.span.unit,
+                     valueText(p.reading, s.display.scale.width()), s.display.unit,
+                     QString::number(p.errorPctSpan, 'f', 3), QString::number(p.uPctSpan, 'f', 3));
         if (p.output && s.output)
             text += QStringLiteral(", output %1 %2, error %3 %")
                         .arg(valueText(*p.output, s.output->scale.width()), s.output->unit,
@@ -268,9 +268,8 @@ std::optional<QString> VerificationDatabase::storeRun(Verification::Record &reco
         cal.user = s.technician;
         cal.operation = operationName();
         cal.outcome = Verification::runVerdictText(record.verdict());
-        for (const Verification::PhaseResult *phase :
-             {record.asFound ? &*record.asFound : nullptr,
-              record.asLeft ? &*record.asLeft : nullptr}) {
+        for (const Verification::PhaseResult *phase : {record.asFound ? &*record.asFound : nullptr,
+                                                       record.asLeft ? &*record.asLeft : nullptr}) {
             if (phase)
                 for (const Verification::PointResult &p : phase->points)
                     cal.readings << readingOf(record, *phase, p);
@@ -298,13 +297,26 @@ std::optional<QString> VerificationDatabase::storeRun(Verification::Record &reco
             !execWith(q, {recordId,
                           record.certificateNumber.isEmpty() ? QVariant()
                                                              : QVariant(record.certificateNumber),
-                          site, context.tag, s.customer, s.technician, s.laboratory, s.item.unitId,
-                          s.item.firmware.trimmed(), cal.startedMs, cal.endedMs, cal.outcome,
-                          record.adjusted() ? 1 : 0, finiteOrNull(s.span.low),
-                          finiteOrNull(s.span.high), s.span.unit,
-                          Tolerances::toleranceText(s.tolerance), Grading::decisionRuleKey(s.rule),
-                          orNull(s.ambientTemperatureC), orNull(s.ambientHumidityPct),
-                          record.warnings.join(QLatin1Char('\n')), documentOf(record)}))
+                          site,
+                          context.tag,
+                          s.customer,
+                          s.technician,
+                          s.laboratory,
+                          s.item.unitId,
+                          s.item.firmware.trimmed(),
+                          cal.startedMs,
+                          cal.endedMs,
+                          cal.outcome,
+                          record.adjusted() ? 1 : 0,
+                          finiteOrNull(s.span.low),
+                          finiteOrNull(s.span.high),
+                          s.span.unit,
+                          Tolerances::toleranceText(s.tolerance),
+                          Grading::decisionRuleKey(s.rule),
+                          orNull(s.ambientTemperatureC),
+                          orNull(s.ambientHumidityPct),
+                          record.warnings.join(QLatin1Char('\n')),
+                          documentOf(record)}))
             return stop();
         id = q.lastInsertId().toLongLong();
 
@@ -314,9 +326,8 @@ std::optional<QString> VerificationDatabase::storeRun(Verification::Record &reco
                 " output, output_expected, output_error_pct_span, output_u_k2_pct_span, verdict)"
                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
             return stop();
-        for (const Verification::PhaseResult *phase :
-             {record.asFound ? &*record.asFound : nullptr,
-              record.asLeft ? &*record.asLeft : nullptr}) {
+        for (const Verification::PhaseResult *phase : {record.asFound ? &*record.asFound : nullptr,
+                                                       record.asLeft ? &*record.asLeft : nullptr}) {
             if (!phase)
                 continue;
             for (const Verification::PointResult &p : phase->points) {
@@ -324,14 +335,14 @@ std::optional<QString> VerificationDatabase::storeRun(Verification::Record &reco
                 const bool output = measured && p.output.has_value();
                 const auto m = [&](double v) { return measured ? finiteOrNull(v) : QVariant(); };
                 const auto o = [&](double v) { return output ? finiteOrNull(v) : QVariant(); };
-                if (!execWith(q, {id, phaseName(phase->phase), p.point.index,
-                                  Verification::directionKey(p.point.direction),
-                                  finiteOrNull(p.point.targetPct), finiteOrNull(p.target),
-                                  Verification::pointStatusKey(p.status), m(p.applied),
-                                  m(p.reading), m(p.errorPctSpan), m(p.uPctSpan),
-                                  output ? finiteOrNull(*p.output) : QVariant(),
-                                  o(p.outputExpected), o(p.outputErrorPctSpan),
-                                  o(p.outputUPctSpan), pointVerdict(p)}))
+                if (!execWith(q,
+                              {id, phaseName(phase->phase), p.point.index,
+                               Verification::directionKey(p.point.direction),
+                               finiteOrNull(p.point.targetPct), finiteOrNull(p.target),
+                               Verification::pointStatusKey(p.status), m(p.applied), m(p.reading),
+                               m(p.errorPctSpan), m(p.uPctSpan),
+                               output ? finiteOrNull(*p.output) : QVariant(), o(p.outputExpected),
+                               o(p.outputErrorPctSpan), o(p.outputUPctSpan), pointVerdict(p)}))
                     return stop();
             }
         }
