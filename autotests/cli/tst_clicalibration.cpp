@@ -168,7 +168,7 @@ void TestCliCalibration::optionErrors_data()
                                         << "--meter-port needs a device or a port number 1 to 8";
     QTest::newRow("meter port with another command")
         << QStringList{"read", "--meter-port", "2"}
-        << "--meter-port goes with calibrate-output only";
+        << "--meter-port goes with calibrate-output and verify only";
     QTest::newRow("meter port and simulate")
         << QStringList{"--simulate", "calibrate-output", "--meter-port", "2"}
         << "--meter-port and --simulate exclude each other";

@@ -99,6 +99,8 @@ private slots:
     void testLevelsAndRelayMask_data();
     void testLevelsAndRelayMask();
     void outputDacFollowsTestLevelAndPressure();
+    void outputFollowsTheSquareRootOption_data();
+    void outputFollowsTheSquareRootOption();
     void testFunctionsByIssue_data();
     void testFunctionsByIssue();
     void liveReadingNoise();
@@ -590,6 +592,7 @@ void TestSimInstrument::outputDacFollowsTestLevelAndPressure()
 {
     SimRig rig;
     SimInstrument &in = rig.instrument;
+    in.setParam(42, 1); // square root off: a linear output
     const double zero = in.param(26), full = in.param(27);
     QCOMPARE(in.outputDac(), zero);
     in.setPressure(250); // half the range
@@ -604,6 +607,36 @@ void TestSimInstrument::outputDacFollowsTestLevelAndPressure()
     QCOMPARE(in.outputDac(), 3700.0);
     rig.reply("!T0");
     QCOMPARE(in.outputDac(), zero + (3700 - zero) / 2 * 1.01);
+}
+
+// The square-root option of parameter 42 (bits 0 and 1 holding 2) roots the
+// output's place in the range, as it roots the display; other bits of the
+// word do not matter, and nothing goes below the zero count.
+void TestSimInstrument::outputFollowsTheSquareRootOption_data()
+{
+    QTest::addColumn<int>("parameter42");
+    QTest::addColumn<double>("pressure"); // of 500 Pa
+    QTest::addColumn<double>("fraction"); // of the output's span
+    QTest::newRow("off, a quarter") << 1 << 125.0 << 0.25;
+    QTest::newRow("on, a quarter") << 2 << 125.0 << 0.5;
+    QTest::newRow("on, other bits set") << 6 << 125.0 << 0.5;
+    QTest::newRow("on, full scale") << 2 << 500.0 << 1.0;
+    QTest::newRow("on, below zero") << 2 << -50.0 << 0.0;
+    QTest::newRow("off, below zero") << 5 << -50.0 << -0.1;
+    QTest::newRow("bits 0 and 1 both set: off") << 3 << 125.0 << 0.25;
+}
+
+void TestSimInstrument::outputFollowsTheSquareRootOption()
+{
+    QFETCH(int, parameter42);
+    QFETCH(double, pressure);
+    QFETCH(double, fraction);
+    SimRig rig;
+    SimInstrument &in = rig.instrument;
+    in.setParam(42, parameter42);
+    in.setPressure(pressure);
+    const double zero = in.param(26), full = in.param(27);
+    QVERIFY(std::abs(in.outputDac() - (zero + (full - zero) * fraction)) < 1e-9);
 }
 
 void TestSimInstrument::zeroAnswersWithEchoOnly()

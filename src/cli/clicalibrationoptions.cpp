@@ -94,8 +94,8 @@ OptionTaken takeCalibrationOption(const QStringList &arguments, qsizetype &i,
 QString checkCalibrationOptions(Command command, const CalibrationOptions &options, bool simulate)
 {
     if (command != Command::CalibrateOutput) {
-        if (options.meterPortGiven)
-            return QStringLiteral("--meter-port goes with calibrate-output only");
+        if (options.meterPortGiven && command != Command::Verify)
+            return QStringLiteral("--meter-port goes with calibrate-output and verify only");
         if (options.squareRoot)
             return QStringLiteral("--square-root goes with calibrate-output only");
         if (options.maxPassesGiven)

@@ -10,7 +10,11 @@
 CliMeterPort::CliMeterPort(Clock &clock, SettingsStore &settings, const Cli::Options &options,
                            SimInstrument *simulated)
 {
-    if (options.command != Cli::Command::CalibrateOutput)
+    // verify reads the output only with a multimeter named in the register.
+    const bool wanted =
+        options.command == Cli::Command::CalibrateOutput ||
+        (options.command == Cli::Command::Verify && !options.verifyCommand.meterSerial.isEmpty());
+    if (!wanted)
         return;
     const Cli::CalibrationOptions &o = options.calibrationCommand;
     if (simulated) {

@@ -13,7 +13,7 @@ class SimInstrument;
 class SimMeter;
 
 // The multimeter's line of txsetup-cli, for the commands that need one
-// (calibrate-output): --meter-port as a device path or a port number mapped
+// (calibrate-output, verify): --meter-port as a device path or a port number mapped
 // as txsetup maps it, by default the meter port txsetup last used (its
 // setting Com2Port); with --simulate a simulated meter reading the simulated
 // instrument's output. Not opened here.

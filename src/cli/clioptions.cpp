@@ -10,7 +10,7 @@ namespace Cli {
 
 namespace {
 
-const std::array<std::pair<const char *, Command>, 9> kCommands{{
+const std::array<std::pair<const char *, Command>, 12> kCommands{{
     {"identify", Command::Identify},
     {"read", Command::Read},
     {"save", Command::Save},
@@ -20,6 +20,9 @@ const std::array<std::pair<const char *, Command>, 9> kCommands{{
     {"compare", Command::Compare},
     {"calibrate-output", Command::CalibrateOutput},
     {"hp-config", Command::HpConfig},
+    {"verify", Command::Verify},
+    {"references", Command::References},
+    {"certificate", Command::Certificate},
 }};
 
 std::optional<Command> commandOf(const QString &word)
@@ -77,7 +80,7 @@ QString commandName(Command command)
 bool takesFile(Command command)
 {
     return command == Command::Save || command == Command::Load || command == Command::Report ||
-           command == Command::Compare;
+           command == Command::Compare || command == Command::Certificate;
 }
 
 bool changesInstrument(Command command)
@@ -145,6 +148,10 @@ Parsed parse(const QStringList &arguments)
                    t.taken) {
             if (!t.error.isEmpty())
                 return failure(t.error);
+        } else if (const VerifyOptionTaken t = takeVerifyOption(arguments, i, o.verifyCommand);
+                   t.taken) {
+            if (!t.error.isEmpty())
+                return failure(t.error);
         } else {
             return failure(QStringLiteral("unknown option %1").arg(a));
         }
@@ -171,7 +178,11 @@ Parsed parse(const QStringList &arguments)
         return failure(QStringLiteral("unknown command %1").arg(words.front()));
     o.command = *command;
     words.removeFirst();
-    if (takesFile(o.command)) {
+    if (isVerificationCommand(o.command)) {
+        const QString e = takeVerificationCommand(o, portGiven, words);
+        if (!e.isEmpty())
+            return failure(e);
+    } else if (takesFile(o.command)) {
         if (words.size() != 1)
             return failure(QStringLiteral("%1 needs one FILE").arg(commandName(o.command)));
         o.file = words.front();
@@ -184,6 +195,10 @@ Parsed parse(const QStringList &arguments)
     if (o.calibration && o.command != Command::Load)
         return failure(QStringLiteral("--calibration goes with load only"));
     if (const QString e = checkCalibrationOptions(o.command, o.calibrationCommand, o.simulate);
+        !e.isEmpty())
+        return failure(e);
+    if (const QString e =
+            checkVerifyOptions(o.command, o.verifyCommand, o.calibrationCommand.meterPortGiven);
         !e.isEmpty())
         return failure(e);
     return Parsed{o, QString()};
@@ -209,6 +224,11 @@ QString usageText()
         "                    against the multimeter (\"Auto Set DAC Output\")\n"
         "  hp-config         range an unconfigured high-pressure unit\n"
         "                    (\"Config.H.P.Ranging\"); needs --range and --unit-id\n"
+        "  verify            a graded verification run against a pressure reference\n"
+        "                    (and a multimeter on the output); needs --reference-port,\n"
+        "                    --reference-type and --reference-serial\n"
+        "  references add|list|remove  the register of references\n"
+        "  certificate verify FILE  check FILE.sig against --public-key HEX\n"
         "  monitor COMMAND   run COMMAND and print its line traffic\n"
         "\n"
         "Options:\n"
@@ -228,6 +248,18 @@ QString usageText()
         "  --max-passes N    calibrate-output: passes before it gives up (default 10)\n"
         "  --range R         hp-config: the range in bar, 1, 2, 6, 8 or 9.999\n"
         "  --unit-id ID      hp-config: the unit ID, up to eight decimal digits\n"
+        "  verify: --reference-port DEVICE|N, --reference-type MRX-2|MRX-2x10|KTR-9|DMX-7,\n"
+        "    --reference-serial S, [--meter-port DEVICE|N --meter-serial S\n"
+        "    --output-range 2W:4-20mA|3W:1-5 v|...], --points 0,25,50,75,100,\n"
+        "    --direction up|updown, --tolerance 0.25%span|0.5%reading|2Pa,\n"
+        "    --decision simple|guard, --stable SECONDS, --band PERCENT, --readings N,\n"
+        "    --certificate FILE.pdf, --customer TEXT, --site TEXT, --tag TEXT,\n"
+        "    --temperature DEGC, --humidity PERCENT (see man txsetup-cli)\n"
+        "  references add: --kind pressure|meter --serial S --model TEXT\n"
+        "    --certificate C --calibrated YYYY-MM-DD --due YYYY-MM-DD\n"
+        "    --accuracy 0.01%FS|0.02%reading|VALUE [--unit U] [--full-scale VALUE]\n"
+        "  references remove: --serial S\n"
+        "  certificate verify: --public-key HEX (64 hexadecimal digits)\n"
         "  --json            print the result as JSON on standard output\n"
         "  --no-history      load, zero, calibrate-output, hp-config: change the\n"
         "                    instrument without recording it in the history (when\n"
@@ -241,6 +273,9 @@ QString usageText()
         "130 and 143 stopped at SIGINT (Ctrl-C) and SIGTERM: the exchange on the\n"
         "wire is ended, no store command follows a block cut short, the changes\n"
         "made are recorded.\n"
+        "verify: 0 the run passed, 1 the instrument or a device was lost, 2 usage,\n"
+        "3 refused input (an expired reference, an unknown serial), 4 the run\n"
+        "completed and failed. certificate verify: 0 the signature holds, 3 not.\n"
         "compare exits 0 whether or not the instrument matches: scripts look at\n"
         "\"matches\" in the --json result, or at the rows printed.\n"
         "\n"

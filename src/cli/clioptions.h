@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clicalibrationoptions.h"
+#include "cliverifyoptions.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,8 +19,9 @@
 //
 // Commands: identify, read, save FILE, load FILE [--calibration], zero,
 // report FILE, compare FILE, calibrate-output, hp-config (their options in
-// clicalibrationoptions.h); "monitor" before one of them prints the line
-// traffic of that command. Options may stand anywhere.
+// clicalibrationoptions.h), verify, references add|list|remove, certificate
+// verify FILE (cliverifyoptions.h); "monitor" before one of them prints the
+// line traffic of that command. Options may stand anywhere.
 namespace Cli {
 
 // Exit codes.
@@ -29,13 +31,28 @@ enum Exit : int {
     Usage = 2,            // the command line is wrong
     FileProblem = 3,      // a file could not be read, was corrupt, or could not be written
     NotConverged = 4,     // calibrate-output: the calibration did not converge
+    // verify: the run completed and failed (1 a device was lost, 3 refused input).
+    RunFailed = 4,
     // Stopped at a signal, as a shell reports a program ended by it (128 +
     // the signal's number): the exchange on the wire was ended first.
     Interrupted = 130, // SIGINT (Ctrl-C)
     Terminated = 143,  // SIGTERM
 };
 
-enum class Command { Identify, Read, Save, Load, Zero, Report, Compare, CalibrateOutput, HpConfig };
+enum class Command {
+    Identify,
+    Read,
+    Save,
+    Load,
+    Zero,
+    Report,
+    Compare,
+    CalibrateOutput,
+    HpConfig,
+    Verify,      // a verification run (cliverifyoptions.h)
+    References,  // the register of references: add, list, remove
+    Certificate, // certificate verify FILE
+};
 
 struct Options
 {
@@ -55,6 +72,7 @@ struct Options
     int portNumber = 0;
     QString portDevice;
     CalibrationOptions calibrationCommand; // calibrate-output, hp-config
+    VerifyOptions verifyCommand;           // verify, references, certificate
 };
 
 struct Parsed

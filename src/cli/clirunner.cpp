@@ -1,6 +1,7 @@
 #include "clirunner.h"
 
 #include "clicalibration.h"
+#include "cliverify.h"
 
 #include "calibration/gainlevels.h"
 #include "files/datafilecompare.h"
@@ -244,6 +245,8 @@ int CliRunner::run()
             recorder.watch(m_port, LineRecorder::Source::Instrument);
             if (m_meter)
                 recorder.watch(*m_meter, LineRecorder::Source::Meter);
+            if (m_reference)
+                recorder.watch(*m_reference, LineRecorder::Source::Reference);
             recorder.watch(m_transport);
             QObject::connect(&recorder, &LineRecorder::entryAdded, &recorder,
                              [this](const MonitorEntry &e) {
@@ -347,8 +350,22 @@ int CliRunner::runCommand(QJsonObject &result)
     case Cli::Command::CalibrateOutput:
     case Cli::Command::HpConfig:
         return calibrationCommand(result);
+    case Cli::Command::Verify:
+        return verify(result);
+    case Cli::Command::References:
+    case Cli::Command::Certificate:
+        break; // no instrument: CliRegister runs them
     }
     return Cli::Usage;
+}
+
+int CliRunner::verify(QJsonObject &result)
+{
+    CliVerify verify({m_clock, m_transport, m_instrument, m_prompts, m_utils, m_options,
+                      m_reference, m_referenceName, m_meter, m_meterName, m_settings,
+                      HistoryStore::defaultPath(), [this](const QString &line) { print(line); },
+                      m_output.err, m_output.progress, m_wallClock});
+    return verify.run(result);
 }
 
 int CliRunner::calibrationCommand(QJsonObject &result)

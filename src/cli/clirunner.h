@@ -12,6 +12,7 @@
 #include "platform/stopsignals.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -62,6 +63,15 @@ public:
     // Where the program's settings are read (the kept output settings'
     // folder); none: the defaults.
     void setSettings(const SettingsStore *settings) { m_settings = settings; }
+    // verify: the pressure reference's line (not yet open) and how the user
+    // named it; the date and time of day the run takes (empty: the
+    // computer's).
+    void setReference(SerialLine *line, const QString &name)
+    {
+        m_reference = line;
+        m_referenceName = name;
+    }
+    void setWallClock(std::function<QDateTime()> wallClock) { m_wallClock = std::move(wallClock); }
 
     // Runs the command; returns the exit code.
     int run();
@@ -113,6 +123,7 @@ private:
     bool stopped() const { return m_stop.has_value(); }
     // The exit code of a stopped run (130 or 143).
     int stopCode() const;
+    int verify(QJsonObject &result);
     void print(const QString &line) const;
     void progress(const QString &text) const;
     QString lastMessage() const;
@@ -132,5 +143,8 @@ private:
     QString m_meterName;
     const SettingsStore *m_settings = nullptr;
     std::optional<StopSignals::Kind> m_stop;
+    SerialLine *m_reference = nullptr;
+    QString m_referenceName;
+    std::function<QDateTime()> m_wallClock;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };

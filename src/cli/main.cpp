@@ -1,8 +1,11 @@
 // txsetup-cli: the command line for benches and production lines (no
 // window, no display). See clioptions.h and doc/txsetup-cli.1.
+#include "cliapplication.h"
 #include "clihistory.h"
 #include "climeterport.h"
 #include "clioptions.h"
+#include "clireferenceport.h"
+#include "cliregister.h"
 #include "clirunner.h"
 
 #include "history/historystore.h"
@@ -47,7 +50,7 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         raw << QByteArray(argv[i]);
 #endif
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = Cli::makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("txsetup-cli"));
 #ifndef Q_OS_WIN
     if (const int n = Cli::undecodableArgument(raw)) {
@@ -88,6 +91,10 @@ int main(int argc, char *argv[])
         writeLine(stdout, Cli::versionText());
         return Cli::Done;
     }
+    if (options.command == Cli::Command::References || options.command == Cli::Command::Certificate)
+        return CliRegister::run(options, HistoryStore::defaultPath(),
+                                {[](const QString &l) { writeLine(stdout, l); },
+                                 [](const QString &l) { writeLine(stderr, l); }});
 
     QtClock clock;
     QtSettingsStore settings;
@@ -140,6 +147,8 @@ int main(int argc, char *argv[])
     // Ctrl-C and SIGTERM end the exchange on the wire first (see CliRunner::requestStop).
     CliRunner runner(clock, *line, portName, options, output);
     runner.setMeter(meter.line(), meter.name());
+    const CliReferencePort reference(settings, options);
+    runner.setReference(reference.line(), reference.name());
     runner.setSettings(&settings);
     StopSignals stops;
     QObject::connect(&stops, &StopSignals::stopRequested, &stops,

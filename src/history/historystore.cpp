@@ -1,5 +1,7 @@
 #include "historystore.h"
 
+#include "verificationschema.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -378,6 +380,14 @@ HistoryStore::Trouble HistoryStore::prepare()
         if (trouble != Trouble::None)
             break;
         if (!q.exec(sql)) {
+            fail(q.lastError().text());
+            trouble = troubleOf(q.lastError());
+        }
+    }
+    for (const char *sql : VerificationSchema::Statements) {
+        if (trouble != Trouble::None)
+            break;
+        if (!q.exec(QString::fromLatin1(sql))) {
             fail(q.lastError().text());
             trouble = troubleOf(q.lastError());
         }

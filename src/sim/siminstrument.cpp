@@ -373,7 +373,11 @@ double SimInstrument::outputDac() const
     const int unit = std::clamp(param(3), 0, 7);
     const double counts = readingInUnit(unit) * std::pow(10.0, unitDecimals(unit));
     const double span = param(5) - param(4);
-    const double fraction = span != 0 ? (counts - param(4)) / span : 0.0;
+    double fraction = span != 0 ? (counts - param(4)) / span : 0.0;
+    // The square-root option (parameter 42, bits 0 and 1 holding 2) roots
+    // the output as it roots a square-root display; nothing below zero.
+    if ((param(42) & 3) == 2)
+        fraction = fraction > 0 ? std::sqrt(fraction) : 0.0;
     return zero + (full - zero) * fraction * param(30) / 10000.0;
 }
 

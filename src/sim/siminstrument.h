@@ -190,8 +190,9 @@ public:
 
     // The output's DAC count now: the test level's count while "!T1" to
     // "!T3" is in force (zero end 26, mid, full scale 27), else the reading's
-    // place in the pressure range 04..05 between 26 and 27, with the span
-    // scaled by the gain (parameter 30, 10000 = 100 %).
+    // place in the pressure range 04..05 between 26 and 27 (its square root
+    // with the square-root option of parameter 42), with the span scaled by
+    // the gain (parameter 30, 10000 = 100 %).
     double outputDac() const;
 
     // The analogue output stage: which DAC counts give which output. The

@@ -563,7 +563,9 @@ Issued issue(Record &record, const IssueRequest &request, NumberSequence &number
     const QDate issued = request.issued.isValid() ? request.issued : QDate::currentDate();
     const QByteArray pdf = certificatePdf(record, issued, signing);
     const QByteArray json = certificateJson(record, issued, signing);
-    const QString base = QDir(request.folder).filePath(fileBaseName(record.certificateNumber));
+    const QString base = request.basePath.isEmpty()
+                             ? QDir(request.folder).filePath(fileBaseName(record.certificateNumber))
+                             : request.basePath;
     QList<std::pair<QString, QByteArray>> files{{base + QStringLiteral(".pdf"), pdf}};
     if (key)
         files.append({base + QStringLiteral(".pdf.sig"), key->sign(pdf)});

@@ -78,6 +78,10 @@ struct IssueRequest
     QString keyPath;
     bool withLabel = true;
     QDate issued; // empty: today
+    // The documents' path without ".pdf" ("/out/unit42" writes
+    // /out/unit42.pdf, .pdf.sig, .json, .json.sig and -label.pdf); empty:
+    // the certificate number's file name in folder.
+    QString basePath;
 };
 
 struct Issued

@@ -188,6 +188,13 @@ ReferenceRegister::Lookup ReferenceRegister::forRun(const QStringList &serials,
             out.refusal = unknownText(serial);
             return out;
         }
+        // A row read back from a store that the register would not keep
+        // (a damaged or foreign database) is no reference to run with.
+        if (const std::optional<QString> problem = problemOf(*row)) {
+            out.rows.clear();
+            out.refusal = *problem;
+            return out;
+        }
         if (row->dueOn < day) {
             out.rows.clear();
             out.refusal = expiredText(*row);

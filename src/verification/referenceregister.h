@@ -118,8 +118,9 @@ public:
     std::optional<ReferenceRecord> find(const QString &serial, QString *error = nullptr) const;
 
     // The rows a run names, as they stand on the day of the run; empty with
-    // the refusal in words when one is not in the register, cannot be read
-    // or was due for calibration before that day.
+    // the refusal in words when one is not in the register, cannot be read,
+    // is no row the register would keep (problemOf) or was due for
+    // calibration before that day.
     struct Lookup
     {
         QList<ReferenceRecord> rows;
