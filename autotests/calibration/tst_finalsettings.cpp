@@ -586,6 +586,7 @@ void TestFinalSettings::calibrationRecordKeepsTheMeterLines()
     QCOMPARE(records.size(), 1);
     const CalibrationRecord &r = records.first();
     QCOMPARE(r.outcome, abort ? QStringLiteral("aborted") : QStringLiteral("success"));
+    QCOMPARE(r.operation, QStringLiteral("Automatic output calibration"));
     QVERIFY(!answered.isEmpty());
     QStringList texts;
     for (const CalibrationRecord::Reading &reading : r.readings) {
@@ -1011,6 +1012,7 @@ void TestFinalSettings::potSetupRecordsItsOutcome()
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().outcome,
              abort ? QStringLiteral("aborted") : QStringLiteral("success"));
+    QCOMPARE(records.first().operation, QStringLiteral("Range pot set-up"));
     if (abort) {
         QCOMPARE(instruction, QStringLiteral("ADJUST VR3 CLOCKWISE"));
         QCOMPARE(c.page->AutoStatus->text(), QStringLiteral("Pot Setup Aborted."));

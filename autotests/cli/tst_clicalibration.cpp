@@ -399,6 +399,7 @@ void TestCliCalibration::oneCalibrationRecordPerRun()
     const QList<CalibrationRecord> records = store.records();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().outcome, outcome);
+    QCOMPARE(records.first().operation, QStringLiteral("Automatic output calibration"));
     QStringList texts;
     for (const CalibrationRecord::Reading &reading : records.first().readings) {
         QCOMPARE(reading.source, QStringLiteral("meter"));

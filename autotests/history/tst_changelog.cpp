@@ -652,6 +652,33 @@ private slots:
         QVERIFY(rig.prompts.messageTexts().isEmpty());
     }
 
+    // A record an operation opened keeps the operation's name when the
+    // program ends without closing it.
+    void journalOfAnOperationKeepsItsName()
+    {
+        TestRig rig;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        QFile fixture(QStringLiteral(TX_HISTORY_FIXTURES "/killed.journal"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QByteArray text = fixture.readAll();
+        const QByteArray open = R"("record":{"started":2000,)";
+        QVERIFY(text.contains(open));
+        text.replace(open,
+                     R"("record":{"started":2000,"operation":"Automatic output calibration",)");
+        QFile journal(path + QStringLiteral(".journal-4242-1"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(text);
+        journal.close();
+
+        HistoryRig h(rig, path);
+        h.log.flush();
+        const QList<CalibrationRecord> records = h.store.records();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().outcome, QStringLiteral("interrupted"));
+        QCOMPARE(records.first().operation, QStringLiteral("Automatic output calibration"));
+    }
+
     // The command on the wire when the program ends makes an entry all the
     // same, and a record left open is closed.
     void finishWithACommandOnTheWire()

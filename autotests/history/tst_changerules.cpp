@@ -94,6 +94,14 @@ private slots:
             << QList<int>{26, 27} << "Output calibration (zero and full-scale counts)";
         QTest::newRow("gain tab") << QList<int>{26, 27, 30} << "Gain and output levels";
         QTest::newRow("breakpoints") << QList<int>{48, 58} << "Linearisation table";
+        QTest::newRow("one breakpoint, positive side")
+            << QList<int>{44, 49} << "Breakpoint calibrated against the reference";
+        QTest::newRow("one breakpoint, negative side")
+            << QList<int>{57, 62} << "Breakpoint calibrated against the reference";
+        QTest::newRow("two correction values") << QList<int>{43, 44} << "Linearisation table";
+        // The last positive Y and the first negative X are five apart too.
+        QTest::newRow("across the sides") << QList<int>{48, 53} << "Linearisation table";
+        QTest::newRow("the gain alone") << QList<int>{30} << "Gain tweak";
         QTest::newRow("range code")
             << QList<int>{40, 43, 44} << "High-pressure range configuration";
         QList<int> all;

@@ -770,6 +770,8 @@ void TestFrmLinearise::calibrationOnTheMonitorAndInTheRecord()
     const QList<CalibrationRecord> records = store.records();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().outcome, QStringLiteral("success"));
+    QCOMPARE(records.first().operation,
+             QStringLiteral("Breakpoint calibrated against the reference"));
     QStringList readings;
     for (const CalibrationRecord::Reading &reading : records.first().readings) {
         QCOMPARE(reading.source, QStringLiteral("reference"));

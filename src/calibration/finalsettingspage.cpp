@@ -2,6 +2,7 @@
 
 #include "hpconfiglauncher.h"
 #include "linearise/finetuningframe.h"
+#include "linearise/frmlinearise.h"
 #include "link/appcontext.h"
 #include "link/commands.h"
 #include "link/instrument.h"
@@ -143,6 +144,13 @@ void FinalSettingsPage::buildControls()
     // tool (btnLinCorrect is the frame's).
     CalFrame = new FineTuningFrame(m_ctx, fraInstrumentSettings);
     btnLinCorrect = CalFrame->btnLinCorrect;
+    // The tool's table writes are recorded as this tab's operations are.
+    connect(CalFrame, &FineTuningFrame::toolOpened, this, [this](frmLinearise *tool) {
+        connect(tool, &frmLinearise::tableWriteStarted, this,
+                &FinalSettingsPage::outputCalibrationStarted);
+        connect(tool, &frmLinearise::tableWriteFinished, this,
+                &FinalSettingsPage::outputCalibrationFinished);
+    });
 
     auto *settings = new QVBoxLayout(fraInstrumentSettings);
     settings->addWidget(InstrSupply);
@@ -429,7 +437,7 @@ void FinalSettingsPage::AbortDacSetup_Click()
 
 void FinalSettingsPage::SetDacButton_Click()
 {
-    emit outputCalibrationStarted();
+    emit outputCalibrationStarted(OutputCalibration::OperationName);
     // The gates: only "Abort DAC Setup" stays live.
     if (m_ctx.fraPortSelection)
         m_ctx.fraPortSelection->setEnabled(false);
@@ -542,7 +550,7 @@ void FinalSettingsPage::SetPotsButton_Click()
         m_pot.abort();
         return;
     }
-    emit outputCalibrationStarted();
+    emit outputCalibrationStarted(PotSetup::OperationName);
     const bool passed = m_pot.run(m_record);
     if (m_pot.abortRequested() && !m_windowClosed)
         m_pot.abort();

@@ -106,10 +106,12 @@ public:
 signals:
     // One of the output calibration functions, the automatic output
     // calibration ("SetDacButton") or the range pot set-up
-    // ("SetPotsButton"), began, and ended (aborted: by the user, a refused
-    // write or the window closing; the pot set-up counts as aborted unless
-    // VR3 passed), for whoever keeps records.
-    void outputCalibrationStarted();
+    // ("SetPotsButton"), or a table write of the re-linearising tool
+    // (frmLinearise::tableWriteStarted), began, named for the history
+    // (OutputCalibration::OperationName, ...), and ended (aborted: by the
+    // user, a refused write or the window closing; the pot set-up counts as
+    // aborted unless VR3 passed), for whoever keeps records.
+    void outputCalibrationStarted(const QString &operation);
     void outputCalibrationFinished(bool aborted);
 
 protected:

@@ -68,6 +68,9 @@ class OutputCalibration
 public:
     enum class Outcome { Success, Aborted, NotConverged };
 
+    // The run's name in the history of changes.
+    static inline const QString OperationName = QStringLiteral("Automatic output calibration");
+
     struct Limits
     {
         int maxPasses = 0;         // 0: passes until it converges

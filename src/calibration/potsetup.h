@@ -48,6 +48,9 @@ struct PotSetupControls
 class PotSetup
 {
 public:
+    // The set-up's name in the history of changes.
+    static inline const QString OperationName = QStringLiteral("Range pot set-up");
+
     PotSetup(Transport &transport, Instrument &instrument, MeterLink &meter, OutputService &service,
              PotSetupControls controls);
 

@@ -137,7 +137,7 @@ int CliCalibration::calibrateOutput(QJsonObject &result)
     if (m_c.changeLog) {
         readings = std::make_unique<ReadingFeed>(m_c.clock, *m_c.changeLog);
         readings->watch(line, LineRecorder::Source::Meter);
-        m_c.changeLog->beginOperation();
+        m_c.changeLog->beginOperation(OutputCalibration::OperationName);
     }
     // The supply choice "2  Wire" switches auto-zero off; its single range
     // is "4-20mA".

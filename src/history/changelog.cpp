@@ -35,8 +35,19 @@ QString operationForParameters(const QSet<int> &touched)
         return QStringLiteral("Calibration block written from a data file");
     if (touched.contains(40) || touched.contains(41))
         return QStringLiteral("High-pressure range configuration");
+    // "Calibrate Point" of the re-linearising tool writes one breakpoint:
+    // its correction bits (X) and, five parameters on, its applied bits (Y).
+    if (touched.size() == 2 && within(43, 62)) {
+        const int x = *std::min_element(touched.begin(), touched.end());
+        if ((x <= 47 || (x >= 53 && x <= 57)) && touched.contains(x + 5))
+            return QStringLiteral("Breakpoint calibrated against the reference");
+    }
     if (within(43, 62))
         return QStringLiteral("Linearisation table");
+    // "TWEAK GAIN" writes the gain alone; the "Calibration" tab writes the
+    // output levels first.
+    if (touched == QSet<int>{30})
+        return QStringLiteral("Gain tweak");
     if (within(26, 27))
         return QStringLiteral("Output calibration (zero and full-scale counts)");
     if (std::all_of(touched.begin(), touched.end(),
@@ -395,6 +406,7 @@ void ChangeLog::openRecordFor(const QString &command)
         for (int n = ChangeRules::FirstCalibration; n <= ChangeRules::LastCalibration; ++n)
             r.values.append({n, knownValue(n).value_or(QString()), QString()});
         r.readings = std::exchange(m_recentReadings, {});
+        r.operation = m_operationName; // kept if the program never closes it
         m_record = r;
         m_recordKey = m_sink->openRecord(r);
         m_touched.clear();
@@ -451,7 +463,7 @@ void ChangeLog::checkRecordIdle()
     });
 }
 
-void ChangeLog::beginOperation()
+void ChangeLog::beginOperation(const QString &operation)
 {
     if (m_inOperation)
         return;
@@ -459,6 +471,7 @@ void ChangeLog::beginOperation()
     if (m_record)
         closeRecord(QStringLiteral("aborted"));
     m_inOperation = true;
+    m_operationName = operation;
     m_failureInOperation = false;
     m_recentReadings.clear(); // readings taken before are not the operation's
 }
@@ -471,6 +484,7 @@ void ChangeLog::endOperation(const QString &outcome)
     closeRecord(m_failureInOperation && outcome == QLatin1String("success")
                     ? QStringLiteral("failed")
                     : outcome);
+    m_operationName.clear();
 }
 
 void ChangeLog::closeRecord(const QString &outcome)
@@ -481,7 +495,7 @@ void ChangeLog::closeRecord(const QString &outcome)
     r.endedMs = nowUtcMs();
     r.outcome =
         m_abortSeen && outcome != QLatin1String("success") ? QStringLiteral("aborted") : outcome;
-    r.operation = operationForParameters(m_touched);
+    r.operation = m_operationName.isEmpty() ? operationForParameters(m_touched) : m_operationName;
     for (CalibrationRecord::Value &v : r.values)
         v.asLeft = knownValue(v.parameter).value_or(QString());
     // Only what is known at either end is worth keeping.

@@ -91,8 +91,10 @@ public:
     // does not close the record, and endOperation() closes it with the
     // operation's outcome ("failed" when an exchange failed on the way,
     // "aborted" when the run was aborted). Nothing written: no record. Its
-    // readings are those noted from beginOperation() on.
-    void beginOperation();
+    // readings are those noted from beginOperation() on. The record is
+    // named after the operation ("Automatic output calibration"); without a
+    // name, after the parameters it wrote (operationForParameters()).
+    void beginOperation(const QString &operation = QString());
     void endOperation(const QString &outcome);
     bool inOperation() const { return m_inOperation; }
 
@@ -203,10 +205,12 @@ private:
     bool m_abortSeen = false;
     bool m_inOperation = false;
     bool m_failureInOperation = false;
+    QString m_operationName; // of the operation running, if it gave one
     qint64 m_lastCalibrationCommand = 0;
     bool m_idleCheckScheduled = false;
     QList<CalibrationRecord::Reading> m_recentReadings;
 };
 
-// A name for the operation that wrote these calibration parameters.
+// A name for the operation that wrote these calibration parameters, for a
+// record whose operation gave no name of its own.
 QString operationForParameters(const QSet<int> &touched);

@@ -133,7 +133,8 @@ void closeInterrupted(CalibrationRecord &r, const QList<const ChangeEntry *> &wr
     r.values.removeIf([](const CalibrationRecord::Value &v) {
         return v.asFound.isEmpty() && v.asLeft.isEmpty();
     });
-    r.operation = operationForParameters(touched);
+    if (r.operation.isEmpty()) // else the name of the operation that opened it
+        r.operation = operationForParameters(touched);
     r.outcome = QStringLiteral("interrupted");
 }
 

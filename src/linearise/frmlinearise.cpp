@@ -301,6 +301,7 @@ bool frmLinearise::ReadLinearTable()
 
 void frmLinearise::btnReadLinTbl_Click()
 {
+    m_tableChange.clear();
     ReadLinearTable();
     DrawBreakpointChart();
     UpdateAppliedPressures(1);
@@ -309,7 +310,12 @@ void frmLinearise::btnReadLinTbl_Click()
 
 void frmLinearise::WriteLinVals()
 {
-    m_transfer.write(LinTable);
+    emit tableWriteStarted(m_tableChange.isEmpty() ? QStringLiteral("Linearisation table")
+                                                   : m_tableChange);
+    const bool written = m_transfer.write(LinTable) == LinTableTransfer::WriteOutcome::Done;
+    if (written)
+        m_tableChange.clear(); // the instrument holds the grid now
+    emit tableWriteFinished(!written);
 }
 
 void frmLinearise::btnWriteLinTbl_Click()
@@ -321,7 +327,8 @@ void frmLinearise::btnWriteLinTbl_Click()
 
 void frmLinearise::btnLoadKeptTbl_Click()
 {
-    m_transfer.loadKept(LinTable);
+    if (m_transfer.loadKept(LinTable))
+        m_tableChange = QStringLiteral("Kept linearisation table");
 }
 
 // ---- grid and chart -------------------------------------------------------
@@ -437,6 +444,7 @@ void frmLinearise::btnApply_Click()
     }
     fraBPtbl->showCorrection(Polarity, pc);
     RefreshFromGrid();
+    m_tableChange = QStringLiteral("Point correction");
 }
 
 // ---- reference calibration ------------------------------------------------

@@ -113,6 +113,15 @@ public:
 
     static inline const QColor LightCyan = BreakpointGrid::LightCyan;
 
+signals:
+    // "Write Linear table to Txr" begins, named for the history: "Point
+    // correction" when the grid holds a point correction applied since the
+    // table was last read or written, "Kept linearisation table" for a kept
+    // table loaded back, else "Linearisation table"; and ends (aborted:
+    // nothing, or not all of it, was written and stored).
+    void tableWriteStarted(const QString &operation);
+    void tableWriteFinished(bool aborted);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -153,5 +162,6 @@ private:
     QueuedProgress m_progress;
     LinTableTransfer m_transfer;
     ReferenceCalibration m_calibration;
+    QString m_tableChange; // what the grid holds beyond the read (tableWriteStarted)
     bool m_busy = false;
 };
