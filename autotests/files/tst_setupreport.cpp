@@ -135,6 +135,8 @@ private slots:
     void failedReadsWriteNoReport_data();
     void failedReadsWriteNoReport();
     void dialogCancelled();
+    void statusSaysWhereTheReportWent_data();
+    void statusSaysWhereTheReportWent();
     void previewOnAndOff();
     void previewSurvivesARestart_data();
     void previewSurvivesARestart();
@@ -390,6 +392,48 @@ void TestSetupReport::dialogCancelled()
     QVERIFY(r.starts().isEmpty());
     QCOMPARE(r.stored(SetupReport::FolderKey), QStringLiteral("/reports"));
     QVERIFY(QDir(r.dir.path()).isEmpty());
+    QVERIFY(r.idle());
+}
+
+void TestSetupReport::statusSaysWhereTheReportWent_data()
+{
+    QTest::addColumn<QString>("second"); // what the second "Write Settings" meets
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("written") << "written" << true;
+    QTest::newRow("written over an old report") << "overwritten" << true;
+    QTest::newRow("the old report kept") << "kept" << false;
+    QTest::newRow("cancelled") << "cancelled" << false;
+    QTest::newRow("cannot be written") << "unwritable" << false;
+    QTest::newRow("the instrument lost") << "lost" << false;
+}
+
+void TestSetupReport::statusSaysWhereTheReportWent()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, saved);
+    Rig r;
+    QLabel *status = r.tab->lblReportStatus;
+    QCOMPARE(status->text(), QString());
+    const QString first = r.path(QStringLiteral("first.txt"));
+    r.writeSettings(first);
+    QCOMPARE(status->text(), QStringLiteral("Saved to ") + QDir::toNativeSeparators(first));
+
+    QString file = r.path(QStringLiteral("second.txt"));
+    if (second == QLatin1String("overwritten") || second == QLatin1String("kept")) {
+        file = first;
+        r.prompts().answerMessages(
+            {second == QLatin1String("kept") ? Prompts::Answer::No : Prompts::Answer::Yes});
+    } else if (second == QLatin1String("unwritable")) {
+        file = r.path(QStringLiteral("missing/second.txt"));
+    } else if (second == QLatin1String("lost")) {
+        r.sim().setSilent(true);
+    }
+    r.writeSettings(second == QLatin1String("cancelled") ? std::optional<QString>()
+                                                         : std::optional(file));
+    // The report's own texts and questions stay as they are; the status
+    // stands beside them and never tells of an earlier file.
+    QCOMPARE(status->text(),
+             saved ? QStringLiteral("Saved to ") + QDir::toNativeSeparators(file) : QString());
     QVERIFY(r.idle());
 }
 

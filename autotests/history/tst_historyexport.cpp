@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -107,6 +109,84 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("569")));
         QVERIFY(text.contains(QStringLiteral("3638")));
         QVERIFY(text.contains(QStringLiteral("CHANGED")));
+    }
+
+    // The sheet leaves out a column none of its rows has anything in, and
+    // keeps every meaning whole on its row. Read back with pdftotext.
+    void recordPdfLeavesOutEmptyColumns_data()
+    {
+        QTest::addColumn<bool>("target");
+        QTest::addColumn<bool>("tolerance");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("asFound");
+        QTest::addColumn<QStringList>("headers"); // the sheet's headers, in order
+        const QStringList values{"Parameter", "Meaning", "As found", "As left", "Changed"};
+        const QStringList readings{"Time (UTC)", "Source", "Reading"};
+        QTest::newRow("readings without targets and tolerances, as the program takes them")
+            << false << false << true << true << values + readings;
+        QTest::newRow("a reading with its target")
+            << true << false << true << true << values + readings + QStringList{"Target"};
+        QTest::newRow("every column") << true << true << true << true
+                                      << values + readings + QStringList{"Target", "Tolerance"};
+        QTest::newRow("nothing changed")
+            << false << false << false << true
+            << QStringList{"Parameter", "Meaning", "As found", "As left"} + readings;
+        QTest::newRow("nothing known as found")
+            << false << false << true << false
+            << QStringList{"Parameter", "Meaning", "As left", "Changed"} + readings;
+    }
+    void recordPdfLeavesOutEmptyColumns()
+    {
+        QFETCH(bool, target);
+        QFETCH(bool, tolerance);
+        QFETCH(bool, changed);
+        QFETCH(bool, asFound);
+        QFETCH(QStringList, headers);
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QFAIL("pdftotext (poppler-utils) is needed by this test; tools/deps.sh installs it");
+        CalibrationRecord r = sampleRecord();
+        r.values.clear();
+        // The longest meanings there are, on both sides of the table.
+        for (const int n : {26, 28, 43, 53, 57, 62})
+            r.values.append({n, asFound ? QStringLiteral("5000") : QString(),
+                             changed && n == 53 ? QStringLiteral("5020") : QStringLiteral("5000")});
+        r.readings = {{r.startedMs + 1000, QStringLiteral("meter"), QStringLiteral("+3.900,mA"),
+                       target ? QStringLiteral("4.000") : QString(),
+                       tolerance ? QStringLiteral("0.004") : QString()},
+                      {r.startedMs + 2000, QStringLiteral("meter"), QStringLiteral("+4.001,mA"),
+                       QString(), QString()}};
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("record.pdf"));
+        QCOMPARE(HistoryExport::writeRecordPdf(r, pdf), std::nullopt);
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(20000));
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+        QStringList found;
+        for (const QString &line : lines) {
+            const QString l = line.simplified();
+            const bool valuesHeader = l.startsWith(QLatin1String("Parameter "));
+            const bool readingsHeader = l.startsWith(QLatin1String("Time (UTC) "));
+            if (!valuesHeader && !readingsHeader)
+                continue;
+            // The headers stand in the line in their order, nothing between.
+            QString rest = l;
+            for (const QString &h : headers)
+                if (rest.startsWith(h)) {
+                    found << h;
+                    rest = rest.mid(h.size()).trimmed();
+                }
+            QVERIFY2(rest.isEmpty(), qPrintable(l));
+        }
+        QCOMPARE(found, headers);
+        for (const CalibrationRecord::Value &v : std::as_const(r.values)) {
+            const QString row = QString::number(v.parameter) + QLatin1Char(' ') +
+                                HistoryExport::meaningOfParameter(v.parameter);
+            QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                                 [&](const QString &l) { return l.simplified().startsWith(row); }),
+                     qPrintable(row));
+        }
     }
 
     // A record read back from a damaged or another program's database may

@@ -8,7 +8,11 @@
 #include "history/historymodel.h"
 #include "history/historywindow.h"
 
+#include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -182,6 +186,139 @@ private slots:
         QVERIFY(e.open(QIODevice::ReadOnly));
         QVERIFY(e.readAll().contains(",!SE 99 1,,"));
         QVERIFY(f.rig.prompts.messageTexts().isEmpty());
+    }
+
+    // Each export's dialog offers a name that says what the file holds, and
+    // the window says where the file went, only once it is written.
+    void exportsSayWhatAndWhere_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("unit"); // the record's unit, and the filter
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QDate>("from"); // invalid: the filter's first day
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the record as PDF")
+            << "btnExportRecordPdf"
+            << "00123456"
+            << "" << QDate() << QDate(2027, 1, 31) << "00123456_01012027_record.pdf";
+        QTest::newRow("the record as CSV")
+            << "btnExportRecordCsv"
+            << "00123456"
+            << "" << QDate() << QDate(2027, 1, 31) << "00123456_01012027_record.csv";
+        QTest::newRow("a record of an unknown unit")
+            << "btnExportRecordPdf"
+            << ""
+            << "" << QDate() << QDate(2027, 1, 31) << "unknown-unit_01012027_record.pdf";
+        QTest::newRow("a unit ID that would leave the folder")
+            << "btnExportRecordPdf"
+            << "../x"
+            << "" << QDate() << QDate(2027, 1, 31) << "___x_01012027_record.pdf";
+        QTest::newRow("the log of one unit up to a day")
+            << "btnExportCsv"
+            << "00123456"
+            << "00123456" << QDate() << QDate(2027, 1, 31) << "00123456_31012027_history.csv";
+        QTest::newRow("the log of every unit")
+            << "btnExportCsv"
+            << "00123456"
+            << "" << QDate() << QDate(2027, 2, 1) << "all-units_01022027_history.csv";
+        QTest::newRow("the log between two days")
+            << "btnExportCsv"
+            << "00123456"
+            << "00123456" << QDate(2027, 1, 1) << QDate(2027, 1, 31)
+            << "00123456_01012027-31012027_history.csv";
+    }
+
+    void exportsSayWhatAndWhere()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, unit);
+        QFETCH(QString, filter);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, name);
+        FormRig f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        {
+            HistoryStore store(path);
+            ChangeEntry e;
+            e.utcMs = 1798761600000 + 5000; // 2027-01-01 00:00:05 UTC
+            e.unitId = unit;
+            e.command = QStringLiteral("!SE 30 9900");
+            e.outcome = ChangeEntry::Outcome::Ok;
+            QVERIFY(store.append(e));
+            CalibrationRecord r;
+            r.startedMs = 1798761600000; // 2027-01-01 00:00 UTC
+            r.endedMs = r.startedMs + 9000;
+            r.unitId = unit;
+            r.operation = QStringLiteral("Gain tweak");
+            r.outcome = QStringLiteral("success");
+            r.values = {{30, QStringLiteral("10000"), QStringLiteral("9900")}};
+            QVERIFY(store.append(r));
+        }
+        HistoryRig h(f.rig, path);
+        f.window().attachHistory(h.store, h.log);
+        QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton); // made when opened
+        HistoryWindow *w = f.window().historyWindow();
+        QVERIFY(w);
+        w->txtUnitFilter->setText(filter);
+        if (from.isValid())
+            w->dtFrom->setDate(from);
+        w->dtTo->setDate(to);
+        QTest::mouseClick(w->btnApplyFilter, Qt::LeftButton);
+        w->lstRecords->setCurrentRow(0);
+        auto *export_ = w->findChild<QPushButton *>(button);
+        QVERIFY(export_);
+        const auto offered = [&] {
+            QStringList names;
+            for (const ScriptedPrompts::Shown &shown : f.rig.prompts.shown())
+                if (shown.kind == ScriptedPrompts::Shown::Kind::SaveFile)
+                    names << shown.request.fileName;
+            return names;
+        };
+
+        // Written: the name offered, the status with the path.
+        const QString file = dir.filePath(name);
+        f.rig.prompts.answerFiles({file});
+        QTest::mouseClick(export_, Qt::LeftButton);
+        QCOMPARE(offered(), QStringList{name});
+        QVERIFY(QFileInfo(file).size() > 0);
+        QCOMPARE(w->lblExportStatus->text(),
+                 QStringLiteral("Saved to ") + QDir::toNativeSeparators(file));
+        QVERIFY(f.rig.prompts.messageTexts().isEmpty());
+
+        // Cancelled: no status of an earlier file.
+        f.rig.prompts.answerFiles({std::nullopt});
+        QTest::mouseClick(export_, Qt::LeftButton);
+        QCOMPARE(w->lblExportStatus->text(), QString());
+
+        // Not written: told, and no status.
+        QTest::mouseClick(export_, Qt::LeftButton); // a status to lose first
+        f.rig.prompts.answerFiles({file, dir.filePath(QStringLiteral("no/such/folder/x"))});
+        QTest::mouseClick(export_, Qt::LeftButton);
+        QTest::mouseClick(export_, Qt::LeftButton);
+        QCOMPARE(f.rig.prompts.messageTexts().size(), 1);
+        QVERIFY(f.rig.prompts.messageTexts().front().startsWith(
+            QLatin1String("The file could not be written: ")));
+        QCOMPARE(w->lblExportStatus->text(), QString());
+    }
+
+    // The meaning column is as wide as the longest meaning.
+    void meaningsAreNotCutOff()
+    {
+        FormRig f;
+        HistoryRig h(f.rig);
+        f.window().attachHistory(h.store, h.log);
+        f.rig.transport.SendNRecieve(QStringLiteral("!SE 53 5000"));
+        h.log.flush();
+        QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton); // made when opened
+        HistoryWindow *w = f.window().historyWindow();
+        QVERIFY(w);
+        const QString meaning = w->model()->index(0, HistoryModel::Meaning).data().toString();
+        QCOMPARE(meaning, QStringLiteral("negative breakpoint 1, correction bits"));
+        QVERIFY(w->tblHistory->columnWidth(HistoryModel::Meaning) >
+                w->tblHistory->fontMetrics().horizontalAdvance(meaning));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "platform/qtserialline.h"
 #include "sim/simmeter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
@@ -58,6 +59,7 @@ private slots:
     void tableFollowsTheLog();
     void mainWindowOpensAndClosesIt();
     void pauseClearAndSave();
+    void saveSaysWhatAndWhere();
     void windowDropsWithANote();
     void meterPortOfTheMainWindow();
     void lowLatencyOutcomeIsANote();
@@ -294,6 +296,52 @@ void TestLineMonitor::pauseClearAndSave()
     monitor->cmdClear->click();
     QCOMPARE(monitor->tableModel().rowCount(), 0);
     QVERIFY(monitor->log().isEmpty());
+}
+
+// "Save as text" offers a name with the day and time of the oldest line it
+// holds, and says where the file went once it is written.
+void TestLineMonitor::saveSaysWhatAndWhere()
+{
+    const auto offered = [](const ScriptedPrompts &prompts) {
+        QString name;
+        for (const ScriptedPrompts::Shown &shown : prompts.shown())
+            if (shown.kind == ScriptedPrompts::Shown::Kind::SaveFile)
+                name = shown.request.fileName;
+        return name;
+    };
+    MonitorLog log;
+    const QDateTime now(QDate(2020, 12, 25), QTime(10, 15, 0));
+    QCOMPARE(monitorFileName(log, now), QStringLiteral("LineMonitor_25122020_101500.txt"));
+    MonitorEntry oldest;
+    oldest.wallClock = QDateTime(QDate(2020, 12, 24), QTime(23, 59, 58));
+    log.append(oldest);
+    log.append(MonitorEntry{});
+    QCOMPARE(monitorFileName(log, now), QStringLiteral("LineMonitor_24122020_235958.txt"));
+
+    FormRig f;
+    f.window().cmdMonitor_Click(); // made when opened
+    LineMonitor *monitor = f.window().lineMonitor();
+    QVERIFY(monitor);
+    QVERIFY(f.rig.transport.SendNRecieve(QStringLiteral("!I")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("monitor.txt"));
+    f.rig.prompts.answerFiles({path});
+    monitor->cmdSaveText->click();
+    QCOMPARE(offered(f.rig.prompts),
+             QStringLiteral("LineMonitor_%1.txt")
+                 .arg(monitor->log().at(0).wallClock.toString(QStringLiteral("ddMMyyyy_HHmmss"))));
+    QCOMPARE(monitor->lblSaveStatus->text(),
+             QStringLiteral("Saved to ") + QDir::toNativeSeparators(path));
+
+    // Not written, or cancelled: no status of an earlier file.
+    f.rig.prompts.answerFiles({dir.filePath(QStringLiteral("no/such/folder/m.txt"))});
+    monitor->cmdSaveText->click();
+    QCOMPARE(f.rig.prompts.messageTexts().size(), 1);
+    QCOMPARE(monitor->lblSaveStatus->text(), QString());
+    f.rig.prompts.answerFiles({path, std::nullopt});
+    monitor->cmdSaveText->click();
+    monitor->cmdSaveText->click();
+    QCOMPARE(monitor->lblSaveStatus->text(), QString());
 }
 
 void TestLineMonitor::windowDropsWithANote()

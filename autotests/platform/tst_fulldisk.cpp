@@ -77,6 +77,13 @@ Outcome toldBy(ScriptedPrompts &prompts)
     return o;
 }
 
+// A window's status that says where its file went claims it done too.
+Outcome withStatus(Outcome o, const QLabel *status)
+{
+    o.claimedDone = o.claimedDone || status->text().startsWith(QLatin1String("Saved to"));
+    return o;
+}
+
 // The main window on its "Load and Save" tab.
 std::shared_ptr<FormRig> loadSaveWindow()
 {
@@ -127,7 +134,8 @@ Writer makeWriter(const QString &kind, const SmallDisk &disk)
                     f->rig.prompts.answerFiles({file});
                     f->rig.prompts.answerMessages({Prompts::Answer::Yes}); // replace it
                     QTest::mouseClick(f->window().loadSaveTab()->btnSaveSettings, Qt::LeftButton);
-                    return toldBy(f->rig.prompts);
+                    return withStatus(toldBy(f->rig.prompts),
+                                      f->window().loadSaveTab()->lblReportStatus);
                 }};
     }
     if (kind == QLatin1String("setup report, txsetup-cli report"))
@@ -140,7 +148,8 @@ Writer makeWriter(const QString &kind, const SmallDisk &disk)
         return {file, [f, file] {
                     f->rig.prompts.answerFiles({file});
                     f->window().lineMonitor()->cmdSaveText->click();
-                    return toldBy(f->rig.prompts);
+                    return withStatus(toldBy(f->rig.prompts),
+                                      f->window().lineMonitor()->lblSaveStatus);
                 }};
     }
     if (kind == QLatin1String("kept output settings")) {
@@ -179,7 +188,7 @@ Writer makeWriter(const QString &kind, const SmallDisk &disk)
                     h->f.rig.prompts.answerFiles({path});
                     QTest::mouseClick(csv ? h->w->btnExportCsv : h->w->btnExportRecordPdf,
                                       Qt::LeftButton);
-                    return toldBy(h->f.rig.prompts);
+                    return withStatus(toldBy(h->f.rig.prompts), h->w->lblExportStatus);
                 }};
     }
     if (kind == QLatin1String("stored settings")) {

@@ -4,6 +4,7 @@
 #include "datafilecompare.h"
 #include "link/appcontext.h"
 #include "platform/prompts.h"
+#include "platform/savefile.h"
 #include "platform/settingsstore.h"
 #include "setupreport.h"
 
@@ -11,6 +12,7 @@
 #include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -76,10 +78,13 @@ LoadSaveTab::LoadSaveTab(AppContext &context, QWidget *parent) : QWidget(parent)
                        "chkPreview");
     chkPreview->setChecked(true);
     ProgressBar4 = makeBar(fraSettingsFile, "ProgressBar4");
+    lblReportStatus = named(new QLabel(fraSettingsFile), "lblReportStatus");
+    lblReportStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *report = new QVBoxLayout(fraSettingsFile);
     report->addWidget(btnSaveSettings, 0, Qt::AlignLeft);
     report->addWidget(chkPreview);
     report->addWidget(ProgressBar4);
+    report->addWidget(lblReportStatus);
     report->addStretch(1);
 
     auto *row = new QHBoxLayout;
@@ -195,7 +200,9 @@ void LoadSaveTab::btnSaveSettings_Click()
     steps.preview = [this] { return chkPreview->isChecked(); };
     steps.setProgress = [this](int value) { ProgressBar4->setValue(value); };
     SetupReport::Writer writer(m_ctx.prompts, m_ctx.settings, m_ctx.processes, std::move(steps));
-    writer.WriteSettings(QDate::currentDate());
+    lblReportStatus->clear(); // an earlier report's status would not be this one's
+    if (const std::optional<QString> path = writer.WriteSettings(QDate::currentDate()))
+        lblReportStatus->setText(savedToText(*path));
 }
 
 void LoadSaveTab::chkPreview_Click()

@@ -14,6 +14,7 @@
 class CompareWindow;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 struct AppContext;
@@ -70,6 +71,9 @@ public:
     QPushButton *btnSaveSettings;
     QCheckBox *chkPreview;
     QProgressBar *ProgressBar4;
+    // Under the bar: where the last report went ("Saved to <path>"); empty
+    // when the last "Write Settings" wrote none.
+    QLabel *lblReportStatus;
 
 private:
     void setBusy(bool busy);

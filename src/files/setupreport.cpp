@@ -125,15 +125,7 @@ QByteArray reportText(const Values &values, const QDate &date, const QLocale &lo
 
 QString safeFileNamePart(const QString &unitId)
 {
-    QString out = unitId;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-                          (u >= '0' && u <= '9') || u == ' ' || u == '-' || u == '_';
-        if (!keep)
-            c = QLatin1Char('_');
-    }
-    return out;
+    return fileNamePart(unitId);
 }
 
 QString defaultFileName(const QString &unitId, const QDate &date)

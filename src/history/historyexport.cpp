@@ -9,6 +9,9 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QTimeZone>
+
+#include <algorithm>
 
 namespace HistoryExport {
 
@@ -35,6 +38,31 @@ QString utcText(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+namespace {
+QString dayText(const QDate &date)
+{
+    return date.toString(QStringLiteral("ddMMyyyy"));
+}
+} // namespace
+
+QString recordFileName(const CalibrationRecord &record, const QString &suffix)
+{
+    const QString unit =
+        record.unitId.trimmed().isEmpty() ? QStringLiteral("unknown-unit") : record.unitId;
+    return fileNamePart(unit) + QLatin1Char('_') +
+           dayText(QDateTime::fromMSecsSinceEpoch(record.startedMs, QTimeZone::utc()).date()) +
+           QStringLiteral("_record.") + suffix;
+}
+
+QString historyFileName(const QString &unitFilter, const std::optional<QDate> &from,
+                        const QDate &to)
+{
+    const QString unit =
+        unitFilter.trimmed().isEmpty() ? QStringLiteral("all-units") : unitFilter.trimmed();
+    const QString days = from ? dayText(*from) + QLatin1Char('-') + dayText(to) : dayText(to);
+    return fileNamePart(unit) + QLatin1Char('_') + days + QStringLiteral("_history.csv");
 }
 
 QString meaningOfParameter(int parameter)
@@ -118,6 +146,44 @@ QByteArray recordCsv(const CalibrationRecord &r)
     return out;
 }
 
+namespace {
+
+struct Cell
+{
+    QString text;
+    bool bold = false;
+};
+
+// One table of the sheet across the page's width, so that a long meaning
+// wraps within its cell rather than running off the page. A column no row
+// has anything in is left out.
+QString tableHtml(const QStringList &header, const QList<QList<Cell>> &rows)
+{
+    QList<int> columns;
+    for (int c = 0; c < header.size(); ++c)
+        if (std::any_of(rows.begin(), rows.end(),
+                        [c](const QList<Cell> &row) { return !row.value(c).text.isEmpty(); }))
+            columns << c;
+    QString html = QStringLiteral("<table border='1' cellspacing='0' cellpadding='3' "
+                                  "width='100%'><tr>");
+    for (const int c : std::as_const(columns))
+        html += QStringLiteral("<th>%1</th>").arg(header.at(c).toHtmlEscaped());
+    html += QStringLiteral("</tr>");
+    for (const QList<Cell> &row : rows) {
+        html += QStringLiteral("<tr>");
+        for (const int c : std::as_const(columns)) {
+            const Cell cell = row.value(c);
+            const QString text = cell.text.toHtmlEscaped();
+            html += cell.bold && !text.isEmpty() ? QStringLiteral("<td><b>%1</b></td>").arg(text)
+                                                 : QStringLiteral("<td>%1</td>").arg(text);
+        }
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+} // namespace
+
 QString recordHtml(const CalibrationRecord &r)
 {
     const auto esc = [](const QString &t) { return t.toHtmlEscaped(); };
@@ -130,32 +196,29 @@ QString recordHtml(const CalibrationRecord &r)
                                               {QStringLiteral("Outcome"), r.outcome}};
     for (const auto &[k, v] : head)
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(esc(k), esc(v));
-    html += QStringLiteral("</table><h3>Calibration parameters</h3>"
-                           "<table border='1' cellspacing='0' cellpadding='3'>"
-                           "<tr><th>Parameter</th><th>Meaning</th><th>As found</th>"
-                           "<th>As left</th><th>Changed</th></tr>");
+    html += QStringLiteral("</table><h3>Calibration parameters</h3>");
+    QList<QList<Cell>> values;
     for (const CalibrationRecord::Value &v : r.values) {
         const bool changed = v.asFound != v.asLeft;
-        const QString cell =
-            changed ? QStringLiteral("<td><b>%1</b></td>") : QStringLiteral("<td>%1</td>");
-        html +=
-            QStringLiteral("<tr><td>%1</td><td>%2</td>")
-                .arg(v.parameter)
-                .arg(esc(meaningOfParameter(v.parameter))) +
-            cell.arg(esc(v.asFound)) + cell.arg(esc(v.asLeft)) +
-            QStringLiteral("<td>%1</td></tr>").arg(changed ? QStringLiteral("CHANGED") : QString());
+        values.append({{QString::number(v.parameter)},
+                       {meaningOfParameter(v.parameter)},
+                       {v.asFound, changed},
+                       {v.asLeft, changed},
+                       {changed ? QStringLiteral("CHANGED") : QString()}});
     }
-    html += QStringLiteral("</table>");
+    html += tableHtml({QStringLiteral("Parameter"), QStringLiteral("Meaning"),
+                       QStringLiteral("As found"), QStringLiteral("As left"),
+                       QStringLiteral("Changed")},
+                      values);
     if (!r.readings.isEmpty()) {
-        html += QStringLiteral("<h3>Readings</h3><table border='1' cellspacing='0' cellpadding='3'>"
-                               "<tr><th>Time (UTC)</th><th>Source</th><th>Reading</th>"
-                               "<th>Target</th><th>Tolerance</th></tr>");
+        QList<QList<Cell>> readings;
         for (const CalibrationRecord::Reading &g : r.readings)
-            html +=
-                QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>")
-                    .arg(esc(utcText(g.utcMs)), esc(g.source), esc(g.text), esc(g.target),
-                         esc(g.tolerance));
-        html += QStringLiteral("</table>");
+            readings.append({{utcText(g.utcMs)}, {g.source}, {g.text}, {g.target}, {g.tolerance}});
+        html += QStringLiteral("<h3>Readings</h3>") +
+                tableHtml({QStringLiteral("Time (UTC)"), QStringLiteral("Source"),
+                           QStringLiteral("Reading"), QStringLiteral("Target"),
+                           QStringLiteral("Tolerance")},
+                          readings);
     }
     return html;
 }

@@ -3,6 +3,7 @@
 #include "historystore.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,5 +44,16 @@ QString resultText(ChangeEntry::Outcome outcome);
 QString resultText(const QString &storedOutcome);
 // A time in milliseconds since 1970 UTC as "yyyy-MM-dd HH:mm:ss.zzz" UTC.
 QString utcText(qint64 ms);
+
+// The default names of the exports say what they hold, as the setup
+// report's does: the unit ID (made safe for a file name), the date as
+// DDMMYYYY and the kind. A record: the unit, the day it began (UTC) and
+// "_record" with its suffix ("00012345_25122020_record.pdf"). The change
+// log: the unit filtered ("all-units" for none), the first day when one is
+// chosen, the last day and "_history.csv" ("00012345_25122020_history.csv",
+// "00012345_01122020-25122020_history.csv").
+QString recordFileName(const CalibrationRecord &record, const QString &suffix);
+QString historyFileName(const QString &unitFilter, const std::optional<QDate> &from,
+                        const QDate &to);
 
 } // namespace HistoryExport

@@ -4,6 +4,7 @@
 #include "historyexport.h"
 #include "historymodel.h"
 #include "historystore.h"
+#include "link/commands.h"
 #include "platform/prompts.h"
 #include "platform/savefile.h"
 
@@ -17,9 +18,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTimeZone>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +32,9 @@ template <class T> T *named(T *widget, const char *name)
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
+
+// The first day the filter offers: all of the log.
+const QDate FirstDay(2000, 1, 1);
 
 qint64 startOfDayUtcMs(const QDate &date)
 {
@@ -70,7 +77,7 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
     txtUnitFilter->setPlaceholderText(QStringLiteral("all units"));
     // All of the log by default: from its first possible day to today.
     m_defaultTo = QDate::currentDate();
-    dtFrom = named(new QDateEdit(QDate(2000, 1, 1), this), "dtFrom");
+    dtFrom = named(new QDateEdit(FirstDay, this), "dtFrom");
     dtTo = named(new QDateEdit(m_defaultTo, this), "dtTo");
     for (QDateEdit *d : {dtFrom, dtTo}) {
         d->setCalendarPopup(true);
@@ -82,6 +89,14 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
     tblHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblHistory->horizontalHeader()->setStretchLastSection(true);
     tblHistory->verticalHeader()->hide();
+    // The meaning column as wide as the longest meaning and the time as its
+    // text, so that neither is cut off or wrapped.
+    const int margins = 2 * tblHistory->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    for (int n = 0; n < Commands::ParameterCount; ++n)
+        m_meaningWidth = std::max(m_meaningWidth, tblHistory->fontMetrics().horizontalAdvance(
+                                                      HistoryExport::meaningOfParameter(n)));
+    m_meaningWidth += margins;
+    m_timeWidth = tblHistory->fontMetrics().horizontalAdvance(HistoryExport::utcText(0)) + margins;
     btnExportCsv = named(new QPushButton(QStringLiteral("Export CSV"), this), "btnExportCsv");
 
     auto *records = named(new QGroupBox(QStringLiteral("Calibration records"), this), "fraRecords");
@@ -108,11 +123,14 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
     filters->addWidget(btnApplyFilter);
     filters->addStretch(1);
     filters->addWidget(btnExportCsv);
+    lblExportStatus = named(new QLabel(this), "lblExportStatus");
+    lblExportStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(tblHistory, 3);
     layout->addWidget(records, 1);
-    resize(900, 600);
+    layout->addWidget(lblExportStatus);
+    resize(1100, 600);
 
     connect(btnApplyFilter, &QPushButton::clicked, this, &HistoryWindow::refresh);
     connect(txtUnitFilter, &QLineEdit::returnPressed, this, &HistoryWindow::refresh);
@@ -149,6 +167,11 @@ void HistoryWindow::refresh()
     }
     const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
     m_model->select(m_store.connectionName(), f.unitId, f.fromMs, f.toMs);
+    // The query's columns come with the default width; one the user widened stays.
+    if (tblHistory->columnWidth(HistoryModel::Meaning) < m_meaningWidth)
+        tblHistory->setColumnWidth(HistoryModel::Meaning, m_meaningWidth);
+    if (tblHistory->columnWidth(HistoryModel::Time) < m_timeWidth)
+        tblHistory->setColumnWidth(HistoryModel::Time, m_timeWidth);
     fillRecords();
 }
 
@@ -170,16 +193,31 @@ qint64 HistoryWindow::selectedRecord() const
     return item ? item->data(Qt::UserRole).toLongLong() : 0;
 }
 
-void HistoryWindow::btnExportCsv_Click()
+void HistoryWindow::exportTo(const QString &title, const QString &fileName, const QString &filter,
+                             const std::function<std::optional<QString>(const QString &)> &write)
 {
-    const std::optional<QString> path = m_prompts.saveFile(
-        Prompts::FileRequest{QStringLiteral("Export CSV"), QString(), QStringLiteral("history.csv"),
-                             QStringLiteral("CSV (*.csv)|*.csv")});
+    lblExportStatus->clear(); // an earlier export's status would not be this one's
+    const std::optional<QString> path =
+        m_prompts.saveFile(Prompts::FileRequest{title, QString(), fileName, filter});
     if (!path || path->isEmpty())
         return;
+    const std::optional<QString> error = write(*path);
+    tellIfNotWritten(m_prompts, *path, error);
+    if (!error)
+        lblExportStatus->setText(savedToText(*path));
+}
+
+void HistoryWindow::btnExportCsv_Click()
+{
     const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
-    const QList<ChangeEntry> entries = m_store.entries(f.unitId, f.fromMs, f.toMs);
-    tellIfNotWritten(m_prompts, *path, saveFileAt(*path, HistoryExport::entriesCsv(entries)));
+    const std::optional<QDate> from =
+        dtFrom->date() == FirstDay ? std::nullopt : std::optional(dtFrom->date());
+    exportTo(QStringLiteral("Export CSV"),
+             HistoryExport::historyFileName(f.unitId, from, dtTo->date()),
+             QStringLiteral("CSV (*.csv)|*.csv"), [this, f](const QString &path) {
+                 return saveFileAt(
+                     path, HistoryExport::entriesCsv(m_store.entries(f.unitId, f.fromMs, f.toMs)));
+             });
 }
 
 void HistoryWindow::btnExportRecordCsv_Click()
@@ -189,12 +227,11 @@ void HistoryWindow::btnExportRecordCsv_Click()
         m_prompts.tell(QStringLiteral("Select a calibration record first."));
         return;
     }
-    const std::optional<QString> path = m_prompts.saveFile(Prompts::FileRequest{
-        QStringLiteral("Record as CSV"), QString(), QStringLiteral("record_%1.csv").arg(record->id),
-        QStringLiteral("CSV (*.csv)|*.csv")});
-    if (!path || path->isEmpty())
-        return;
-    tellIfNotWritten(m_prompts, *path, saveFileAt(*path, HistoryExport::recordCsv(*record)));
+    exportTo(QStringLiteral("Record as CSV"),
+             HistoryExport::recordFileName(*record, QStringLiteral("csv")),
+             QStringLiteral("CSV (*.csv)|*.csv"), [&record](const QString &path) {
+                 return saveFileAt(path, HistoryExport::recordCsv(*record));
+             });
 }
 
 void HistoryWindow::btnExportRecordPdf_Click()
@@ -204,10 +241,9 @@ void HistoryWindow::btnExportRecordPdf_Click()
         m_prompts.tell(QStringLiteral("Select a calibration record first."));
         return;
     }
-    const std::optional<QString> path = m_prompts.saveFile(Prompts::FileRequest{
-        QStringLiteral("Record as PDF"), QString(), QStringLiteral("record_%1.pdf").arg(record->id),
-        QStringLiteral("PDF (*.pdf)|*.pdf")});
-    if (!path || path->isEmpty())
-        return;
-    tellIfNotWritten(m_prompts, *path, HistoryExport::writeRecordPdf(*record, *path));
+    exportTo(QStringLiteral("Record as PDF"),
+             HistoryExport::recordFileName(*record, QStringLiteral("pdf")),
+             QStringLiteral("PDF (*.pdf)|*.pdf"), [&record](const QString &path) {
+                 return HistoryExport::writeRecordPdf(*record, path);
+             });
 }

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
+
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class ChangeLog;
 class HistoryModel;
 class HistoryStore;
 class Prompts;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -37,6 +42,9 @@ public:
     QListWidget *lstRecords;
     QPushButton *btnExportRecordCsv;
     QPushButton *btnExportRecordPdf;
+    // Where the last export went ("Saved to <path>"); empty when the last
+    // one wrote nothing.
+    QLabel *lblExportStatus;
 
     HistoryModel *model() const { return m_model; }
 
@@ -45,6 +53,10 @@ protected:
 
 private:
     qint64 selectedRecord() const;
+    // Asks for the file (default name given) and writes it; the status says
+    // where it went.
+    void exportTo(const QString &title, const QString &fileName, const QString &filter,
+                  const std::function<std::optional<QString>(const QString &path)> &write);
     void fillRecords();
 
     HistoryStore &m_store;
@@ -52,4 +64,6 @@ private:
     Prompts &m_prompts;
     HistoryModel *m_model;
     QDate m_defaultTo;
+    int m_meaningWidth = 0; // fits the longest meaning
+    int m_timeWidth = 0;    // fits a time
 };

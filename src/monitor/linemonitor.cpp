@@ -1,6 +1,7 @@
 #include "linemonitor.h"
 
 #include "platform/prompts.h"
+#include "platform/savefile.h"
 
 #include <QBrush>
 #include <QColor>
@@ -175,6 +176,9 @@ LineMonitor::LineMonitor(MonitorSession &session, Clock &clock, Prompts &prompts
     cmdSaveText->setObjectName(QStringLiteral("cmdSaveText"));
     lblDropped = new QLabel(this);
     lblDropped->setObjectName(QStringLiteral("lblDropped"));
+    lblSaveStatus = new QLabel(this);
+    lblSaveStatus->setObjectName(QStringLiteral("lblSaveStatus"));
+    lblSaveStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cmdPause);
@@ -185,6 +189,7 @@ LineMonitor::LineMonitor(MonitorSession &session, Clock &clock, Prompts &prompts
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lstLines, 1);
     layout->addLayout(buttons);
+    layout->addWidget(lblSaveStatus);
     resize(720, 420);
 
     connect(cmdPause, &QPushButton::clicked, this, &LineMonitor::cmdPause_Click);
@@ -261,13 +266,18 @@ void LineMonitor::cmdClear_Click()
 
 void LineMonitor::cmdSaveText_Click()
 {
-    const std::optional<QString> path = m_prompts.saveFile(Prompts::FileRequest{
-        QStringLiteral("Save as text"), QString(), QStringLiteral("LineMonitor.txt"),
-        QStringLiteral("Text (*.txt)|*.txt")});
+    lblSaveStatus->clear(); // an earlier save's status would not be this one's
+    const std::optional<QString> path = m_prompts.saveFile(
+        Prompts::FileRequest{QStringLiteral("Save as text"), QString(),
+                             monitorFileName(m_session->log(), QDateTime::currentDateTime()),
+                             QStringLiteral("Text (*.txt)|*.txt")});
     if (!path || path->isEmpty())
         return;
     if (const std::optional<QString> error =
-            writeMonitorTextAt(*path, m_session->log().exportText()))
+            writeMonitorTextAt(*path, m_session->log().exportText())) {
         m_prompts.tell(QStringLiteral("The file could not be written: %1\r\n%2").arg(*path, *error),
                        Prompts::Icon::Warning);
+        return;
+    }
+    lblSaveStatus->setText(savedToText(*path));
 }

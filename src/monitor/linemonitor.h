@@ -93,6 +93,9 @@ public:
     QPushButton *cmdClear;
     QPushButton *cmdSaveText;
     QLabel *lblDropped;
+    // Where "Save as text" last wrote ("Saved to <path>"); empty when the
+    // last one wrote nothing.
+    QLabel *lblSaveStatus;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -2,7 +2,6 @@
 
 #include "platform/savefile.h"
 
-
 QString directionText(MonitorEntry::Kind kind)
 {
     switch (kind) {
@@ -129,4 +128,12 @@ QString MonitorLog::exportText() const
 std::optional<QString> writeMonitorTextAt(const QString &path, const QString &text)
 {
     return saveFileAt(path, text.toUtf8());
+}
+
+QString monitorFileName(const MonitorLog &log, const QDateTime &now)
+{
+    const QDateTime from =
+        log.isEmpty() || !log.at(0).wallClock.isValid() ? now : log.at(0).wallClock;
+    return QStringLiteral("LineMonitor_") + from.toString(QStringLiteral("ddMMyyyy_HHmmss")) +
+           QStringLiteral(".txt");
 }

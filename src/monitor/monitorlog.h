@@ -108,6 +108,12 @@ private:
     qint64 m_next = 0;
 };
 
+// The default name of the log's text: "LineMonitor_", the day (DDMMYYYY, as
+// the setup report's name writes it) and time (HHmmss) of its oldest line by
+// the computer's clock, "LineMonitor_25122020_101500.txt"; of now when the
+// log is empty.
+QString monitorFileName(const MonitorLog &log, const QDateTime &now);
+
 // Writes text as UTF-8 to path through QSaveFile (an existing file stays
 // whole until the new one is complete). Empty on success, else the reason.
 std::optional<QString> writeMonitorTextAt(const QString &path, const QString &text);

@@ -1,5 +1,7 @@
 #include "savefile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
@@ -48,4 +50,23 @@ std::optional<QString> saveFileAt(const QString &path, const QByteArray &content
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
+}
+
+QString fileNamePart(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                          (u >= '0' && u <= '9') || u == ' ' || u == '-' || u == '_';
+        if (!keep)
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+QString savedToText(const QString &path)
+{
+    return QStringLiteral("Saved to ") +
+           QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }

@@ -17,3 +17,12 @@
 // unbuffered, so every failed write is seen, and syncs the file before
 // committing, so a write error a file server reports late is seen too.
 std::optional<QString> saveFileAt(const QString &path, const QByteArray &contents);
+
+// A text made safe as part of a default file name: every character other than
+// an ASCII letter, a digit, a blank, "-" or "_" becomes "_", so that a unit
+// identity holding "/", "\" or ".." cannot lead a dialog to another folder.
+QString fileNamePart(const QString &text);
+
+// The short status a window shows once its file is written: "Saved to "
+// and the full path in the system's form.
+QString savedToText(const QString &path);
