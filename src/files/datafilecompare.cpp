@@ -4,7 +4,6 @@
 #include "link/instrument.h"
 #include "link/utils.h"
 #include "platform/prompts.h"
-#include "settings/settingslists.h"
 #include "settings/settingsmodel.h"
 #include "settings/settingsreader.h"
 #include "settings/shownsettings.h"
@@ -22,7 +21,8 @@ QString userBlockOnly()
 }
 QString shownUnknown()
 {
-    return QStringLiteral("Read from Tx on the first tab to see the values as it shows them.");
+    return QStringLiteral(
+        "Use \"Read from Tx\" on the first tab to see the values as that tab shows them.");
 }
 } // namespace DataFileTexts
 

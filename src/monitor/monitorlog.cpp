@@ -2,6 +2,7 @@
 
 #include "platform/savefile.h"
 
+
 QString directionText(MonitorEntry::Kind kind)
 {
     switch (kind) {
