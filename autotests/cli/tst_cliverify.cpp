@@ -247,47 +247,16 @@ void TestCliVerify::initTestCase()
 
 void TestCliVerify::optionsAccepted()
 {
-    const Cli::Parsed p = Cli::parse({"--port",
-                                      "/dev/ttyUSB0",
-                                      "verify",
-                                      "--reference-port",
-                                      "/dev/ttyUSB1",
-                                      "--reference-type",
-                                      "mrx-2x10",
-                                      "--reference-serial",
-                                      "PR-7",
-                                      "--meter-port",
-                                      "4",
-                                      "--meter-serial",
-                                      "DM-3",
-                                      "--output-range",
-                                      "4W:+-2 v",
-                                      "--points",
-                                      "0,50,100",
-                                      "--direction",
-                                      "up",
-                                      "--tolerance",
-                                      "+0.3%span/-0.2%span",
-                                      "--decision",
-                                      "guard",
-                                      "--stable=2.5",
-                                      "--band",
-                                      "0.1",
-                                      "--readings",
-                                      "5",
-                                      "--certificate",
-                                      "out/c.pdf",
-                                      "--customer",
-                                      "Northern Water",
-                                      "--site",
-                                      "NORTH",
-                                      "--tag",
-                                      "line 3",
-                                      "--temperature",
-                                      "21.5",
-                                      "--humidity",
-                                      "40",
-                                      "--json"});
+    const Cli::Parsed p = Cli::parse(
+        QStringList{"--port", "/dev/ttyUSB0", "verify", "--json"} +
+        QStringList{"--reference-port", "/dev/ttyUSB1", "--reference-type", "mrx-2x10"} +
+        QStringList{"--reference-serial", "PR-7", "--meter-port", "4", "--meter-serial", "DM-3"} +
+        QStringList{"--output-range", "4W:+-2 v", "--points", "0,50,100", "--direction", "up"} +
+        QStringList{"--tolerance", "+0.3%span/-0.2%span", "--decision", "guard"} +
+        QStringList{"--stable=2.5", "--band", "0.1", "--readings", "5"} +
+        QStringList{"--certificate", "out/c.pdf", "--customer", "Northern Water"} +
+        QStringList{"--site", "NORTH", "--tag", "line 3", "--temperature", "21.5"} +
+        QStringList{"--humidity", "40"});
     QVERIFY2(p.options, qPrintable(p.error));
     const Cli::VerifyOptions &o = p.options->verifyCommand;
     QCOMPARE(p.options->command, Cli::Command::Verify);
