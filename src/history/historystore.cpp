@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -637,7 +638,8 @@ bool HistoryStore::contains(const CalibrationRecord &r, qint64 &id)
     return true;
 }
 
-bool HistoryStore::append(const ChangeEntry &e)
+bool HistoryStore::writeWithRetry(const std::function<bool(Trouble &)> &write,
+                                  const std::function<bool()> &writtenAfterAll)
 {
     if (m_mode != Mode::Write)
         return fail(QStringLiteral("The history is open for reading only."));
@@ -645,12 +647,12 @@ bool HistoryStore::append(const ChangeEntry &e)
         if (!open())
             return false;
         Trouble trouble = Trouble::None;
-        if (writeEntry(e, trouble)) {
+        if (write(trouble)) {
             if (filesUnchanged())
                 return true;
-            // The WAL was removed while the entry went into it: look for it
+            // The WAL was removed while the write went into it: look for it
             // in the database as it is now.
-            if (open() && contains(e))
+            if (open() && writtenAfterAll())
                 return true;
             continue;
         }
@@ -665,28 +667,16 @@ bool HistoryStore::append(const ChangeEntry &e)
     return false;
 }
 
+bool HistoryStore::append(const ChangeEntry &e)
+{
+    return writeWithRetry([&](Trouble &trouble) { return writeEntry(e, trouble); },
+                          [&] { return contains(e); });
+}
+
 bool HistoryStore::append(CalibrationRecord &r)
 {
-    if (m_mode != Mode::Write)
-        return fail(QStringLiteral("The history is open for reading only."));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!open())
-            return false;
-        Trouble trouble = Trouble::None;
-        if (writeRecord(r, trouble)) {
-            if (filesUnchanged())
-                return true;
-            if (open() && contains(r, r.id))
-                return true;
-            continue;
-        }
-        if (trouble == Trouble::Busy)
-            return false;
-        if (trouble == Trouble::Damaged && !setAside())
-            return false;
-        closeDatabase();
-    }
-    return false;
+    return writeWithRetry([&](Trouble &trouble) { return writeRecord(r, trouble); },
+                          [&] { return contains(r, r.id); });
 }
 
 QList<ChangeEntry> HistoryStore::entries(const QString &unitId, qint64 fromMs, qint64 toMs)

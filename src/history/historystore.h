@@ -215,6 +215,11 @@ private:
     bool contains(const CalibrationRecord &record, qint64 &id);
     bool writeEntry(const ChangeEntry &entry, Trouble &trouble);
     bool writeRecord(CalibrationRecord &record, Trouble &trouble);
+    // One write, tried again once on a file that was damaged (moved aside)
+    // or replaced; writtenAfterAll() looks for what went into a WAL that was
+    // removed meanwhile.
+    bool writeWithRetry(const std::function<bool(Trouble &)> &write,
+                        const std::function<bool()> &writtenAfterAll);
 
     QString m_path;
     Mode m_mode;
