@@ -12,13 +12,13 @@
 #include "optionbits.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "platform/datafolders.h"
 #include "platform/settingsstore.h"
 #include "potindicator.h"
 #include "settings/settingsmodel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,7 +28,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <array>
@@ -88,8 +87,7 @@ FinalSettingsPage::FinalSettingsPage(AppContext &context, ClockTimer &timer5, Se
 {
     setObjectName(QStringLiteral("FinalSettingsPage"));
     m_service.store().setFolder(OutputService::folderFrom(
-        m_ctx.settings, QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                            .filePath(QStringLiteral("output-backups"))));
+        m_ctx.settings, programDataFolder() + QStringLiteral("/output-backups")));
     buildControls();
     resetCalibrationArea();
     // While the button reads "Config.H.P.Ranging" it runs the high-pressure

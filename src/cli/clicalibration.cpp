@@ -13,13 +13,13 @@
 #include "link/transport.h"
 #include "link/utils.h"
 #include "platform/clock.h"
+#include "platform/datafolders.h"
 #include "platform/prompts.h"
 #include "platform/serialline.h"
 #include "settings/settingsmodel.h"
 #include "settings/settingstransfer.h"
 
 #include <QJsonArray>
-#include <QStandardPaths>
 
 #include <memory>
 
@@ -50,8 +50,7 @@ QJsonObject passJson(const OutputCalibrationPass &p)
 
 QString CliCalibration::defaultBackupFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/txsetup/output-backups");
+    return programDataFolder() + QStringLiteral("/output-backups");
 }
 
 void CliCalibration::progress(const QString &text) const

@@ -1,11 +1,11 @@
 #include "keptlintables.h"
 
+#include "platform/datafolders.h"
 #include "platform/savefile.h"
 #include "platform/settingsstore.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <bitset>
@@ -24,8 +24,7 @@ KeptLinTables::KeptLinTables(QString folder, std::function<QDateTime()> now)
 
 QString KeptLinTables::folderFrom(const SettingsStore &settings)
 {
-    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                             QStringLiteral("/linearisation");
+    const QString fallback = programDataFolder() + QStringLiteral("/linearisation");
     const QString stored = settings.get(SettingsStore::ProgramApplication,
                                         SettingsStore::ConfigSection, FolderKey, QString());
     return stored.trimmed().isEmpty() ? fallback : stored;
