@@ -386,6 +386,9 @@ void frmVerify::refreshReferences()
             QStringLiteral("%1 (%2, due %3)").arg(r.serial, r.makeModel, registerDateText(r.dueOn)),
             r.serial);
     }
+    if (cboReference->count() == 0)
+        lblStatus->setText(QStringLiteral("The register holds no pressure reference; add one "
+                                          "(txsetup-cli references add) to run a verification."));
     if (const int i = cboReference->findData(reference); i >= 0)
         cboReference->setCurrentIndex(i);
     if (const int i = cboMeter->findData(meter); i >= 0)
