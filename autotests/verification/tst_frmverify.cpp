@@ -8,6 +8,7 @@
 #include "formrig.h"
 #include "testrig.h"
 
+#include "calibration/meterlink.h"
 #include "history/verificationdatabase.h"
 #include "platform/savefile.h"
 #include "platform/virtualclock.h"
@@ -52,6 +53,10 @@ struct VerifyRig
     SimSerialLine referenceLine{r.clock};
     SimReference reference;
     SimHandPump pump{r.clock, [this](double pascal) { r.instrument.setPressure(pascal); }};
+    // As in the program, the "Final Settings" tab's meter link reads every
+    // byte the meter sends, asked for or not.
+    ClockTimer timer5{r.clock};
+    MeterLink meterLink{r.clock, r.MSComm2, timer5, r.prompts, r.utils};
     QTemporaryDir home;
     QString historyPath = home.filePath(QStringLiteral("history.sqlite"));
     // The main window's gates, which a run turns off.

@@ -161,6 +161,8 @@ frmVerify::frmVerify(const AppContext &context, Bench bench, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(setup);
     layout->addWidget(runBox, 1);
+    // Room for the points table's columns beside the setup.
+    resize(sizeHint().expandedTo(QSize(1180, 560)));
 
     // Tab order in reading order: down the setup, then the run's buttons.
     const QList<QWidget *> order{
@@ -304,7 +306,7 @@ void frmVerify::buildRun(QGroupBox *box)
     pbaPoints->setObjectName(QStringLiteral("pbaPoints"));
     pbaPoints->setRange(0, 1);
     pbaPoints->setValue(0);
-    pbaPoints->setFormat(QStringLiteral("%v of %m points"));
+    pbaPoints->setFormat(QString()); // until a run has points
 
     tblPoints = new QTableWidget(0, ColumnCount, box);
     tblPoints->setObjectName(QStringLiteral("tblPoints"));
@@ -580,6 +582,7 @@ void frmVerify::run()
     const QList<Verification::TestPoint> points = Verification::testPoints(s.settings.plan);
     pbaPoints->setRange(0, static_cast<int>(points.size()));
     pbaPoints->setValue(0);
+    pbaPoints->setFormat(QStringLiteral("%v of %m points"));
 
     VerificationDatabase database(m_bench.historyPath);
     if (!database.open()) {

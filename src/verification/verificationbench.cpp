@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QLocale>
 
+#include <algorithm>
+
 using Verification::Sample;
 
 namespace VerificationBench {
@@ -147,14 +149,33 @@ Sample readMeter(SerialLine &line, Clock &clock, const Utils &utils)
 {
     if (!line.isOpen())
         return Sample::lost();
-    // "T", then one line ended by CR whose third item is the reading.
-    const QString reply = Ref::QueryReferenceDevice(line, clock, QByteArray("T"), 1,
-                                                    static_cast<int>(MeterLink::MaxLine), '\r',
-                                                    Clock::ms(MeterTimeoutMs));
+    // "T", then one line ended by CR whose third item is the reading. The
+    // reply is taken from what crosses the line, whoever reads it: in the
+    // window the "Final Settings" tab's meter link reads every byte the
+    // meter sends, even when it asked for nothing.
+    QByteArray got;
+    const QMetaObject::Connection watch = QObject::connect(
+        &line, &SerialLine::traffic, &line,
+        [&got](SerialLine::Traffic way, const QByteArray &data) {
+            if (way == SerialLine::Traffic::Read && got.size() < 4 * MeterLink::MaxLine)
+                got += data;
+        });
+    line.discardInput();
+    line.write(QByteArray("T"));
+    const bool ended = clock.waitFor(
+        [&] {
+            if (line.bytesWaiting() > 0)
+                line.readAll();
+            return got.contains('\r');
+        },
+        Clock::ms(MeterTimeoutMs));
+    QObject::disconnect(watch);
     if (!line.isOpen())
         return Sample::lost();
-    if (reply.isEmpty())
+    if (!ended)
         return Sample::noAnswer();
+    const QString reply = QString::fromLatin1(
+        got.left(std::min<qsizetype>(got.indexOf('\r') + 1, MeterLink::MaxLine)));
     const std::optional<double> v = MeterReply::readingOf(utils, reply);
     if (!v)
         return Sample{Sample::Kind::NoNumber, 0, withoutCr(reply)};
