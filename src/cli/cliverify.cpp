@@ -179,9 +179,12 @@ int CliVerify::run(QJsonObject &result)
             m_c.progress(text);
     };
     calls.showTarget = [this, &s](const Verification::TestPoint &, double target) {
-        // A stop that came before the pass began ends it at its first point.
-        if (m_cancelled && m_run)
+        // A stop that came before the pass began ends it at its first point,
+        // before anything is asked of the user.
+        if (m_cancelled && m_run) {
             m_run->cancel();
+            return;
+        }
         if (m_c.progress)
             m_c.progress(QString());
         m_c.err(QStringLiteral("apply %1 %2").arg(targetText(target, s.span), s.span.unit));

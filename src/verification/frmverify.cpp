@@ -698,6 +698,10 @@ void frmVerify::run()
         database, *m_record, VerificationDatabase::RunContext{m_site, txtTag->text().trimmed(), 0},
         m_bench.historyPath, wallNow());
     m_recordKept = !kept.historyError;
+    if (m_record->verdict() != Verification::RunVerdict::Aborted)
+        lblStatus->setText(m_recordKept ? QStringLiteral("The run has ended; it is recorded in "
+                                                         "the history.")
+                                        : QStringLiteral("The run has ended."));
     showVerdict();
     if (kept.historyError)
         m_ctx.prompts.tell(kept.text, Prompts::Icon::Warning);
