@@ -64,8 +64,10 @@ struct VerifyRig
     QWidget portStrip;
     std::unique_ptr<frmVerify> w;
 
-    VerifyRig()
+    explicit VerifyRig(const std::function<void(TestRig &)> &beforeWindow = {})
     {
+        if (beforeWindow)
+            beforeWindow(r);
         r.MSComm2.setDevice(&meter);
         meter.setSource([this] { return r.instrument.analogueOutput(); });
         reference.followInstrument(r.instrument);
@@ -163,6 +165,9 @@ private slots:
     void certificateKey_data();
     void certificateKey();
     void keyboardOnly();
+    void linesAsTheyWere();
+    void portsStartAsTheProgramHasThem_data();
+    void portsStartAsTheProgramHasThem();
     void handPumpSettles();
     void verifyButtonOpensTheWindow_data();
     void verifyButtonOpensTheWindow();
@@ -448,6 +453,87 @@ void TestFrmVerify::keyboardOnly()
     // Escape with no run on closes the window.
     QTest::keyClick(v.w->txtCustomer, Qt::Key_Escape);
     QVERIFY(!v.w->isVisible());
+}
+
+// The reference's line is open for the run only; the meter's is put back
+// as the main window keeps it in calibration mode.
+void TestFrmVerify::linesAsTheyWere()
+{
+    VerifyRig v([](TestRig &r) {
+        r.MSComm2.setPortNumber(2);
+        QVERIFY(r.MSComm2.open());
+    });
+    v.quick();
+    v.withMeter();
+    bool referenceOpenMidRun = false;
+    v.whenRows(1, [&] { referenceOpenMidRun = v.referenceLine.isOpen(); });
+    v.start();
+    QCOMPARE(v.w->tblPoints->rowCount(), 2);
+    QVERIFY(v.cell(0, frmVerify::ColOutput).endsWith(QStringLiteral(" mA")));
+    QVERIFY(referenceOpenMidRun);
+    QVERIFY(!v.referenceLine.isOpen());
+    QVERIFY(v.r.MSComm2.isOpen());
+    QCOMPARE(v.r.MSComm2.portNumber(), 2);
+}
+
+void TestFrmVerify::portsStartAsTheProgramHasThem_data()
+{
+    QTest::addColumn<QString>("refPort");  // Config/RefPortSelection (an index)
+    QTest::addColumn<QString>("refType");  // Config/CalRefSelection
+    QTest::addColumn<QString>("com2Port"); // 741vura/startup/Com2Port
+    QTest::addColumn<bool>("meterOpen");   // calibration mode: the meter line open
+    QTest::addColumn<QString>("wantRefPort");
+    QTest::addColumn<QString>("wantType");
+    QTest::addColumn<QString>("wantMeterPort");
+    QTest::newRow("nothing stored") << ""
+                                    << ""
+                                    << "" << false << "3"
+                                    << "KTR-9"
+                                    << "2";
+    QTest::newRow("the tool's choices") << "4"
+                                        << "3"
+                                        << "6" << false << "5"
+                                        << "DMX-7"
+                                        << "6";
+    QTest::newRow("manual entry is no reference type") << "0"
+                                                       << "4"
+                                                       << "" << false << "1"
+                                                       << "KTR-9"
+                                                       << "2";
+    QTest::newRow("the open meter port counts") << ""
+                                                << "1"
+                                                << "6" << true << "3"
+                                                << "MRX-2x10"
+                                                << "7";
+}
+
+void TestFrmVerify::portsStartAsTheProgramHasThem()
+{
+    QFETCH(QString, refPort);
+    QFETCH(QString, refType);
+    QFETCH(QString, com2Port);
+    QFETCH(bool, meterOpen);
+    QFETCH(QString, wantRefPort);
+    QFETCH(QString, wantType);
+    QFETCH(QString, wantMeterPort);
+    VerifyRig v([&](TestRig &r) {
+        const QString app = SettingsStore::ProgramApplication;
+        const QString section = SettingsStore::ConfigSection;
+        if (!refPort.isEmpty())
+            r.settings.save(app, section, QStringLiteral("RefPortSelection"), refPort);
+        if (!refType.isEmpty())
+            r.settings.save(app, section, QStringLiteral("CalRefSelection"), refType);
+        if (!com2Port.isEmpty())
+            r.settings.save(QStringLiteral("741vura"), QStringLiteral("startup"),
+                            QStringLiteral("Com2Port"), com2Port);
+        if (meterOpen) {
+            r.MSComm2.setPortNumber(7);
+            QVERIFY(r.MSComm2.open());
+        }
+    });
+    QCOMPARE(v.w->cboReferencePort->currentText(), wantRefPort);
+    QCOMPARE(v.w->cboReferenceType->currentText(), wantType);
+    QCOMPARE(v.w->cboMeterPort->currentText(), wantMeterPort);
 }
 
 void TestFrmVerify::handPumpSettles()

@@ -225,19 +225,40 @@ void frmVerify::buildSetup(QGroupBox *box)
     spnReadings->setRange(1, Verification::MaxReadingsPerPoint);
     spnReadings->setValue(defaults.readingsPerPoint);
 
+    // The ports and the reference type start as the re-linearising tool and
+    // the main window have them (its reference port, its device when that is
+    // one of the four, the meter port), else port 3, a KTR-9 and port 2.
+    const auto stored = [this](const QString &app, const QString &section, const QString &key,
+                               int fallback, int low, int high) {
+        bool ok = false;
+        const int v = m_ctx.settings.get(app, section, key, QString()).trimmed().toInt(&ok);
+        return ok && v >= low && v <= high ? v : fallback;
+    };
     cboReference = new QComboBox(box);
     cboReference->setObjectName(QStringLiteral("cboReference"));
-    cboReferencePort = portList(box, QStringLiteral("cboReferencePort"), 3);
+    cboReferencePort =
+        portList(box, QStringLiteral("cboReferencePort"),
+                 stored(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
+                        QStringLiteral("RefPortSelection"), 2, 0, 7) +
+                     1);
     cboReferenceType = new QComboBox(box);
     cboReferenceType->setObjectName(QStringLiteral("cboReferenceType"));
     for (const ReferenceType &t : kReferenceTypes)
         cboReferenceType->addItem(QLatin1String(t.name), static_cast<int>(t.device));
-    cboReferenceType->setCurrentIndex(2); // KTR-9
+    cboReferenceType->setCurrentIndex(stored(SettingsStore::ProgramApplication,
+                                             SettingsStore::ConfigSection,
+                                             QStringLiteral("CalRefSelection"), 2, 0, 3));
     chkMeter = new QCheckBox(QStringLiteral("Read the output with a multimeter"), box);
     chkMeter->setObjectName(QStringLiteral("chkMeter"));
     cboMeter = new QComboBox(box);
     cboMeter->setObjectName(QStringLiteral("cboMeter"));
-    cboMeterPort = portList(box, QStringLiteral("cboMeterPort"), 2);
+    const int meterPort = m_bench.meter && m_bench.meter->isOpen() &&
+                                  m_bench.meter->portNumber() >= 1 &&
+                                  m_bench.meter->portNumber() <= 8
+                              ? m_bench.meter->portNumber()
+                              : stored(QStringLiteral("741vura"), QStringLiteral("startup"),
+                                       QStringLiteral("Com2Port"), 2, 1, 8);
+    cboMeterPort = portList(box, QStringLiteral("cboMeterPort"), meterPort);
     cboOutputRange = new QComboBox(box);
     cboOutputRange->setObjectName(QStringLiteral("cboOutputRange"));
     for (OutputConfig::Supply supply :
