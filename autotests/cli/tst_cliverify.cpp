@@ -88,6 +88,7 @@ struct Bench
     // Called with each "apply" line after the pressure is applied (a test
     // may break a device from here).
     std::function<void(int point)> onApply;
+    CliRunner *running = nullptr; // during run()
 
     Bench()
     {
@@ -148,7 +149,9 @@ struct Bench
         runner.setWallClock([this] {
             return QDateTime(kDay, QTime(9, 0), Qt::UTC).addMSecs(r.clock.now() / 1000);
         });
+        running = &runner;
         code = runner.run();
+        running = nullptr;
         return code;
     }
     int references(const QStringList &arguments)
@@ -234,6 +237,8 @@ private slots:
     void certificates_data();
     void certificates();
     void certificateNeverWrittenOver();
+    void stopEndsTheRunAsAborted_data();
+    void stopEndsTheRunAsAborted();
     void referencesCommands_data();
     void referencesCommands();
 };
@@ -962,6 +967,54 @@ void TestCliVerify::referencesCommands()
     for (const QJsonValue &r : b.json().value("references").toArray())
         now << r.toObject().value("serial").toString();
     QCOMPARE(now, serials);
+}
+
+void TestCliVerify::stopEndsTheRunAsAborted_data()
+{
+    QTest::addColumn<int>("atPoint"); // 0: during the settings read
+    QTest::addColumn<bool>("terminate");
+    QTest::newRow("SIGINT during the settings read") << 0 << false;
+    QTest::newRow("SIGTERM while the second point settles") << 2 << true;
+}
+
+// A stop (StopSignals in the program) cancels the run: the record is kept
+// as aborted, nothing graded, no number taken; a stop before the pass began
+// ends it at its first point, before anything is asked of the user.
+void TestCliVerify::stopEndsTheRunAsAborted()
+{
+    QFETCH(int, atPoint);
+    QFETCH(bool, terminate);
+    Bench b;
+    const StopSignals::Kind kind =
+        terminate ? StopSignals::Kind::Terminate : StopSignals::Kind::Interrupt;
+    if (atPoint == 0) {
+        b.r.clock.callAfter(Clock::ms(300), &b.referenceLine,
+                            [&] { b.running->requestStop(kind); });
+    } else {
+        b.onApply = [&](int point) {
+            if (point == atPoint)
+                b.r.clock.callAfter(Clock::ms(700), &b.referenceLine,
+                                    [&] { b.running->requestStop(kind); });
+        };
+    }
+    const int code = b.run(verify({"--json", "--points", "0,50,100", "--direction", "up"}));
+    QCOMPARE(code, terminate ? 143 : 130);
+    QCOMPARE(b.applied.size(), atPoint);
+    const QJsonObject o = b.json();
+    QCOMPARE(o.value("verdict").toString(), QStringLiteral("aborted"));
+    QCOMPARE(o.value("interrupted").toBool(), true);
+    QVERIFY(o.value("certificate_number").isNull());
+    const QList<StoredVerification> runs = b.stored();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.front().verdict, QStringLiteral("aborted"));
+    QVERIFY(runs.front().certificateNumber.isEmpty());
+    QCOMPARE(runs.front().points.size(), 3);
+    for (const StoredVerification::Point &p : runs.front().points) {
+        QVERIFY2(p.verdict != QLatin1String("pass") && p.verdict != QLatin1String("fail"),
+                 qPrintable(p.verdict));
+    }
+    // The first point was measured when the stop came at the second.
+    QCOMPARE(runs.front().points.front().applied.has_value(), atPoint == 2);
 }
 
 QTEST_MAIN(TestCliVerify)

@@ -19,6 +19,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <signal.h>
+#include <sys/types.h>
+
 namespace {
 
 QtClock &realClock()
@@ -66,6 +71,30 @@ struct Txsim
     }
 };
 
+// PR-7 (a KTR-9, 0.01 % of 1000 Pa) and DM-3 (0.01 % of reading) in the
+// register of the history at path, due in eleven months.
+void registerReferences(const QString &path)
+{
+    VerificationDatabase db(path);
+    SqliteReferenceStore store(db);
+    ReferenceRecord pr;
+    pr.serial = QStringLiteral("PR-7");
+    pr.certificate = QStringLiteral("UKAS-7");
+    pr.calibratedOn = QDate::currentDate().addMonths(-1);
+    pr.dueOn = QDate::currentDate().addMonths(11);
+    pr.accuracy = *Tolerances::parseAccuracy(QStringLiteral("0.01%FS"));
+    pr.unit = QStringLiteral("Pa");
+    pr.fullScale = 1000;
+    QVERIFY(!store.put(pr));
+    ReferenceRecord dm = pr;
+    dm.kind = ReferenceRecord::Kind::Multimeter;
+    dm.serial = QStringLiteral("DM-3");
+    dm.accuracy = *Tolerances::parseAccuracy(QStringLiteral("0.01%reading"));
+    dm.unit = QStringLiteral("mA");
+    dm.fullScale = 20;
+    QVERIFY(!store.put(dm));
+}
+
 } // namespace
 
 class TestVerifyPty : public QObject
@@ -74,6 +103,8 @@ class TestVerifyPty : public QObject
 private slots:
     void runAgainstTxsim_data();
     void runAgainstTxsim();
+    void stoppedBySignal_data();
+    void stoppedBySignal();
 };
 
 void TestVerifyPty::runAgainstTxsim_data()
@@ -103,26 +134,7 @@ void TestVerifyPty::runAgainstTxsim()
 
     QTemporaryDir home;
     const QString history = home.filePath(QStringLiteral("h.sqlite"));
-    {
-        VerificationDatabase db(history);
-        SqliteReferenceStore store(db);
-        ReferenceRecord pr;
-        pr.serial = QStringLiteral("PR-7");
-        pr.certificate = QStringLiteral("UKAS-7");
-        pr.calibratedOn = QDate::currentDate().addMonths(-1);
-        pr.dueOn = QDate::currentDate().addMonths(11);
-        pr.accuracy = *Tolerances::parseAccuracy(QStringLiteral("0.01%FS"));
-        pr.unit = QStringLiteral("Pa");
-        pr.fullScale = 1000;
-        QVERIFY(!store.put(pr));
-        ReferenceRecord dm = pr;
-        dm.kind = ReferenceRecord::Kind::Multimeter;
-        dm.serial = QStringLiteral("DM-3");
-        dm.accuracy = *Tolerances::parseAccuracy(QStringLiteral("0.01%reading"));
-        dm.unit = QStringLiteral("mA");
-        dm.fullScale = 20;
-        QVERIFY(!store.put(dm));
-    }
+    registerReferences(history);
 
     QProcess cli;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -212,6 +224,100 @@ void TestVerifyPty::runAgainstTxsim()
     const QList<StoredVerification> runs = db.runs();
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs.at(0).verdict, verdict);
+}
+
+void TestVerifyPty::stoppedBySignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SIGINT") << int(SIGINT) << 130 << "SIGINT";
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143 << "SIGTERM";
+}
+
+// Stopped while the second point waits for its pressure (never applied):
+// the run ends as aborted, its record kept, no number taken, nothing claimed.
+void TestVerifyPty::stoppedBySignal()
+{
+    QFETCH(int, signal);
+    QFETCH(int, exitCode);
+    QFETCH(QString, name);
+    Txsim sim({"--param", "26=571", "--param", "27=3621"});
+    QVERIFY2(sim.waitUp(), sim.process.readAllStandardError().constData());
+    QTemporaryDir home;
+    const QString history = home.filePath(QStringLiteral("h.sqlite"));
+    registerReferences(history);
+
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TXSETUP_HISTORY"), history);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    cli.setProcessEnvironment(env);
+    QByteArray err;
+    QByteArray out;
+    QString allErr;
+    int asked = 0;
+    QObject::connect(&cli, &QProcess::readyReadStandardOutput, &cli,
+                     [&] { out += cli.readAllStandardOutput(); });
+    QObject::connect(&cli, &QProcess::readyReadStandardError, &cli, [&] {
+        err += cli.readAllStandardError();
+        qsizetype nl;
+        static const QRegularExpression apply(QStringLiteral("^apply (\\S+) Pa$"));
+        while ((nl = err.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(err.left(nl));
+            err.remove(0, nl + 1);
+            allErr += line + QLatin1Char('\n');
+            const QRegularExpressionMatch m = apply.match(line);
+            if (!m.hasMatch())
+                continue;
+            if (++asked == 1)
+                sim.process.write("pressure " + m.captured(1).toLatin1() + '\n');
+            else
+                ::kill(static_cast<pid_t>(cli.processId()), signal);
+        }
+    });
+    cli.start(QStringLiteral(TXSETUP_CLI_PATH), {"--json",
+                                                 "--port",
+                                                 sim.link,
+                                                 "verify",
+                                                 "--reference-port",
+                                                 sim.referenceLink,
+                                                 "--reference-type",
+                                                 "KTR-9",
+                                                 "--reference-serial",
+                                                 "PR-7",
+                                                 "--points",
+                                                 "0,50,100",
+                                                 "--direction",
+                                                 "up",
+                                                 "--stable",
+                                                 "0.5",
+                                                 "--readings",
+                                                 "2",
+                                                 "--site",
+                                                 "PTY"});
+    QVERIFY(realClock().waitFor([&] { return cli.state() == QProcess::NotRunning; }, kRunLimit));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), exitCode);
+    QCOMPARE(asked, 2);
+    QVERIFY2(allErr.contains(name + QStringLiteral(": stopping")), qPrintable(allErr));
+
+    const QJsonObject o = QJsonDocument::fromJson(out).object();
+    QCOMPARE(o.value("verdict").toString(), QStringLiteral("aborted"));
+    QCOMPARE(o.value("interrupted").toBool(), true);
+    QCOMPARE(o.value("signal").toString(), name);
+    QCOMPARE(o.value("exitCode").toInt(), exitCode);
+    QVERIFY(o.value("certificate_number").isNull());
+    VerificationDatabase db(history);
+    const QList<StoredVerification> runs = db.runs();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.at(0).verdict, QStringLiteral("aborted"));
+    QVERIFY(runs.at(0).certificateNumber.isEmpty());
+    QCOMPARE(runs.at(0).points.size(), 3);
+    for (const StoredVerification::Point &p : runs.at(0).points)
+        QVERIFY2(p.verdict != QLatin1String("pass") && p.verdict != QLatin1String("fail"),
+                 qPrintable(p.verdict));
 }
 
 QTEST_GUILESS_MAIN(TestVerifyPty)

@@ -187,6 +187,9 @@ void CliRunner::requestStop(StopSignals::Kind kind)
     if (m_stop)
         return;
     m_stop = kind;
+    // A verification run ends as aborted, its record kept.
+    if (m_verify)
+        m_verify->cancel();
     progress(QString());
     m_output.err(QStringLiteral("txsetup-cli: %1: stopping once the exchange on the wire is over")
                      .arg(StopSignals::name(kind)));
@@ -223,7 +226,8 @@ int CliRunner::run()
     }
     if (const std::optional<int> problem = checkFile(result)) {
         code = *problem;
-    } else if (m_changeLog && Cli::changesInstrument(m_options.command) && !m_changeLog->checkWritable()) {
+    } else if (m_changeLog && Cli::changesInstrument(m_options.command) &&
+               !m_changeLog->checkWritable()) {
         const QString text =
             QStringLiteral("the history of changes cannot be written to %1: %2; nothing was sent "
                            "(--no-history changes the instrument without recording it)")
@@ -365,7 +369,10 @@ int CliRunner::verify(QJsonObject &result)
                       m_reference, m_referenceName, m_meter, m_meterName, m_settings,
                       HistoryStore::defaultPath(), [this](const QString &line) { print(line); },
                       m_output.err, m_output.progress, m_wallClock});
-    return verify.run(result);
+    m_verify = &verify;
+    const int code = verify.run(result);
+    m_verify = nullptr;
+    return code;
 }
 
 int CliRunner::calibrationCommand(QJsonObject &result)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+class CliVerify;
 class ChangeLog;
 class Clock;
 class SerialLine;
@@ -145,6 +146,7 @@ private:
     std::optional<StopSignals::Kind> m_stop;
     SerialLine *m_reference = nullptr;
     QString m_referenceName;
+    CliVerify *m_verify = nullptr; // the verify run in progress, for a stop
     std::function<QDateTime()> m_wallClock;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
 };

@@ -1,28 +1,17 @@
 #include "cliverify.h"
 
-#include "calibration/meterlink.h"
-#include "calibration/meterreply.h"
-#include "calibration/outputconfig.h"
 #include "history/sqlitereferencestore.h"
 #include "history/verificationdatabase.h"
 #include "linearise/referencedevice.h"
-#include "link/commands.h"
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
 #include "platform/clock.h"
-#include "platform/osuser.h"
-#include "platform/savefile.h"
 #include "platform/serialline.h"
-#include "platform/settingsstore.h"
-#include "settings/settingsmodel.h"
-#include "settings/settingsreader.h"
-#include "settings/settingstransfer.h"
-#include "settings/shownsettings.h"
 #include "verification/certificate.h"
-#include "verification/instrumentspan.h"
 #include "verification/referenceregister.h"
 #include "verification/signingkey.h"
+#include "verification/verificationbench.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,16 +23,6 @@
 using Verification::Sample;
 
 namespace {
-
-const QString kReferenceLineSettings = QStringLiteral("9600,N,8,1");
-const QString kMeterLineSettings = QStringLiteral("9600,N,8,1");
-
-QString withoutCr(QString text)
-{
-    if (text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return text;
-}
 
 QString pct(double value)
 {
@@ -59,11 +38,7 @@ QString CliVerify::targetText(double target, const Grading::Span &span)
 
 QString CliVerify::setting(const QString &key) const
 {
-    return m_c.settings
-               ? m_c.settings
-                     ->get(SettingsStore::ProgramApplication, SettingsStore::ConfigSection, key)
-                     .trimmed()
-               : QString();
+    return VerificationBench::setting(m_c.settings, key);
 }
 
 QDateTime CliVerify::wallNow() const
@@ -73,6 +48,7 @@ QDateTime CliVerify::wallNow() const
 
 void CliVerify::cancel()
 {
+    m_cancelled = true;
     if (m_run)
         m_run->cancel();
 }
@@ -86,52 +62,18 @@ int CliVerify::refuse(QJsonObject &result, const QString &text, int code)
 
 Sample CliVerify::readReference()
 {
-    SerialLine &line = *m_c.reference;
-    if (!line.isOpen())
-        return Sample::lost();
-    const Ref::Device device = *m_c.options.verifyCommand.referenceType;
-    const QString field =
-        Ref::QueryReferenceDevice(line, m_c.clock, Ref::request(device), Ref::fieldStart(device),
-                                  Ref::fieldLength(device), '\n', Clock::ms(ReferenceTimeoutMs));
-    if (!line.isOpen())
-        return Sample::lost();
-    if (field.isEmpty())
-        return Sample::noAnswer();
-    // The same field and factor as the reference calibration reads, taken
-    // as it stands (the verified span lies on the positive side); no number
-    // is no reading, never 0.
-    Sample s = Sample::fromText(field);
-    if (s.kind == Sample::Kind::Value && device == Ref::Device::Mrx2x10)
-        s.value *= 10;
-    return s;
+    return VerificationBench::readReference(*m_c.reference, m_c.clock,
+                                            *m_c.options.verifyCommand.referenceType);
 }
 
 Sample CliVerify::readInstrument()
 {
-    // The transport retries and tells the user when the instrument stays
-    // silent; then it is lost.
-    if (!m_c.transport.SendNRecieve(QString::fromLatin1(Commands::LiveReading)))
-        return Sample::lost();
-    return Sample::fromText(withoutCr(m_c.transport.Buffer));
+    return VerificationBench::readLive(m_c.transport);
 }
 
 Sample CliVerify::readMeter()
 {
-    SerialLine &line = *m_c.meter;
-    if (!line.isOpen())
-        return Sample::lost();
-    // "T", then one line ended by CR whose third item is the reading.
-    const QString reply = Ref::QueryReferenceDevice(line, m_c.clock, QByteArray("T"), 1,
-                                                    static_cast<int>(MeterLink::MaxLine), '\r',
-                                                    Clock::ms(MeterTimeoutMs));
-    if (!line.isOpen())
-        return Sample::lost();
-    if (reply.isEmpty())
-        return Sample::noAnswer();
-    const std::optional<double> v = MeterReply::readingOf(m_c.utils, reply);
-    if (!v)
-        return Sample{Sample::Kind::NoNumber, 0, withoutCr(reply)};
-    return Sample{Sample::Kind::Value, *v, withoutCr(reply)};
+    return VerificationBench::readMeter(*m_c.meter, m_c.clock, m_c.utils);
 }
 
 void CliVerify::printPoint(const Verification::PointResult &p,
@@ -198,58 +140,21 @@ int CliVerify::run(QJsonObject &result)
 
     // "Read from Tx": the span, the display, the units, the square-root
     // option.
-    SettingsModel model;
-    ShownSettings shown;
-    shown.setLocale(QLocale::c());
-    int step = 0;
-    SettingsTabCalls tabCalls;
-    tabCalls.stepProgress = [&](int, bool) {
-        if (m_c.progress)
-            m_c.progress(QStringLiteral("reading %1/%2").arg(++step).arg(ReadOrder.size()));
-    };
-    {
-        SettingsReader reader(m_c.transport, m_c.instrument, m_c.utils, model, shown, tabCalls);
-        reader.open();
-        reader.UpFromTxr_Click();
-        m_c.utils.OperationRunning = false;
-        if (m_c.progress)
-            m_c.progress(QString());
-        if (!reader.filled() || m_c.transport.fFailRx)
-            return Cli::InstrumentFailed; // the transport has said why
-    }
-
     Verification::RunSetup s;
-    s.item.unitId = shown.text(ShownSettings::UnitID).trimmed();
-    s.item.firmware = withoutCr(m_c.instrument.id().FirmwareIssue).trimmed();
-    const std::optional<Grading::Span> span = Verification::spanShown(shown);
-    if (!span)
-        return refuse(result,
-                      QStringLiteral("the instrument's range is not known (%1 to %2 %3); it "
-                                     "cannot be verified")
-                          .arg(shown.text(ShownSettings::dplo), shown.text(ShownSettings::dphi),
-                               shown.shownText(ShownSettings::UnitsCombo)),
-                      Cli::FileProblem);
-    s.span = *span;
-    s.display = Verification::displayOf(model, m_c.utils, s.span,
-                                        shown.shownText(ShownSettings::CustCombo));
-    const std::optional<double> factor =
-        Verification::unitFactor(model, m_c.utils, 0, model.UnitsIndex);
-    if (!factor)
-        return refuse(result,
-                      QStringLiteral("the instrument's full scale is not known in its base unit "
-                                     "and in %1")
-                          .arg(s.span.unit),
-                      Cli::FileProblem);
-    s.referenceToSpan = *factor;
+    const VerificationBench::InstrumentSetup read = VerificationBench::readInstrument(
+        m_c.transport, m_c.instrument, m_c.utils, s, [this](int step, int of) {
+            if (m_c.progress)
+                m_c.progress(QStringLiteral("reading %1/%2").arg(step).arg(of));
+        });
+    if (m_c.progress)
+        m_c.progress(QString());
+    if (read.lost)
+        return Cli::InstrumentFailed; // the transport has said why
+    if (!read.problem.isEmpty())
+        return refuse(result, read.problem, Cli::FileProblem);
     s.referenceSerial = o.referenceSerial;
     if (withMeter) {
-        const std::optional<OutputConfig::Record> record =
-            OutputConfig::record(o.supply, o.rangeIndex);
-        // The square-root option as the "Final Settings" tab takes it from
-        // the instrument: bits 0 and 1 of parameter 42 holding 2.
-        s.output =
-            Verification::outputRangeOf(OutputConfig::rangeEntries(o.supply).value(o.rangeIndex),
-                                        *record, (m_c.utils.OptionBits & 3) == 2);
+        s.output = VerificationBench::outputOf(o.supply, o.rangeIndex, m_c.utils);
         s.meterSerial = o.meterSerial;
     }
     s.tolerance = o.tolerance;
@@ -263,9 +168,7 @@ int CliVerify::run(QJsonObject &result)
         s.settings.readingsPerPoint = *o.readings;
     s.laboratory = setting(LaboratoryKey);
     s.customer = o.customer;
-    s.technician = setting(TechnicianKey);
-    if (s.technician.isEmpty())
-        s.technician = operatingSystemUser();
+    s.technician = VerificationBench::technician(m_c.settings);
     s.ambientTemperatureC = o.temperatureC;
     s.ambientHumidityPct = o.humidityPct;
     const QString site = o.site ? o.site->trimmed() : setting(SiteKey);
@@ -276,6 +179,12 @@ int CliVerify::run(QJsonObject &result)
             m_c.progress(text);
     };
     calls.showTarget = [this, &s](const Verification::TestPoint &, double target) {
+        // A stop that came before the pass began ends it at its first point,
+        // before anything is asked of the user.
+        if (m_cancelled && m_run) {
+            m_run->cancel();
+            return;
+        }
         if (m_c.progress)
             m_c.progress(QString());
         m_c.err(QStringLiteral("apply %1 %2").arg(targetText(target, s.span), s.span.unit));
@@ -300,7 +209,7 @@ int CliVerify::run(QJsonObject &result)
 
     SerialLine &reference = *m_c.reference;
     reference.setPortNumber(reference.portNumber() > 0 ? reference.portNumber() : 3);
-    reference.setLineSettings(kReferenceLineSettings);
+    reference.setLineSettings(VerificationBench::ReferenceLineSettings);
     if (!reference.open())
         return refuse(result,
                       QStringLiteral("cannot open the reference port %1: %2")
@@ -309,7 +218,7 @@ int CliVerify::run(QJsonObject &result)
     if (withMeter) {
         SerialLine &meter = *m_c.meter;
         meter.setPortNumber(meter.portNumber() > 0 ? meter.portNumber() : 2);
-        meter.setLineSettings(kMeterLineSettings);
+        meter.setLineSettings(VerificationBench::MeterLineSettings);
         if (!meter.open()) {
             reference.close();
             return refuse(result,
@@ -346,30 +255,16 @@ int CliVerify::run(QJsonObject &result)
 
     // Into the history: the unit's calibration record, with its number.
     QString historyError;
-    if (const std::optional<QString> failed =
-            database.storeRun(record, VerificationDatabase::RunContext{site, o.tag, 0})) {
-        historyError = *failed;
-        // Kept whole beside the database, so nothing of the run is lost.
-        const QString kept = m_c.historyPath + QStringLiteral(".verification-") +
-                             wallNow().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
-                             QStringLiteral(".json");
-        const QByteArray json = Certificate::certificateJson(record, today, Certificate::Signing{});
-        const std::optional<QString> keptError = saveFileAt(kept, json);
-        const QString text =
-            keptError
-                ? QStringLiteral("the verification record could not be written to the history "
-                                 "%1 (%2), nor kept in %3 (%4)")
-                      .arg(QDir::toNativeSeparators(m_c.historyPath), historyError,
-                           QDir::toNativeSeparators(kept), *keptError)
-                : QStringLiteral("the verification record could not be written to the history "
-                                 "%1 (%2); it is kept in %3")
-                      .arg(QDir::toNativeSeparators(m_c.historyPath), historyError,
-                           QDir::toNativeSeparators(kept));
-        m_c.err(QStringLiteral("txsetup-cli: ") + text);
-        result.insert(QStringLiteral("historyError"), text);
-        errorText = text;
-        if (!keptError)
-            result.insert(QStringLiteral("recordKept"), QDir::toNativeSeparators(kept));
+    const VerificationBench::Kept kept = VerificationBench::keepRecord(
+        database, record, VerificationDatabase::RunContext{site, o.tag, 0}, m_c.historyPath,
+        wallNow());
+    if (kept.historyError) {
+        historyError = *kept.historyError;
+        m_c.err(QStringLiteral("txsetup-cli: ") + kept.text);
+        result.insert(QStringLiteral("historyError"), kept.text);
+        errorText = kept.text;
+        if (!kept.keptPath.isEmpty())
+            result.insert(QStringLiteral("recordKept"), QDir::toNativeSeparators(kept.keptPath));
         if (code != Cli::InstrumentFailed)
             code = Cli::FileProblem;
     }
@@ -382,9 +277,7 @@ int CliVerify::run(QJsonObject &result)
             m_c.err(QStringLiteral("txsetup-cli: no certificate without a number from the "
                                    "history"));
         } else {
-            QString key = qEnvironmentVariable("TXSETUP_CERTIFICATE_KEY");
-            if (key.isEmpty())
-                key = setting(CertificateKeyKey);
+            const QString key = VerificationBench::certificateKey(m_c.settings);
             Certificate::IssueRequest request;
             request.keyPath = key;
             request.issued = today;

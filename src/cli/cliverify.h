@@ -2,6 +2,7 @@
 
 #include "clioptions.h"
 
+#include "verification/verificationbench.h"
 #include "verification/verificationrun.h"
 
 #include <QDateTime>
@@ -70,21 +71,22 @@ public:
     };
 
     // How long a reference or the meter may take to answer one query.
-    static constexpr int ReferenceTimeoutMs = 1000;
-    static constexpr int MeterTimeoutMs = 3000;
+    static constexpr int ReferenceTimeoutMs = VerificationBench::ReferenceTimeoutMs;
+    static constexpr int MeterTimeoutMs = VerificationBench::MeterTimeoutMs;
 
     // The settings keys it reads (application txsetup, section Config).
-    static inline const QString TechnicianKey = QStringLiteral("Technician");
-    static inline const QString SiteKey = QStringLiteral("Site");
-    static inline const QString LaboratoryKey = QStringLiteral("Laboratory");
-    static inline const QString CertificateKeyKey = QStringLiteral("CertificateKey");
+    static inline const QString TechnicianKey = VerificationBench::TechnicianKey;
+    static inline const QString SiteKey = VerificationBench::SiteKey;
+    static inline const QString LaboratoryKey = VerificationBench::LaboratoryKey;
+    static inline const QString CertificateKeyKey = VerificationBench::CertificateKeyKey;
 
     explicit CliVerify(Context context) : m_c(std::move(context)) {}
 
     // Runs the verification; returns the exit code and fills the JSON
     // result (the certificate's JSON record and what the command adds).
     int run(QJsonObject &result);
-    // Ends the run in progress as aborted (a signal); nothing when none.
+    // Ends the run as aborted (a signal): the run in progress, or the one
+    // about to start when the settings read is still going.
     void cancel();
 
     // The text "apply" lines and the JSON give a point's target in.
@@ -101,4 +103,5 @@ private:
 
     Context m_c;
     Verification::VerificationRun *m_run = nullptr;
+    bool m_cancelled = false;
 };

@@ -183,6 +183,9 @@ void Form1::buildPortStrip()
     cmdHistory = new QPushButton(QStringLiteral("History"), fraPortSelection);
     cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
     cmdHistory->setEnabled(false);
+    cmdVerify = new QPushButton(QStringLiteral("Verify"), fraPortSelection);
+    cmdVerify->setObjectName(QStringLiteral("cmdVerify"));
+    cmdVerify->setEnabled(false);
     cmdMonitor = new QPushButton(QStringLiteral("Monitor"), fraPortSelection);
     cmdMonitor->setObjectName(QStringLiteral("cmdMonitor"));
 
@@ -218,6 +221,7 @@ void Form1::buildPortStrip()
     strip->addWidget(Command1);
     strip->addWidget(Command2);
     strip->addWidget(cmdHistory);
+    strip->addWidget(cmdVerify);
     strip->addWidget(cmdMonitor);
     strip->addWidget(CommsErrorBx);
     strip->addStretch();
@@ -239,6 +243,7 @@ void Form1::buildPortStrip()
             [this] { afterExchange([this] { Command1_Click(); }); });
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(cmdHistory, &QPushButton::clicked, this, &Form1::cmdHistory_Click);
+    connect(cmdVerify, &QPushButton::clicked, this, &Form1::cmdVerify_Click);
     connect(cmdMonitor, &QPushButton::clicked, this, &Form1::cmdMonitor_Click);
 }
 
@@ -604,6 +609,26 @@ void Form1::cmdHistory_Click()
     m_historyWindow->show();
     m_historyWindow->raise();
     m_historyWindow->activateWindow();
+}
+
+void Form1::attachVerification(VerifyWindowMaker make)
+{
+    m_makeVerifyWindow = std::move(make);
+    cmdVerify->setEnabled(static_cast<bool>(m_makeVerifyWindow));
+}
+
+void Form1::cmdVerify_Click()
+{
+    if (!m_makeVerifyWindow)
+        return;
+    if (!m_verifyWindow) {
+        m_verifyWindow = m_makeVerifyWindow(m_ctx, this);
+        m_verifyWindow->setAttribute(Qt::WA_DeleteOnClose);
+        addClosingWindow(m_verifyWindow);
+    }
+    m_verifyWindow->show();
+    m_verifyWindow->raise();
+    m_verifyWindow->activateWindow();
 }
 
 LineMonitor *Form1::lineMonitor() const

@@ -79,6 +79,15 @@ public:
     HistoryWindow *historyWindow() const;
     // "Monitor" (and F12): the line monitor, modeless.
     void cmdMonitor_Click();
+    // Makes the "Verification" window (main() gives it its bench); without
+    // it "Verify" stays disabled.
+    using VerifyWindowMaker = std::function<QWidget *(const AppContext &context, QWidget *parent)>;
+    void attachVerification(VerifyWindowMaker make);
+    // "Verify": the verification window, modeless, made when first opened
+    // and released when closed.
+    void cmdVerify_Click();
+    // The verification window while it is open (nullptr otherwise).
+    QWidget *verifyWindow() const { return m_verifyWindow; }
 
     // What "end the program" does (main() ends the process; tests record).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
@@ -110,6 +119,7 @@ public:
     QPushButton *Command1;
     QPushButton *Command2;
     QPushButton *cmdHistory;
+    QPushButton *cmdVerify;
     QPushButton *cmdMonitor;
     QLineEdit *CommsErrorBx;
     QLabel *Label32;
@@ -147,6 +157,8 @@ private:
     HistoryStore *m_historyStore = nullptr;
     ChangeLog *m_changeLog = nullptr;
     QPointer<HistoryWindow> m_historyWindow;
+    VerifyWindowMaker m_makeVerifyWindow;
+    QPointer<QWidget> m_verifyWindow;
     std::unique_ptr<MonitorSession> m_monitorSession;
     QPointer<LineMonitor> m_lineMonitor;
     QList<QPointer<QWidget>> m_closingWindows;

@@ -29,6 +29,7 @@
 
 #include "history/changelog.h"
 #include "history/historystore.h"
+#include "history/verificationdatabase.h"
 #include "link/appcontext.h"
 #include "link/instrument.h"
 #include "link/transport.h"
@@ -40,10 +41,13 @@
 #include "platform/qtserialline.h"
 #include "platform/qtsettingsstore.h"
 #include "platform/savefile.h"
+#include "sim/simhandpump.h"
 #include "sim/siminstrument.h"
 #include "sim/simmeter.h"
 #include "sim/simreference.h"
 #include "sim/simserialline.h"
+#include "verification/frmverify.h"
+#include "verification/verificationbench.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -86,6 +90,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<SimInstrument> simInstrument;
     std::unique_ptr<SimMeter> simMeter;
     std::unique_ptr<SimReference> simReference;
+    std::unique_ptr<SimHandPump> handPump;
     const SimulationOptions simulation = simulationOptionsFrom(arguments);
     if (simulation.simulate) {
         auto line1 = std::make_unique<SimSerialLine>(clock);
@@ -129,6 +134,10 @@ int main(int argc, char *argv[])
         });
         lineRef->setDevice(simReference.get());
         MSCommRef = std::move(lineRef);
+        // The hand on the pressure source: the verification window moves it
+        // to each target by itself.
+        handPump = std::make_unique<SimHandPump>(
+            clock, [sim = simInstrument.get()](double pascal) { sim->setPressure(pascal); });
     } else {
         // The window says only that a port is unavailable; a mapping that
         // cannot be used is told here, by its name.
@@ -161,6 +170,32 @@ int main(int argc, char *argv[])
 
     Form1 form(services);
     form.attachHistory(history, changeLog);
+    frmVerify::Bench bench;
+    bench.historyPath = HistoryStore::defaultPath(simulated);
+    bench.reference = MSCommRef.get();
+    bench.meter = MSComm2.get();
+    if (simulated) {
+        // A simulated bench comes with its references in its own history.
+        VerificationDatabase database(bench.historyPath);
+        const double fullScale =
+            simInstrument->param(32) / std::pow(10.0, simInstrument->unitDecimals(0));
+        if (const std::optional<QString> failed = VerificationBench::addSimulatedReferences(
+                database, fullScale,
+                simInstrument->pascalPerUnit(0) == 100000 ? QStringLiteral("bar")
+                                                          : QStringLiteral("Pa"),
+                QDate::currentDate()))
+            std::fprintf(stderr, "txsetup: the simulated references were not registered: %s\n",
+                         qPrintable(*failed));
+        bench.simulatedReference = [ref = simReference.get()](Ref::Device device) {
+            ref->setModel(static_cast<SimReference::Model>(static_cast<int>(device)));
+        };
+        bench.handPump = [pump = handPump.get(), sim = simInstrument.get()](double reading) {
+            pump->moveTo(reading * sim->pascalPerUnit(0));
+        };
+    }
+    form.attachVerification([bench](const AppContext &context, QWidget *parent) -> QWidget * {
+        return new frmVerify(context, bench, parent);
+    });
     form.setEndProgram([&] {
         if (!form.isVisible()) {
             QCoreApplication::quit();

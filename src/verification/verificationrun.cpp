@@ -361,17 +361,22 @@ VerificationRun::Wait VerificationRun::settle(double target)
                 m_calls.showReference(applied);
             if (std::fabs(applied - target) > window) {
                 steady.reset();
+                settling(VerificationCalls::Settling::OutsideWindow, 0);
                 status(Texts::outsideWindow(Texts::valueText(applied, width),
                                             Texts::valueText(target, width), s.span.unit));
             } else {
                 steady.add(now, applied);
-                if (steady.stable(now))
+                if (steady.stable(now)) {
+                    settling(VerificationCalls::Settling::Stable, s.settings.stableSeconds);
                     return Wait::Done;
+                }
+                settling(VerificationCalls::Settling::Settling, secondsOf(steady.steadyFor(now)));
                 status(Texts::settling(Texts::valueText(applied, width), s.span.unit,
                                        secondsOf(steady.steadyFor(now)), s.settings.stableSeconds));
             }
         } else {
             steady.reset();
+            settling(VerificationCalls::Settling::NoReading, 0);
             if (!faultSince)
                 faultSince = now;
             const double waited = secondsOf(now - *faultSince);
@@ -406,6 +411,8 @@ VerificationRun::Wait VerificationRun::sample(Source source, double &value)
         const Sample got = read(source);
         if (got.kind == Sample::Kind::Value) {
             value = got.value;
+            if (source == Source::Instrument && m_calls.showInstrument)
+                m_calls.showInstrument(value);
             return Wait::Done;
         }
         if (got.kind == Sample::Kind::Lost) {
@@ -493,6 +500,12 @@ void VerificationRun::grade(PointResult &p, const QList<double> &refs,
         p.outputVerdict = Grading::decide(p.outputErrorPctSpan, p.limits, p.outputUPctSpan, s.rule);
         p.verdict = Grading::worse(p.readingVerdict, p.outputVerdict);
     }
+}
+
+void VerificationRun::settling(VerificationCalls::Settling state, double steadySeconds)
+{
+    if (m_calls.showSettling)
+        m_calls.showSettling(state, steadySeconds, m_record.setup.settings.stableSeconds);
 }
 
 void VerificationRun::status(const QString &text)

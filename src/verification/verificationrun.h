@@ -45,6 +45,13 @@ struct VerificationCalls
     std::function<void(const TestPoint &point, double target)> showTarget;
     // Each reading of the reference while it settles, in the span's unit.
     std::function<void(double applied)> showReference;
+    // How the reference settles after each of its readings: outside the
+    // target window, steady for some seconds of the hold time, stable (the
+    // readings follow), or no usable reading.
+    enum class Settling { OutsideWindow, Settling, Stable, NoReading };
+    std::function<void(Settling state, double steadySeconds, double holdSeconds)> showSettling;
+    // Each reading of the instrument, in the display's unit, as it is taken.
+    std::function<void(double reading)> showInstrument;
     // A point finished (measured or skipped).
     std::function<void(const PointResult &result)> showPoint;
     // A warning that goes on the record too (a low test accuracy ratio).
@@ -113,6 +120,7 @@ private:
     bool interrupted() const { return m_cancelRequested || m_skipRequested; }
 
     void status(const QString &text);
+    void settling(VerificationCalls::Settling state, double steadySeconds);
     QDateTime wallNow() const;
     Sample read(Source source) const;
     QString sourceWords(Source source) const;
