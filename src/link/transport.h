@@ -111,6 +111,12 @@ private:
     void hideIndicator();
     void MSComm1_OnComm(SerialLine::Event what);
     bool retryLoop(const QString &text, bool readReply);
+    // "Port 1 (/dev/ttyS0)": the port number and the device behind it.
+    QString portName() const;
+    // An exchange on a port that is not open (it did not open, or went
+    // away): the user is told which device and why (unless the loss was
+    // told during this exchange), and the current tab is reset.
+    void reportPortUnusable();
     // The first whole line waiting in the input (taken from it), or empty.
     QString waitingLine();
 
@@ -122,5 +128,7 @@ private:
     QString m_indicatorText;
     bool m_indicatorVisible = false;
     int m_attempt = 0;   // the try of the retry loop in progress, 0 outside one
+    bool m_exchanging = false; // a retry loop runs
+    bool m_lossTold = false;   // the port was lost during it, and that was told
     QString m_lateReply; // taken at the end of a command without a reply line
 };
