@@ -899,12 +899,17 @@ void TestFrmLinearise::calibrationSilentReference()
     QVERIFY(!r.MSCommRef.isOpen());
     QVERIFY(r.button("btnCalPoint")->isEnabled() && !r.button("btnCalOK")->isEnabled());
 
-    // A reference port that cannot be opened looks the same.
+    // A reference port that cannot be opened is told once, by its device
+    // and the reason, before anything is sent.
     r.reference.setSilent(false);
     r.MSCommRef.setAvailablePorts({1});
     r.prompts().clear();
     r.calibrate(1, 1);
-    QCOMPARE(r.messages(), (QStringList{kNotResponding, kFixComms}));
+    QCOMPARE(r.messages(),
+             QStringList{QStringLiteral(
+                 "The reference port cannot be opened. Port 3 (simulated): no such port")});
+    QVERIFY(r.wire().isEmpty());
+    QVERIFY(r.button("btnCalPoint")->isEnabled() && !r.button("btnCalOK")->isEnabled());
 }
 
 void TestFrmLinearise::referenceReadingNearZero_data()

@@ -80,25 +80,10 @@ void ReferenceCalibration::showReading(int n, int count)
 
 ReferenceCalibration::Outcome ReferenceCalibration::run(const Request &request)
 {
-    const bool opened = openReferencePort(request.device, request.referencePort);
+    openReferencePort(request.device, request.referencePort);
     Outcome outcome = Outcome::NoPoint;
     if (request.row < 0 || request.row > 4) {
         m_prompts.tell(QStringLiteral("Please click on the break point you wish to calibrate"));
-    } else if (!opened) {
-        // Told once, with the device and the reason, before the engineer
-        // applies a pressure; not as a reference that does not answer.
-        const PortMap::Device device = m_port->device(request.referencePort);
-        const QString port = device.name.isEmpty()
-                                 ? QStringLiteral("Port %1").arg(request.referencePort)
-                                 : QStringLiteral("Port %1 (%2)")
-                                       .arg(request.referencePort)
-                                       .arg(device.name);
-        m_prompts.message(Prompts::Message{
-            QStringLiteral("The reference port cannot be opened. %1: %2")
-                .arg(port, m_port->errorString()),
-            Prompts::Buttons::Ok, Prompts::Icon::Warning, QStringLiteral("Reference port"),
-            QString()});
-        outcome = Outcome::CommsFailed;
     } else {
         m_running = true;
         if (m_calls.setCalibrating)
@@ -114,6 +99,23 @@ ReferenceCalibration::Outcome ReferenceCalibration::run(const Request &request)
 
 ReferenceCalibration::Outcome ReferenceCalibration::calibrate(const Request &request)
 {
+    if (request.device != Ref::Device::Manual && m_port && !m_port->isOpen()) {
+        // Told once, with the device and the reason, before the engineer
+        // applies a pressure; not as a reference that does not answer.
+        const PortMap::Device device = m_port->device(request.referencePort);
+        const QString port = device.name.isEmpty()
+                                 ? QStringLiteral("Port %1").arg(request.referencePort)
+                                 : QStringLiteral("Port %1 (%2)")
+                                       .arg(request.referencePort)
+                                       .arg(device.name);
+        m_prompts.message(Prompts::Message{
+            QStringLiteral("The reference port cannot be opened. %1: %2")
+                .arg(port, m_port->errorString()),
+            Prompts::Buttons::Ok, Prompts::Icon::Warning, QStringLiteral("Reference port"),
+            QString()});
+        showInstruction({});
+        return Outcome::CommsFailed;
+    }
     const double range = request.range;
     const Lin::CalWindow window = Lin::calWindowFor(request.appliedBits, request.polarity, range);
     showInstruction(QStringLiteral("Apply ") + Lin::shortestDouble(window.low) +

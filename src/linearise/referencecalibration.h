@@ -87,8 +87,8 @@ public:
 
     // The reference port for one calibration: opened at 9600 baud with its
     // input discarded, and closed (nothing for manual entry). False when it
-    // does not open (the calibration then tells which device and why, and
-    // ends before its first exchange).
+    // does not open: the calibration then tells which device and why, and
+    // ends before its first exchange.
     bool openReferencePort(Ref::Device device, int portNumber);
     void closeReferencePort(Ref::Device device);
     // One reading of the reference on the shown side (empty: no answer;
