@@ -204,6 +204,7 @@ void FinalSettingsPage::buildControls()
     reserveCaptionSpace(*AutoStatus, 1, 20, true);
     reserveCaptionSpace(*PotMessage, 1, 0, true);
     reserveCaptionSpace(*lblPotReading);
+    keepTitleSpace(*ProgressCaption);
 
     auto *cal = new QGridLayout(fraCalibrate);
     cal->addWidget(SetPotsButton, 0, 0);

@@ -7,3 +7,11 @@ class QLabel;
 // the controls beneath it never jump when it appears. lines: how many lines
 // of its font (at its largest, pointSize when given) it reserves.
 void reserveCaptionSpace(QLabel &label, int lines = 1, int pointSize = 0, bool bold = false);
+
+class QGroupBox;
+
+// A frame whose title comes and goes (a progress caption set and cleared)
+// keeps the room of its title: while the title is empty its layout moves
+// its contents down by what the title took, so they stay where they were.
+// The frame must have its layout when this is called.
+void keepTitleSpace(QGroupBox &frame);
