@@ -156,8 +156,7 @@ void TestTransportPty::hangUpDuringExchange()
     rig.clock.pause(2.0);
     const double idle = static_cast<double>(rig.clock.now() - t1) / 1e6;
     const double cpu = bench::cpuSeconds() - cpu0;
-    qInfo("CPU over %.2f s after the loss: %.2f ms (%.3f %%)", idle, cpu * 1e3,
-          cpu / idle * 100);
+    qInfo("CPU over %.2f s after the loss: %.2f ms (%.3f %%)", idle, cpu * 1e3, cpu / idle * 100);
     QVERIFY2(cpu / idle < 0.005, qPrintable(QString::number(cpu)));
     QCOMPARE(rig.events.size(), 1);
 
@@ -239,7 +238,8 @@ void TestTransportPty::unusablePortIsToldOnce()
     QVERIFY2(texts.front().contains(device), qPrintable(texts.front()));
     QVERIFY2(texts.front().contains(reason), qPrintable(texts.front()));
     if (!closedPty)
-        QVERIFY2(reason.startsWith(QStringLiteral("No such file or directory")), qPrintable(reason));
+        QVERIFY2(reason.startsWith(QStringLiteral("No such file or directory")),
+                 qPrintable(reason));
     QVERIFY(!texts.contains(kLost));
     QVERIFY(rig.transport.fFailRx);
     QVERIFY2(wall < 0.1, qPrintable(QString::number(wall)));

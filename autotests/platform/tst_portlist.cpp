@@ -67,17 +67,16 @@ void TestPortList::entriesNameTheirDevices_data()
     QTest::addColumn<QString>("status"); // after "n — "
     QTest::newRow("from the environment")
         << 1 << QStringLiteral("%1/tx1, from TXSETUP_PORT1") << QStringLiteral("%1/tx1");
-    QTest::newRow("missing")
-        << 2 << QStringLiteral("%1/gone (missing), from TXSETUP_PORT2") << QStringLiteral("missing");
+    QTest::newRow("missing") << 2 << QStringLiteral("%1/gone (missing), from TXSETUP_PORT2")
+                             << QStringLiteral("missing");
     QTest::newRow("variable set but empty")
         << 3
         << QStringLiteral("TXSETUP_PORT3 is set but empty: set it to the device of port 3 (for "
                           "example /dev/ttyUSB0), or unset it")
         << QStringLiteral("TXSETUP_PORT3 is set but empty: set it to the device of port 3 (for "
                           "example /dev/ttyUSB0), or unset it");
-    QTest::newRow("stored setting")
-        << 4 << QStringLiteral("%1/meter, from the setting Ports/Port4")
-        << QStringLiteral("%1/meter");
+    QTest::newRow("stored setting") << 4 << QStringLiteral("%1/meter, from the setting Ports/Port4")
+                                    << QStringLiteral("%1/meter");
 }
 
 void TestPortList::entriesNameTheirDevices()
@@ -115,8 +114,8 @@ void TestPortList::deviceThatComesLaterIsSeenWhenTheListOpens()
 {
     QTemporaryDir dir;
     const QString device = dir.filePath(QStringLiteral("usb0"));
-    const Variables env({device, QStringLiteral("<unset>"), QStringLiteral("<unset>"),
-                         QStringLiteral("<unset>")});
+    const Variables env(
+        {device, QStringLiteral("<unset>"), QStringLiteral("<unset>"), QStringLiteral("<unset>")});
     QtSerialLine line{PortMap()};
     QComboBox combo;
     for (int n = 1; n <= 8; ++n)
@@ -131,7 +130,8 @@ void TestPortList::deviceThatComesLaterIsSeenWhenTheListOpens()
     combo.show();
     QTest::mouseClick(&combo, Qt::LeftButton);
     combo.hidePopup();
-    QCOMPARE(combo.itemData(0, Qt::ToolTipRole).toString(), device + QStringLiteral(", from TXSETUP_PORT1"));
+    QCOMPARE(combo.itemData(0, Qt::ToolTipRole).toString(),
+             device + QStringLiteral(", from TXSETUP_PORT1"));
     QCOMPARE(label.toolTip(), QStringLiteral("1") + kDash + device);
     QVERIFY(label.text().size() < label.toolTip().size());
     QVERIFY(label.text().contains(QChar(0x2026))); // "…"

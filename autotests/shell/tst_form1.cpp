@@ -398,8 +398,7 @@ void TestForm1::readOnAPortThatDidNotOpenIsToldOnce()
     QCOMPARE(f.rig.MSComm1.portNumber(), 2);
     f.rig.instrument.clearReceived();
     const Clock::Micros t0 = f.rig.clock.now();
-    QTest::mouseClick(control<QPushButton>(f.window().settingsTab(), "UpFromTxr"),
-                      Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(f.window().settingsTab(), "UpFromTxr"), Qt::LeftButton);
     QCOMPARE(f.rig.prompts.messageTexts().size(), 1);
     QVERIFY2(f.rig.prompts.messageTexts().front().startsWith(
                  QStringLiteral("Port 2 (simulated) cannot be used: no such port")),

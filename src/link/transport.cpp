@@ -236,11 +236,9 @@ void Transport::MSComm1_OnComm(SerialLine::Event what)
             detail = QStringLiteral("The device went away (unplugged, or the far end hung up)%1. "
                                     "Choose the port again once it is back.")
                          .arg(detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
-        m_prompts.message(Prompts::Message{kCommsError, Prompts::Buttons::Ok,
-                                           Prompts::Icon::Warning,
-                                           (lost ? QStringLiteral("Lost: ") : QString()) +
-                                               portName(),
-                                           detail});
+        m_prompts.message(
+            Prompts::Message{kCommsError, Prompts::Buttons::Ok, Prompts::Icon::Warning,
+                             (lost ? QStringLiteral("Lost: ") : QString()) + portName(), detail});
         break;
     }
     default:

@@ -127,8 +127,8 @@ private:
     std::function<void()> m_tabReset;
     QString m_indicatorText;
     bool m_indicatorVisible = false;
-    int m_attempt = 0;   // the try of the retry loop in progress, 0 outside one
+    int m_attempt = 0;         // the try of the retry loop in progress, 0 outside one
     bool m_exchanging = false; // a retry loop runs
     bool m_lossTold = false;   // the port was lost during it, and that was told
-    QString m_lateReply; // taken at the end of a command without a reply line
+    QString m_lateReply;       // taken at the end of a command without a reply line
 };

@@ -31,8 +31,8 @@ void PortList::refresh()
     m_combo.setStatusTip(status);
     if (!m_status)
         return;
-    const int width = m_status->maximumWidth() < QWIDGETSIZE_MAX ? m_status->maximumWidth()
-                                                                  : m_status->width();
+    const int width =
+        m_status->maximumWidth() < QWIDGETSIZE_MAX ? m_status->maximumWidth() : m_status->width();
     m_status->setText(m_status->fontMetrics().elidedText(status, Qt::ElideMiddle, width));
     m_status->setToolTip(status);
 }

@@ -23,10 +23,10 @@ public:
     // What a port number is mapped to.
     struct Device
     {
-        QString name;    // the system device; empty when there is none to use
-        QString source;  // where the mapping came from, e.g. "TXSETUP_PORT1";
-                         // empty for the default and a fixed device
-        QString problem; // why the mapping cannot be used; empty when it can
+        QString name;         // the system device; empty when there is none to use
+        QString source;       // where the mapping came from, e.g. "TXSETUP_PORT1";
+                              // empty for the default and a fixed device
+        QString problem;      // why the mapping cannot be used; empty when it can
         bool missing = false; // the device is not there (only describe() looks)
     };
 
