@@ -20,6 +20,11 @@ struct Utils;
 // indicator and a half-second pause; the final failure tells the user and
 // resets the current tab. Every wait goes through the clock, so the window
 // stays live and a silent instrument costs no CPU.
+//
+// A port that is not open (it did not open, or went away) is not tried at
+// all: the exchange fails at once and the user is told which device and why,
+// not that the instrument stopped responding. A hang-up during an exchange
+// is told once, by its "comms error" box, and ends the exchange.
 class Transport : public QObject
 {
     Q_OBJECT
