@@ -102,14 +102,9 @@ ReferenceCalibration::Outcome ReferenceCalibration::calibrate(const Request &req
     if (request.device != Ref::Device::Manual && m_port && !m_port->isOpen()) {
         // Told once, with the device and the reason, before the engineer
         // applies a pressure; not as a reference that does not answer.
-        const PortMap::Device device = m_port->device(request.referencePort);
-        const QString port =
-            device.name.isEmpty()
-                ? QStringLiteral("Port %1").arg(request.referencePort)
-                : QStringLiteral("Port %1 (%2)").arg(request.referencePort).arg(device.name);
         m_prompts.message(
             Prompts::Message{QStringLiteral("The reference port cannot be opened. %1: %2")
-                                 .arg(port, m_port->errorString()),
+                                 .arg(m_port->portLabel(), m_port->errorString()),
                              Prompts::Buttons::Ok, Prompts::Icon::Warning,
                              QStringLiteral("Reference port"), QString()});
         showInstruction({});

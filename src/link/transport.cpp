@@ -106,18 +106,12 @@ void Transport::reportPortUnusable()
     m_utils.EditEventsEnabled = true;
     // A loss during this exchange has had its own box; it is not told twice.
     if (!std::exchange(m_lossTold, false)) {
-        const QString device = m_port.device(m_port.portNumber()).name;
         QString reason = m_port.errorString();
         if (reason.isEmpty())
             reason = QStringLiteral("the port is not open");
-        // The serial line may have named the device already (with where its
-        // mapping came from).
-        const QString port = !device.isEmpty() && reason.contains(device)
-                                 ? QStringLiteral("Port %1").arg(m_port.portNumber())
-                                 : portName();
         m_prompts.message(Prompts::Message{
             QStringLiteral("%1 cannot be used: %2\nCheck the device, then choose the port again.")
-                .arg(port, reason),
+                .arg(m_port.portLabel(), reason),
             Prompts::Buttons::Ok, Prompts::Icon::Warning, QStringLiteral("Instrument port"),
             QString()});
     }

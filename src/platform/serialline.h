@@ -67,6 +67,15 @@ public:
         Q_UNUSED(number);
         return {};
     }
+    // "Port 1 (/dev/ttyS0)", for a message about this port and its
+    // errorString(); just "Port 1" when the error names the device already.
+    QString portLabel() const
+    {
+        const QString name = device(portNumber()).name;
+        if (name.isEmpty() || errorString().contains(name))
+            return QStringLiteral("Port %1").arg(portNumber());
+        return QStringLiteral("Port %1 (%2)").arg(portNumber()).arg(name);
+    }
 
     // Characters received and not yet read.
     virtual int bytesWaiting() const = 0;

@@ -585,10 +585,7 @@ void Form1::Port2Combo_Click()
 void Form1::tellPortUnavailable(const SerialLine &line)
 {
     // The fixed text, and under it which device would not open and why.
-    const int n = line.portNumber();
-    const QString device = line.device(n).name;
-    QString detail = device.isEmpty() ? QStringLiteral("Port %1").arg(n)
-                                      : QStringLiteral("Port %1 (%2)").arg(n).arg(device);
+    QString detail = line.portLabel();
     if (!line.errorString().isEmpty())
         detail += QStringLiteral(": ") + line.errorString();
     m_ctx.prompts.message(
