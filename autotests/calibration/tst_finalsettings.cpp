@@ -345,9 +345,24 @@ void TestFinalSettings::calibrationWithTestOutputsConverges()
     CalRig c(kWithTests, {false, lowDac, lowMa, highDac, highMa, false});
     c.configure(0, QString());
     QStringList captions;
-    c.onLine(QStringLiteral("!Z"), 1, [&] { captions << c.page->ProgressCaption->title(); });
+    // Where the bar and the scale beneath the captions stand: the step, the
+    // pass in the frame's title and the outcome in its large font come and
+    // go above them without moving them.
+    const auto tops = [&] {
+        c.clock().yieldEvents();
+        return std::pair(c.page->ProgressBar1->mapTo(c.page, QPoint()).y(),
+                         c.page->Picture1->mapTo(c.page, QPoint()).y());
+    };
+    const auto topsBefore = tops();
+    std::pair<int, int> topsDuring;
+    c.onLine(QStringLiteral("!Z"), 1, [&] {
+        captions << c.page->ProgressCaption->title();
+        topsDuring = tops();
+    });
     ProgressWatch watch(c.page->ProgressBar1, c.f.rig.MSComm1);
     c.page->SetDacButton->click();
+    QCOMPARE(topsDuring, topsBefore);
+    QCOMPARE(tops(), topsBefore);
     QCOMPARE(watch.values, QList<int>({10, 20, 40, 60, 80, 100, 0}));
     // The steps before a command move the bar once the command is out; the
     // others come in the waits for the meter.
@@ -841,8 +856,20 @@ void TestFinalSettings::potSetupGuidesIntoTheBand()
     double pointer = 0;
     int topX = 0, bottomX = 0;
     QString caption;
+    QString reading;
+    // The captions above the scale (the step, the instruction) appear with
+    // the set-up; the scale beneath them stays where it was.
+    const auto scaleTop = [&] {
+        c.clock().yieldEvents();
+        return c.page->Picture1->mapTo(c.page, QPoint()).y();
+    };
+    QVERIFY(!c.page->AutoStatus->isVisible() && !c.page->PotMessage->isVisible());
+    const int topBefore = scaleTop();
+    int topDuring = -1;
     QObject::connect(&c.meter, &SimMeter::requested, c.page, [&] {
         if (c.meter.requests().size() == 2) {
+            reading = c.page->lblPotReading->text();
+            topDuring = scaleTop();
             message = c.page->PotMessage->text();
             pointer = c.page->Picture1->pointerLeft();
             topX = c.page->Picture1->topIndicator()->x();
@@ -855,6 +882,10 @@ void TestFinalSettings::potSetupGuidesIntoTheBand()
     c.page->SetPotsButton->click();
 
     QCOMPARE(message, QStringLiteral("ADJUST VR3 CLOCKWISE"));
+    // The meter's reading, while VR3 is turned, beside the band it must reach.
+    QCOMPARE(reading, QStringLiteral("Meter: 10.500 Volts (band 9.8 to 10.2)"));
+    QCOMPARE(topDuring, topBefore);
+    QCOMPARE(scaleTop(), topBefore);
     QCOMPARE(pointer, 192 + 22.5);
     QCOMPARE(topX, 215); // 214.5, drawn at the nearest pixel
     QCOMPARE(bottomX, 215);

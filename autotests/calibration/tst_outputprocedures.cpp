@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 namespace {
 
 const QString kOlder = QStringLiteral("E741S01"); // no test outputs
@@ -242,6 +244,10 @@ void TestOutputProcedures::potSetupGuidedThroughItsControls()
     c.setStatus = [&](const QString &t) { calls << t; };
     c.setInstruction = [&](const QString &t) { instructions << t; };
     c.placePointers = [&](double left) { pointers << left; };
+    QList<std::tuple<double, double, double>> readings;
+    c.showReading = [&](double reading, double low, double high) {
+        readings.append({reading, low, high});
+    };
     c.inBand = [&] { calls << "in band"; };
     c.passed = [&] { calls << "passed"; };
     c.aborted = [&] { calls << "aborted"; };
@@ -256,6 +262,13 @@ void TestOutputProcedures::potSetupGuidedThroughItsControls()
     QCOMPARE(instructions,
              (QStringList{"", "ADJUST VR3 CLOCKWISE", "PASS (do not adjust further)"}));
     QCOMPARE(pointers.first(), 192 + 22.5); // 10.5 V: 45 pixels per volt right of the centre
+    // Every reading of the meter is shown while VR3 is turned, with its
+    // band: the first one high, the last one (the confirmation) inside.
+    QCOMPARE(readings.size(), p.meterDevice.requests().size());
+    QVERIFY(readings.size() >= 3);
+    QCOMPARE(readings.first(), std::tuple(10.5, 9.8, 10.2));
+    const auto [last, low, high] = readings.last();
+    QVERIFY2(low <= last && last <= high, qPrintable(QString::number(last)));
     const QStringList w = p.r.wire();
     QCOMPARE(w.mid(0, 5), (QStringList{"!I", "!Z", "!SE 0027 3800", "!SC", "!T3"}));
     QCOMPARE(w.last(), QStringLiteral("!T0"));

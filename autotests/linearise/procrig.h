@@ -43,6 +43,7 @@ struct ProcRig
     int oksTaken = 0;
     QStringList instructions;
     QList<std::pair<QString, QString>> averages;
+    QList<std::pair<int, int>> readings; // reading n of count, as reported
     int readBacks = 0;
     ReferenceCalibration calibration{rig.clock, rig.transport, rig.prompts,
                                      rig.utils, &MSCommRef,    transfer};
@@ -70,6 +71,7 @@ struct ProcRig
         c.showAverages = [this](const QString &ref, const QString &inst) {
             averages.append({ref, inst});
         };
+        c.showReading = [this](int n, int count) { readings.append({n, count}); };
         // As the tool does: the whole table read back.
         c.readBack = [this] {
             ++readBacks;

@@ -675,7 +675,7 @@ void TestFrmLinearise::calibrationWritesOnePointAndReadsBack()
     {
         QString instruction;
         bool okEnabled = false, calPointEnabled = true, tableEnabled = true, portOpen = false;
-        QString reference, instrument;
+        QString reference, instrument, count;
     } seen;
     r.f.at(r.clock().now() + Clock::ms(500), [&] {
         seen.instruction = r.label("lblCalInstruction")->text();
@@ -687,6 +687,7 @@ void TestFrmLinearise::calibrationWritesOnePointAndReadsBack()
     r.f.at(r.clock().now() + Clock::ms(2500), [&] {
         seen.reference = r.label("lblRefRdg")->text();
         seen.instrument = r.label("lblTstRdg")->text();
+        seen.count = r.label("lblCalReading")->text();
     });
     r.calibrate(1, 1);
 
@@ -698,6 +699,11 @@ void TestFrmLinearise::calibrationWritesOnePointAndReadsBack()
     QVERIFY(seen.portOpen);
     QCOMPARE(seen.reference, QStringLiteral("Ref = 1.0000"));
     QCOMPARE(seen.instrument, QStringLiteral("740s = 1.0192"));
+    // How far the averaging is, beside the averages (a reading takes an
+    // "!M" and a reference query, some 70 ms: the count has moved on).
+    QVERIFY2(seen.count.startsWith(QStringLiteral("reading ")) &&
+                 seen.count.endsWith(QStringLiteral(" of 20")),
+             qPrintable(seen.count));
     QVERIFY(r.messages().isEmpty());
 
     QStringList expected;
@@ -721,7 +727,7 @@ void TestFrmLinearise::calibrationWritesOnePointAndReadsBack()
     QCOMPARE(keptFiles(r).size(), 1);
     // Back to rest.
     QVERIFY(r.label("lblCalInstruction")->text().isEmpty() &&
-            r.label("lblRefRdg")->text().isEmpty());
+            r.label("lblRefRdg")->text().isEmpty() && r.label("lblCalReading")->text().isEmpty());
     QVERIFY(!r.button("btnCalOK")->isEnabled() && !r.button("btnCalCancel")->isEnabled());
     QVERIFY(r.button("btnCalPoint")->isEnabled() && r.frame("fraBPtbl")->isEnabled() &&
             r.button("btnWriteLinTbl")->isEnabled());
@@ -899,12 +905,17 @@ void TestFrmLinearise::calibrationSilentReference()
     QVERIFY(!r.MSCommRef.isOpen());
     QVERIFY(r.button("btnCalPoint")->isEnabled() && !r.button("btnCalOK")->isEnabled());
 
-    // A reference port that cannot be opened looks the same.
+    // A reference port that cannot be opened is told once, by its device
+    // and the reason, before anything is sent.
     r.reference.setSilent(false);
     r.MSCommRef.setAvailablePorts({1});
     r.prompts().clear();
     r.calibrate(1, 1);
-    QCOMPARE(r.messages(), (QStringList{kNotResponding, kFixComms}));
+    QCOMPARE(r.messages(),
+             QStringList{QStringLiteral(
+                 "The reference port cannot be opened. Port 3 (simulated): no such port")});
+    QVERIFY(r.wire().isEmpty());
+    QVERIFY(r.button("btnCalPoint")->isEnabled() && !r.button("btnCalOK")->isEnabled());
 }
 
 void TestFrmLinearise::referenceReadingNearZero_data()
@@ -1037,6 +1048,16 @@ void TestFrmLinearise::storedChoices()
     QVERIFY(findControl<QRadioButton>(&again, "optCalRef_2")->isChecked());
     QCOMPARE(findControl<QComboBox>(&again, "cboRefPort")->currentText(), QStringLiteral("COM5"));
     QCOMPARE(findControl<QComboBox>(&again, "cboCalAvg")->currentText(), QStringLiteral("7"));
+    // The list names the device behind each port, and the chosen one beside it.
+    QCOMPARE(findControl<QLabel>(&again, "lblRefPortDevice")->text(),
+             QStringLiteral("5 \u2014 simulated"));
+    r.MSCommRef.setAvailablePorts({1, 2, 3, 4});
+    QTest::mouseClick(findControl<QComboBox>(&again, "cboRefPort"), Qt::LeftButton);
+    findControl<QComboBox>(&again, "cboRefPort")->hidePopup();
+    QCOMPARE(findControl<QComboBox>(&again, "cboRefPort")->itemData(4, Qt::ToolTipRole).toString(),
+             QStringLiteral("simulated (missing)"));
+    QCOMPARE(findControl<QLabel>(&again, "lblRefPortDevice")->text(),
+             QStringLiteral("5 \u2014 missing"));
 }
 
 void TestFrmLinearise::closeDuringCalibrationCancels()

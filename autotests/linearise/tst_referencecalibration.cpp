@@ -110,6 +110,11 @@ void TestReferenceCalibration::writesThePointAndReadsBack()
     QCOMPARE(p.averages[19],
              std::pair(QStringLiteral("Ref = 1.0000"), QStringLiteral("740s = 1.0192")));
     QCOMPARE(p.averages.last(), std::pair(QString(), QString()));
+    // How far the readings are, with each one, then cleared.
+    QCOMPARE(p.readings.size(), 21);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(p.readings[i], std::pair(i + 1, 20));
+    QCOMPARE(p.readings.last(), std::pair(0, 0));
     // Read back once: the instrument reads true at the point now.
     QCOMPARE(p.readBacks, 1);
     QCOMPARE(p.table[1], 10192);
@@ -202,8 +207,12 @@ void TestReferenceCalibration::endsWithoutWriting_data()
         << "no OK ever" << Outcome::Cancelled << QStringList{} << 0;
     QTest::newRow("reference silent") << "reference silent" << Outcome::CommsFailed
                                       << QStringList{kNotResponding, kFixComms} << 1;
-    QTest::newRow("reference port cannot be opened") << "no reference port" << Outcome::CommsFailed
-                                                     << QStringList{kNotResponding, kFixComms} << 1;
+    // Told before the first exchange, with the device and the reason.
+    QTest::newRow("reference port cannot be opened")
+        << "no reference port" << Outcome::CommsFailed
+        << QStringList{QStringLiteral(
+               "The reference port cannot be opened. Port 3 (simulated): no such port")}
+        << 0;
     // The reference still answers: only the instrument is lost.
     QTest::newRow("instrument lost")
         << "instrument lost" << Outcome::CommsFailed << QStringList{kLost, kFixComms} << 0;

@@ -45,7 +45,10 @@ private slots:
     void deadInstrumentRetriesThenReports();
     void firstExchangeAfterFailureShowsRetries1();
     void dacSetupAbortLimitsToTwoTries();
-    void closedPortFailsEachTryAtOnce();
+    void closedPortIsToldAtOnce_data();
+    void closedPortIsToldAtOnce();
+    void hangUpDuringExchangeIsToldOnce_data();
+    void hangUpDuringExchangeIsToldOnce();
     void lineLimitCoversWholeLine_data();
     void lineLimitCoversWholeLine();
     void bytesAfterCrStayUntilNextFlush();
@@ -149,13 +152,102 @@ void TestTransport::dacSetupAbortLimitsToTwoTries()
     QCOMPARE(rig.prompts.messageTexts(), QStringList{kLost});
 }
 
-void TestTransport::closedPortFailsEachTryAtOnce()
+void TestTransport::closedPortIsToldAtOnce_data()
 {
+    QTest::addColumn<bool>("hungUp"); // false: the port did not open
+    QTest::addColumn<bool>("withReply");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("did not open, SendNRecieve") << false << true << QStringLiteral("no such port");
+    QTest::newRow("did not open, SendCommandOnly")
+        << false << false << QStringLiteral("no such port");
+    QTest::newRow("hung up while idle, SendNRecieve")
+        << true << true << QStringLiteral("the device hung up");
+    QTest::newRow("hung up while idle, SendCommandOnly")
+        << true << false << QStringLiteral("the device hung up");
+}
+
+void TestTransport::closedPortIsToldAtOnce()
+{
+    QFETCH(bool, hungUp);
+    QFETCH(bool, withReply);
+    QFETCH(QString, reason);
     Rig rig;
-    rig.MSComm1.close();
+    if (hungUp) {
+        rig.MSComm1.hangUp();
+        QCOMPARE(rig.prompts.messageTexts(), QStringList{kCommsError});
+    } else {
+        rig.MSComm1.close();
+        rig.MSComm1.setAvailablePorts({});
+        QVERIFY(!rig.MSComm1.open());
+    }
+    rig.prompts.clear();
+    int resets = 0;
+    rig.transport.setTabReset([&] { ++resets; });
+    QList<bool> finished;
+    connect(&rig.transport, &Transport::exchangeFinished, this,
+            [&](const QString &, const QString &, bool ok) { finished << ok; });
+    rig.utils.OperationRunning = true;
+    const Clock::Micros t0 = rig.clock.now();
+
+    QVERIFY(withReply ? !rig.transport.SendNRecieve(QStringLiteral("!VE 04"))
+                      : !rig.transport.SendCommandOnly(QStringLiteral("!Z")));
+
+    // Nothing could go out, so nothing is tried again and nobody waits: the
+    // user is told once which device it is and why, not that the instrument
+    // stopped responding.
+    QCOMPARE(rig.clock.now(), t0);
+    QVERIFY(rig.device.lines.isEmpty());
+    QCOMPARE(rig.prompts.messageTexts().size(), 1);
+    const Prompts::Message &told = rig.prompts.shown().front().message;
+    QVERIFY2(told.text.startsWith(QStringLiteral("Port 1 (simulated) cannot be used: ") + reason),
+             qPrintable(told.text));
+    QCOMPARE(told.icon, Prompts::Icon::Warning);
+    QCOMPARE(told.title, QStringLiteral("Instrument port"));
+    QVERIFY(rig.transport.fFailRx);
+    QVERIFY(!rig.utils.OperationRunning);
+    QCOMPARE(resets, 1);
+    QCOMPARE(finished, QList<bool>{false});
+    QVERIFY(!rig.transport.indicatorVisible());
+}
+
+void TestTransport::hangUpDuringExchangeIsToldOnce_data()
+{
+    QTest::addColumn<Clock::Micros>("at");
+    // "!VE 04" + CR is on the wire for about 29 ms; the reply comes 300 ms
+    // after it.
+    QTest::newRow("while the command goes out") << Clock::ms(10);
+    QTest::newRow("while the reply is awaited") << Clock::ms(200);
+}
+
+void TestTransport::hangUpDuringExchangeIsToldOnce()
+{
+    QFETCH(Clock::Micros, at);
+    Rig rig;
+    rig.device.answer = [](const QByteArray &line) {
+        return ScriptedDevice::Answer{line + "\r 00001\r", Clock::ms(300)};
+    };
+    int resets = 0;
+    rig.transport.setTabReset([&] { ++resets; });
+    rig.clock.callAt(at, &rig.MSComm1, [&] { rig.MSComm1.hangUp(); });
+
     QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
-    QCOMPARE(rig.clock.now(), Clock::ms(2000)); // four half-second pauses only
-    QCOMPARE(rig.prompts.messageTexts(), QStringList{kLost});
+
+    // One box, the loss's own, with the port in its title; no retries on a
+    // port that is gone and no "stopped responding" after it.
+    QCOMPARE(rig.prompts.messageTexts(), QStringList{kCommsError});
+    const Prompts::Message &told = rig.prompts.shown().front().message;
+    QCOMPARE(told.title, QStringLiteral("Lost: Port 1 (simulated)"));
+    QVERIFY2(told.detail.contains(QStringLiteral("the device hung up")), qPrintable(told.detail));
+    QCOMPARE(rig.clock.now(), at);
+    QCOMPARE(resets, 1);
+    QVERIFY(rig.transport.fFailRx);
+
+    // The next gesture on the port still gone is told what to do.
+    rig.prompts.clear();
+    QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
+    QCOMPARE(rig.prompts.messageTexts().size(), 1);
+    QVERIFY(rig.prompts.messageTexts().front().startsWith(
+        QStringLiteral("Port 1 (simulated) cannot be used: the device hung up")));
 }
 
 void TestTransport::lineLimitCoversWholeLine_data()

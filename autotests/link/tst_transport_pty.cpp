@@ -74,6 +74,8 @@ private slots:
     void clientClosesAndReopens();
     void hangUpDuringExchange();
     void hangUpWhileIdle();
+    void unusablePortIsToldOnce_data();
+    void unusablePortIsToldOnce();
 };
 
 void TestTransportPty::exchangeEndToEnd_data()
@@ -132,25 +134,31 @@ void TestTransportPty::hangUpDuringExchange()
 
     // The far end goes away while the command is still on the wire.
     const Clock::Micros t0 = rig.clock.now();
-    const double cpu0 = bench::cpuSeconds();
     rig.clock.callAt(t0 + Clock::ms(15), &rig.server, [&] { rig.server.close(); });
     QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!VE 32")));
     const double wall = static_cast<double>(rig.clock.now() - t0) / 1e6;
-    const double cpu = bench::cpuSeconds() - cpu0;
 
-    // The port is closed on the first error and the loss told once; the
-    // remaining tries fail at once, so the exchange ends within the 4.5 s of
-    // a dead instrument (here: after the four half-second retry pauses).
+    // The port is closed on the first error and the loss told once, with
+    // the port in the box's title; no try can reach a port that is gone, so
+    // the exchange ends there, without a second box.
     QVERIFY(!rig.MSComm1.isOpen());
     QCOMPARE(rig.events, QList<SerialLine::Event>{SerialLine::Event::PortLost});
-    QCOMPARE(rig.prompts.messageTexts(), (QStringList{kCommsError, kLost}));
+    QCOMPARE(rig.prompts.messageTexts(), QStringList{kCommsError});
+    const Prompts::Message &told = rig.prompts.shown().front().message;
+    QCOMPARE(told.title, QStringLiteral("Lost: Port 1 (%1)").arg(rig.link));
+    QVERIFY2(!told.detail.isEmpty(), qPrintable(told.title));
     QVERIFY(rig.transport.fFailRx);
-    QVERIFY2(wall > 1.9 && wall < 4.6, qPrintable(QString::number(wall)));
-    // ... and waiting through them costs nothing: the lost port does not
-    // spin (Qt reports a read error again and again on a hung-up tty).
-    qInfo("CPU while failing over %.2f s after the loss: %.2f ms (%.3f %%)", wall, cpu * 1e3,
-          cpu / wall * 100);
-    QVERIFY2(cpu / wall < 0.005, qPrintable(QString::number(cpu)));
+    QVERIFY2(wall < 0.45, qPrintable(QString::number(wall)));
+    // ... and the lost port does not spin afterwards (Qt reports a read
+    // error again and again on a hung-up tty).
+    const double cpu0 = bench::cpuSeconds();
+    const Clock::Micros t1 = rig.clock.now();
+    rig.clock.pause(2.0);
+    const double idle = static_cast<double>(rig.clock.now() - t1) / 1e6;
+    const double cpu = bench::cpuSeconds() - cpu0;
+    qInfo("CPU over %.2f s after the loss: %.2f ms (%.3f %%)", idle, cpu * 1e3, cpu / idle * 100);
+    QVERIFY2(cpu / idle < 0.005, qPrintable(QString::number(cpu)));
+    QCOMPARE(rig.events.size(), 1);
 
     // The adapter is back (a new pseudo-terminal behind the same name):
     // opening the port again finds it.
@@ -193,6 +201,49 @@ void TestTransportPty::hangUpWhileIdle()
     QCOMPARE(rig.transport.Buffer, QStringLiteral("E740A03\r"));
     QCOMPARE(rig.instrument.receivedLines(),
              (QStringList{QStringLiteral("!I"), QStringLiteral("!I")}));
+}
+
+void TestTransportPty::unusablePortIsToldOnce_data()
+{
+    QTest::addColumn<bool>("closedPty"); // false: a path that was never there
+    QTest::newRow("no such path") << false;
+    QTest::newRow("pseudo-terminal closed") << true;
+}
+
+void TestTransportPty::unusablePortIsToldOnce()
+{
+    QFETCH(bool, closedPty);
+    PtyRig rig;
+    QString device = rig.link;
+    if (closedPty) {
+        QVERIFY(rig.server.open());
+        rig.server.close();
+        QVERIFY(rig.server.open()); // the link now leads to another one
+        device = rig.server.devicePath();
+        rig.server.close();
+        qputenv("TXSETUP_PORT1", device.toLocal8Bit());
+    }
+    QVERIFY(!rig.MSComm1.open());
+    const QString reason = rig.MSComm1.errorString();
+    QVERIFY(!reason.isEmpty());
+
+    const Clock::Micros t0 = rig.clock.now();
+    QVERIFY(!rig.transport.SendNRecieve(QStringLiteral("!I")));
+    const double wall = static_cast<double>(rig.clock.now() - t0) / 1e6;
+
+    // Told once, before anything is sent: the device and the system's
+    // reason; no retries and no "stopped responding" box after it.
+    const QStringList texts = rig.prompts.messageTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.front().contains(device), qPrintable(texts.front()));
+    QVERIFY2(texts.front().contains(reason), qPrintable(texts.front()));
+    if (!closedPty)
+        QVERIFY2(reason.startsWith(QStringLiteral("No such file or directory")),
+                 qPrintable(reason));
+    QVERIFY(!texts.contains(kLost));
+    QVERIFY(rig.transport.fFailRx);
+    QVERIFY2(wall < 0.1, qPrintable(QString::number(wall)));
+    QVERIFY(rig.instrument.receivedLines().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTransportPty)

@@ -73,6 +73,8 @@ private slots:
     void port2ChoiceFailingThenSucceeding();
     void port1ChoiceInCalibrationModeReopensTheMeter();
     void lostPortIsReopenedByChoosingItAgain();
+    void readOnAPortThatDidNotOpenIsToldOnce();
+    void portListsNameTheirDevices();
     void portChosenDuringALiveReading();
     void closingRefusedWhileBusy_data();
     void closingRefusedWhileBusy();
@@ -276,6 +278,10 @@ void TestForm1::port1ChoiceFailingThenSucceeding()
 
     QVERIFY(f.choosePort1(QStringLiteral("3")));
     QCOMPARE(f.rig.prompts.messageTexts(), QStringList{kPortUnavailable});
+    // Under the fixed text: which device would not open, and why.
+    QCOMPARE(f.rig.prompts.shown().front().message.detail,
+             QStringLiteral("Port 3 (simulated): no such port"));
+    QCOMPARE(w.lblPort1Device->text(), QStringLiteral("3 \u2014 missing"));
     QCOMPARE(stored(f.rig, QStringLiteral("Com1Port")), QStringLiteral("3"));
     QVERIFY(!read->isEnabled());
     QVERIFY(!f.tabs()->isEnabled());
@@ -357,9 +363,15 @@ void TestForm1::lostPortIsReopenedByChoosingItAgain()
     QCOMPARE(f.rig.prompts.messageTexts(), QStringList{kCommsError});
     QVERIFY(!f.rig.MSComm1.isOpen());
 
+    // The box of the loss names the port; the next exchange on the port
+    // still gone says which device and why, not "stopped responding".
+    QCOMPARE(f.rig.prompts.shown().front().message.title,
+             QStringLiteral("Lost: Port 1 (simulated)"));
     f.rig.prompts.clear();
     QVERIFY(!f.rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
-    QCOMPARE(f.rig.prompts.messageTexts(), QStringList{kLost});
+    QCOMPARE(f.rig.prompts.messageTexts().size(), 1);
+    QVERIFY(f.rig.prompts.messageTexts().front().startsWith(
+        QStringLiteral("Port 1 (simulated) cannot be used: the device hung up")));
     QVERIFY(read->isEnabled()); // the reset leaves "Read from Tx" usable
 
     f.rig.prompts.clear();
@@ -369,6 +381,67 @@ void TestForm1::lostPortIsReopenedByChoosingItAgain()
     f.rig.instrument.clearReceived();
     QVERIFY(f.rig.transport.SendNRecieve(QStringLiteral("!VE 04")));
     QCOMPARE(f.rig.wire(), QStringList{QStringLiteral("!VE 04")});
+}
+
+void TestForm1::readOnAPortThatDidNotOpenIsToldOnce()
+{
+    // No port opens at start: nothing is said then (the stored choice stays
+    // shown); "Read from Tx" says which device and why, before anything is
+    // sent, and no "stopped responding" follows.
+    FormRigOptions o;
+    o.beforeLoad = [](TestRig &rig) {
+        rig.MSComm1.setAvailablePorts({});
+        rig.settings.save(kPortApp, kPortSection, QStringLiteral("Com1Port"), QStringLiteral("2"));
+    };
+    FormRig f(o);
+    QVERIFY(f.rig.prompts.messageTexts().isEmpty());
+    QCOMPARE(f.rig.MSComm1.portNumber(), 2);
+    f.rig.instrument.clearReceived();
+    const Clock::Micros t0 = f.rig.clock.now();
+    QTest::mouseClick(control<QPushButton>(f.window().settingsTab(), "UpFromTxr"), Qt::LeftButton);
+    QCOMPARE(f.rig.prompts.messageTexts().size(), 1);
+    QVERIFY2(f.rig.prompts.messageTexts().front().startsWith(
+                 QStringLiteral("Port 2 (simulated) cannot be used: no such port")),
+             qPrintable(f.rig.prompts.messageTexts().front()));
+    QVERIFY(f.rig.wire().isEmpty());
+    QCOMPARE(f.rig.clock.now(), t0);
+    // The tab is back as after a lost instrument: "Read from Tx" usable.
+    QVERIFY(control<QPushButton>(f.window().settingsTab(), "UpFromTxr")->isEnabled());
+    QVERIFY(f.window().fraPortSelection->isEnabled());
+}
+
+void TestForm1::portListsNameTheirDevices()
+{
+    FormRigOptions o = FormRigOptions::calibration();
+    o.beforeLoad = [](TestRig &rig) {
+        rig.MSComm1.setAvailablePorts({1, 4});
+        rig.MSComm2.setAvailablePorts({2});
+    };
+    FormRig f(o);
+    Form1 &w = f.window();
+    for (QComboBox *combo : {w.Port1Combo, w.Port2Combo}) {
+        QCOMPARE(combo->count(), 8);
+        const QSet<int> there = combo == w.Port1Combo ? QSet<int>{1, 4} : QSet<int>{2};
+        for (int i = 0; i < 8; ++i) {
+            // The entries' texts stay the port numbers.
+            QCOMPARE(combo->itemText(i), QString::number(i + 1));
+            QCOMPARE(combo->itemData(i, Qt::ToolTipRole).toString(),
+                     there.contains(i + 1) ? QStringLiteral("simulated")
+                                           : QStringLiteral("simulated (missing)"));
+        }
+    }
+    QCOMPARE(w.lblPort1Device->text(), QStringLiteral("1 \u2014 simulated"));
+    QCOMPARE(w.Port1Combo->statusTip(), QStringLiteral("1 \u2014 simulated"));
+    QCOMPARE(w.lblPort2Device->text(), QStringLiteral("2 \u2014 simulated"));
+    QVERIFY(w.lblPort2Device->isVisible());
+
+    // A device that comes later is seen when the list is opened.
+    f.rig.MSComm1.setAvailablePorts({1, 4, 7});
+    QTest::mouseClick(w.Port1Combo, Qt::LeftButton);
+    QCOMPARE(w.Port1Combo->itemData(6, Qt::ToolTipRole).toString(), QStringLiteral("simulated"));
+    w.Port1Combo->hidePopup();
+    QVERIFY(f.choosePort1(QStringLiteral("4")));
+    QCOMPARE(w.lblPort1Device->text(), QStringLiteral("4 \u2014 simulated"));
 }
 
 void TestForm1::portChosenDuringALiveReading()

@@ -4,6 +4,7 @@
 #include "link/transport.h"
 #include "platform/controls.h"
 #include "platform/prompts.h"
+#include "platform/reservedspace.h"
 #include "settings/textbox.h"
 #include "settings/updown.h"
 
@@ -130,6 +131,7 @@ void CalibrationPage::buildControls()
     ProgressBar3->setTextVisible(false);
     auto *progressLayout = new QVBoxLayout(Frame12);
     progressLayout->addWidget(ProgressBar3);
+    keepTitleSpace(*Frame12); // the transfer's caption comes and goes above the bar
 
     auto *testFrame =
         named(new QGroupBox(QStringLiteral("Output Test"), Frame1_4), "fraOutputTest");

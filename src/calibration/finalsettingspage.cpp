@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/datafolders.h"
+#include "platform/reservedspace.h"
 #include "platform/settingsstore.h"
 #include "potindicator.h"
 #include "settings/settingsmodel.h"
@@ -194,6 +195,14 @@ void FinalSettingsPage::buildControls()
     MeterHi = makeLabel(fraCalibrate, "MeterHi", QString());
     for (QLabel *l : {LoUnits, HiUnits, MeterLo, MeterHi})
         l->setAlignment(Qt::AlignCenter);
+    lblPotReading = makeLabel(fraCalibrate, "lblPotReading", QString());
+    lblPotReading->setAlignment(Qt::AlignCenter);
+    // The captions come and go, at their largest font: what lies beneath
+    // them keeps its place.
+    reserveCaptionSpace(*AutoStatus, 1, 20, true);
+    reserveCaptionSpace(*PotMessage, 1, 0, true);
+    reserveCaptionSpace(*lblPotReading);
+    keepTitleSpace(*ProgressCaption);
 
     auto *cal = new QGridLayout(fraCalibrate);
     cal->addWidget(SetPotsButton, 0, 0);
@@ -206,7 +215,8 @@ void FinalSettingsPage::buildControls()
     cal->addWidget(HiUnits, 4, 1);
     cal->addWidget(MeterLo, 5, 0);
     cal->addWidget(MeterHi, 5, 1);
-    cal->setRowStretch(6, 1);
+    cal->addWidget(lblPotReading, 6, 0, 1, 2);
+    cal->setRowStretch(7, 1);
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(fraInstrumentSettings);
@@ -267,6 +277,7 @@ void FinalSettingsPage::resetCalibrationArea()
         l->clear();
         l->hide();
     }
+    lblPotReading->clear();
     SetPotsButton->setEnabled(false);
     SetDacButton->setEnabled(false);
     Picture1->resetColours();
@@ -512,6 +523,14 @@ PotSetupControls FinalSettingsPage::potControls()
         }
     };
     c.placePointers = [this](double left) { Picture1->placePointers(left); };
+    c.showReading = [this](double reading, double low, double high) {
+        const QLocale locale;
+        lblPotReading->setText(
+            QStringLiteral("Meter: %1 %2 (band %3 to %4)")
+                .arg(locale.toString(reading, 'f', 3), m_record.OutputUnitWord,
+                     locale.toString(low, 'g', QLocale::FloatingPointShortest),
+                     locale.toString(high, 'g', QLocale::FloatingPointShortest)));
+    };
     c.inBand = [this] {
         Picture1->allGreen();
         PotMessage->setText(QStringLiteral("SUCCESS!!"));

@@ -102,6 +102,8 @@ public:
     QLabel *HiUnits;
     QLabel *MeterLo;
     QLabel *MeterHi;
+    // The meter's reading while VR3 is turned, with its band.
+    QLabel *lblPotReading;
 
 signals:
     // One of the output calibration functions, the automatic output

@@ -131,7 +131,12 @@ bool PotSetup::PotAdjustLoop(double target, double tolerance)
 {
     const CalibrationMath::Band band = CalibrationMath::potBand(target, tolerance);
     setInstruction(QString());
-    const auto read = [this] { return m_meter.ReadMeter([this] { return aborted(); }); };
+    const auto read = [this, band] {
+        const std::optional<double> reading = m_meter.ReadMeter([this] { return aborted(); });
+        if (reading && m_controls.showReading)
+            m_controls.showReading(*reading, band.low, band.high);
+        return reading;
+    };
     const auto place = [this, target](double reading) {
         if (m_controls.placePointers)
             m_controls.placePointers(CalibrationMath::pointerLeft(reading, target));

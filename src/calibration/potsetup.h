@@ -26,6 +26,9 @@ struct PotSetupControls
     // the message and shows it.
     std::function<void(const QString &)> setInstruction;
     std::function<void(double left)> placePointers; // both pointers' left edge, in pixels
+    // Each meter reading of the adjustment, with the band it must come into
+    // (shown while the technician turns VR3).
+    std::function<void(double reading, double low, double high)> showReading;
     std::function<void()> inBand;      // all segments bright green, "SUCCESS!!" in dark green
     std::function<void()> passed;      // "Auto Set DAC Output" on, pot button off, supply list on
     std::function<void()> abortBegins; // the pot button reads "Set Range Pot VR3" again

@@ -17,8 +17,11 @@ QString CliPrompts::plainText(const QString &text)
 Prompts::Answer CliPrompts::message(const Message &message)
 {
     m_messages << message.text;
-    if (m_tell && !m_heldBack.contains(message.text))
+    if (m_tell && !m_heldBack.contains(message.text)) {
         m_tell(plainText(message.text));
+        if (!message.detail.isEmpty())
+            m_tell(plainText(message.detail));
+    }
     switch (message.buttons) {
     case Buttons::Ok:
         return Answer::Ok;

@@ -54,6 +54,8 @@ frmLinearise::frmLinearise(AppContext &context, Links links, QWidget *parent)
     fraBPtbl = new BreakpointGrid(m_ctx.utils, m_ctx.clock, this);
     buildChart();
     fraBPrelin = new ReferenceCalibrationFrame(m_ctx.settings, this);
+    if (m_ctx.MSCommRef)
+        fraBPrelin->showPortDevices(*m_ctx.MSCommRef);
 
     btnReadLinTbl = makeButton(this, QStringLiteral("btnReadLinTbl"),
                                QStringLiteral("Read Linear table from Txr"));
@@ -201,6 +203,7 @@ void frmLinearise::wireProcedures()
     cal.showAverages = [this](const QString &reference, const QString &instrument) {
         fraBPrelin->showAverages(reference, instrument);
     };
+    cal.showReading = [this](int n, int count) { fraBPrelin->showReading(n, count); };
     // The grid shows what the instrument holds now.
     cal.readBack = [this] { btnReadLinTbl_Click(); };
     m_calibration.setCalls(std::move(cal));

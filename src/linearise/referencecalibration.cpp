@@ -24,15 +24,16 @@ ReferenceCalibration::ReferenceCalibration(Clock &clock, Transport &transport, P
 {
 }
 
-void ReferenceCalibration::openReferencePort(Ref::Device device, int portNumber)
+bool ReferenceCalibration::openReferencePort(Ref::Device device, int portNumber)
 {
     if (device == Ref::Device::Manual || !m_port)
-        return;
+        return true;
     m_port->close();
     m_port->setPortNumber(portNumber);
     m_port->setLineSettings(kReferenceLine);
-    m_port->open(); // a port that does not open shows as a silent reference
+    const bool opened = m_port->open();
     m_port->discardInput();
+    return opened;
 }
 
 void ReferenceCalibration::closeReferencePort(Ref::Device device)
@@ -71,6 +72,12 @@ void ReferenceCalibration::showAverages(const QString &reference, const QString 
         m_calls.showAverages(reference, instrument);
 }
 
+void ReferenceCalibration::showReading(int n, int count)
+{
+    if (m_calls.showReading)
+        m_calls.showReading(n, count);
+}
+
 ReferenceCalibration::Outcome ReferenceCalibration::run(const Request &request)
 {
     openReferencePort(request.device, request.referencePort);
@@ -92,6 +99,17 @@ ReferenceCalibration::Outcome ReferenceCalibration::run(const Request &request)
 
 ReferenceCalibration::Outcome ReferenceCalibration::calibrate(const Request &request)
 {
+    if (request.device != Ref::Device::Manual && m_port && !m_port->isOpen()) {
+        // Told once, with the device and the reason, before the engineer
+        // applies a pressure; not as a reference that does not answer.
+        m_prompts.message(
+            Prompts::Message{QStringLiteral("The reference port cannot be opened. %1: %2")
+                                 .arg(m_port->portLabel(), m_port->errorString()),
+                             Prompts::Buttons::Ok, Prompts::Icon::Warning,
+                             QStringLiteral("Reference port"), QString()});
+        showInstruction({});
+        return Outcome::CommsFailed;
+    }
     const double range = request.range;
     const Lin::CalWindow window = Lin::calWindowFor(request.appliedBits, request.polarity, range);
     showInstruction(QStringLiteral("Apply ") + Lin::shortestDouble(window.low) +
@@ -101,6 +119,7 @@ ReferenceCalibration::Outcome ReferenceCalibration::calibrate(const Request &req
     const auto clearLabels = [this] {
         showInstruction({});
         showAverages({}, {});
+        showReading(0, 0);
     };
 
     m_okPressed = false;
@@ -132,6 +151,7 @@ ReferenceCalibration::Outcome ReferenceCalibration::calibrate(const Request &req
         showAverages(manual ? QStringLiteral("Manual")
                             : QStringLiteral("Ref = ") + Lin::fixedDecimals(ref.mean(), 4),
                      QStringLiteral("740s = ") + Lin::fixedDecimals(inst.mean(), 4));
+        showReading(i, request.readings);
         if (m_cancelPressed) {
             m_prompts.tell(QStringLiteral("Calibration Cancelled by user!"),
                            Prompts::Icon::Warning);

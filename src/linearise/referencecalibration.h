@@ -28,6 +28,9 @@ struct ReferenceCalibrationCalls
     // The running averages ("Ref = 1.0000" or "Manual", "740s = 1.0192");
     // empty texts clear them.
     std::function<void(const QString &reference, const QString &instrument)> showAverages;
+    // How far the readings are: reading n of count has been taken; (0, 0)
+    // clears it.
+    std::function<void(int n, int count)> showReading;
     // The breakpoint went to the instrument (or failed on the way): read
     // the whole table back and show it.
     std::function<void()> readBack;
@@ -83,9 +86,10 @@ public:
     void pressCancel() { m_cancelPressed = true; }
 
     // The reference port for one calibration: opened at 9600 baud with its
-    // input discarded, and closed (nothing for manual entry). A port that
-    // does not open shows as a silent reference.
-    void openReferencePort(Ref::Device device, int portNumber);
+    // input discarded, and closed (nothing for manual entry). False when it
+    // does not open: the calibration then tells which device and why, and
+    // ends before its first exchange.
+    bool openReferencePort(Ref::Device device, int portNumber);
     void closeReferencePort(Ref::Device device);
     // One reading of the reference on the shown side (empty: no answer;
     // Ref::ManualMarker for manual entry).
@@ -99,6 +103,7 @@ private:
     Outcome writePoint(const Request &request, int x, int y);
     void showInstruction(const QString &text);
     void showAverages(const QString &reference, const QString &instrument);
+    void showReading(int n, int count);
 
     Clock &m_clock;
     Transport &m_transport;

@@ -2,6 +2,8 @@
 
 #include "toolwidgets.h"
 
+#include "platform/portlist.h"
+#include "platform/reservedspace.h"
 #include "platform/settingsstore.h"
 
 #include <QComboBox>
@@ -55,6 +57,11 @@ ReferenceCalibrationFrame::ReferenceCalibrationFrame(SettingsStore &settings, QW
     lblCalInstruction->setWordWrap(true);
     lblRefRdg = makeLabel(this, QStringLiteral("lblRefRdg"), QString());
     lblTstRdg = makeLabel(this, QStringLiteral("lblTstRdg"), QString());
+    lblCalReading = makeLabel(this, QStringLiteral("lblCalReading"), QString());
+    // The averages and the count come and go with a calibration; the
+    // buttons beneath them stay where they are.
+    for (QLabel *l : {lblRefRdg, lblTstRdg, lblCalReading})
+        reserveCaptionSpace(*l);
     btnCalOK = makeButton(this, QStringLiteral("btnCalOK"), QStringLiteral("OK"));
     btnCalCancel = makeButton(this, QStringLiteral("btnCalCancel"), QStringLiteral("CANCEL"));
     btnCalOK->setEnabled(false);
@@ -81,6 +88,9 @@ ReferenceCalibrationFrame::ReferenceCalibrationFrame(SettingsStore &settings, QW
     refs->addWidget(makeLabel(fraRefSel, QStringLiteral("lblRefPort"), QStringLiteral("Comm Port")),
                     0, 1);
     refs->addWidget(cboRefPort, 1, 1);
+    lblRefPortDevice = makeLabel(fraRefSel, QStringLiteral("lblRefPortDevice"), QString());
+    lblRefPortDevice->setFixedWidth(160);
+    refs->addWidget(lblRefPortDevice, 2, 1);
 
     auto *g = new QGridLayout(this);
     g->addWidget(btnZeroTx, 0, 0);
@@ -89,6 +99,7 @@ ReferenceCalibrationFrame::ReferenceCalibrationFrame(SettingsStore &settings, QW
     g->addWidget(cboCalAvg, 0, 2);
     g->addWidget(btnCalPoint, 1, 0);
     g->addWidget(lblCalInstruction, 1, 1, 1, 2);
+    g->addWidget(lblCalReading, 2, 0);
     g->addWidget(lblRefRdg, 2, 1);
     g->addWidget(lblTstRdg, 2, 2);
     g->addWidget(btnCalOK, 3, 1);
@@ -166,4 +177,15 @@ void ReferenceCalibrationFrame::showAverages(const QString &reference, const QSt
 {
     lblRefRdg->setText(reference);
     lblTstRdg->setText(instrument);
+}
+
+void ReferenceCalibrationFrame::showReading(int n, int count)
+{
+    lblCalReading->setText(count > 0 ? QStringLiteral("reading %1 of %2").arg(n).arg(count)
+                                     : QString());
+}
+
+void ReferenceCalibrationFrame::showPortDevices(const SerialLine &line)
+{
+    new PortList(*cboRefPort, line, lblRefPortDevice);
 }

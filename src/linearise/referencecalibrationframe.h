@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class SerialLine;
 class SettingsStore;
 
 // The frame "Break Point re-linearising" (fraBPrelin) of the re-linearising
@@ -40,6 +41,10 @@ public:
     // The instruction line, and the running averages; empty clears them.
     void showInstruction(const QString &text);
     void showAverages(const QString &reference, const QString &instrument);
+    // "reading n of count" beside the averages; (0, 0) clears it.
+    void showReading(int n, int count);
+    // The reference port list names the device behind each port of line.
+    void showPortDevices(const SerialLine &line);
 
 signals:
     void zeroClicked();
@@ -55,9 +60,11 @@ private:
     QLabel *lblCalInstruction;
     QLabel *lblRefRdg;
     QLabel *lblTstRdg;
+    QLabel *lblCalReading;
     QPushButton *btnCalOK;
     QPushButton *btnCalCancel;
     QGroupBox *fraRefSel;
     std::array<QRadioButton *, Ref::DeviceCount> optCalRef{};
     QComboBox *cboRefPort;
+    QLabel *lblRefPortDevice;
 };

@@ -92,9 +92,47 @@ void Transport::ReadReplyLine()
         emit exchangeFault(Fault::Timeout, m_attempt);
 }
 
+QString Transport::portName() const
+{
+    const QString device = m_port.device(m_port.portNumber()).name;
+    return device.isEmpty() ? QStringLiteral("Port %1").arg(m_port.portNumber())
+                            : QStringLiteral("Port %1 (%2)").arg(m_port.portNumber()).arg(device);
+}
+
+void Transport::reportPortUnusable()
+{
+    m_utils.OperationRunning = false;
+    fFailRx = true;
+    m_utils.EditEventsEnabled = true;
+    // A loss during this exchange has had its own box; it is not told twice.
+    if (!std::exchange(m_lossTold, false)) {
+        QString reason = m_port.errorString();
+        if (reason.isEmpty())
+            reason = QStringLiteral("the port is not open");
+        m_prompts.message(Prompts::Message{
+            QStringLiteral("%1 cannot be used: %2\nCheck the device, then choose the port again.")
+                .arg(m_port.portLabel(), reason),
+            Prompts::Buttons::Ok, Prompts::Icon::Warning, QStringLiteral("Instrument port"),
+            QString()});
+    }
+    if (m_tabReset)
+        m_tabReset();
+}
+
 bool Transport::retryLoop(const QString &text, bool readReply)
 {
     hideIndicator();
+    m_lossTold = false;
+    if (!m_port.isOpen()) {
+        // Nothing can go out: the port did not open, or went away. Told at
+        // once, with the device and the reason, not after five tries as an
+        // instrument that does not answer.
+        fFailRx = true;
+        emit exchangeFinished(text, QString(), false);
+        reportPortUnusable();
+        return false;
+    }
+    m_exchanging = true;
     int i = 0;
     for (;;) {
         ++i;
@@ -116,8 +154,11 @@ bool Transport::retryLoop(const QString &text, bool readReply)
             break;
         if (readReply && i >= 2 && m_utils.DacSetupAbort)
             break;
+        if (!m_port.isOpen())
+            break; // lost meanwhile: no further try can reach the instrument
     }
     m_attempt = 0;
+    m_exchanging = false;
     const bool ok = !fFailRx;
     // A command without a reply line: what the instrument said in the pause
     // (a refusal) is taken now, as the next command's flush would discard
@@ -125,7 +166,10 @@ bool Transport::retryLoop(const QString &text, bool readReply)
     m_lateReply = ok && !readReply ? waitingLine() : QString();
     emit exchangeFinished(text, ok ? (readReply ? Buffer : m_lateReply) : QString(), ok);
     if (!ok) {
-        ReportDeviceLost();
+        if (m_port.isOpen())
+            ReportDeviceLost();
+        else
+            reportPortUnusable();
         return false;
     }
     return true;
@@ -173,11 +217,24 @@ void Transport::MSComm1_OnComm(SerialLine::Event what)
 {
     switch (what) {
     case SerialLine::Event::DeviceControlBlock:
-    case SerialLine::Event::PortLost:
+    case SerialLine::Event::PortLost: {
         // The port can no longer be used: an exchange in progress ends at once.
         fFailRx = true;
-        m_prompts.tell(kCommsError);
+        const bool lost = what == SerialLine::Event::PortLost;
+        if (lost && m_exchanging)
+            m_lossTold = true; // the exchange ends without a second box
+        // The fixed text, with the port and what happened in the title and
+        // under it.
+        QString detail = m_port.errorString();
+        if (lost)
+            detail = QStringLiteral("The device went away (unplugged, or the far end hung up)%1. "
+                                    "Choose the port again once it is back.")
+                         .arg(detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
+        m_prompts.message(
+            Prompts::Message{kCommsError, Prompts::Buttons::Ok, Prompts::Icon::Warning,
+                             (lost ? QStringLiteral("Lost: ") : QString()) + portName(), detail});
         break;
+    }
     default:
         break; // line errors and line-state changes are ignored
     }

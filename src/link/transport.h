@@ -20,6 +20,11 @@ struct Utils;
 // indicator and a half-second pause; the final failure tells the user and
 // resets the current tab. Every wait goes through the clock, so the window
 // stays live and a silent instrument costs no CPU.
+//
+// A port that is not open (it did not open, or went away) is not tried at
+// all: the exchange fails at once and the user is told which device and why,
+// not that the instrument stopped responding. A hang-up during an exchange
+// is told once, by its "comms error" box, and ends the exchange.
 class Transport : public QObject
 {
     Q_OBJECT
@@ -111,6 +116,12 @@ private:
     void hideIndicator();
     void MSComm1_OnComm(SerialLine::Event what);
     bool retryLoop(const QString &text, bool readReply);
+    // "Port 1 (/dev/ttyS0)": the port number and the device behind it.
+    QString portName() const;
+    // An exchange on a port that is not open (it did not open, or went
+    // away): the user is told which device and why (unless the loss was
+    // told during this exchange), and the current tab is reset.
+    void reportPortUnusable();
     // The first whole line waiting in the input (taken from it), or empty.
     QString waitingLine();
 
@@ -121,6 +132,8 @@ private:
     std::function<void()> m_tabReset;
     QString m_indicatorText;
     bool m_indicatorVisible = false;
-    int m_attempt = 0;   // the try of the retry loop in progress, 0 outside one
-    QString m_lateReply; // taken at the end of a command without a reply line
+    int m_attempt = 0;         // the try of the retry loop in progress, 0 outside one
+    bool m_exchanging = false; // a retry loop runs
+    bool m_lossTold = false;   // the port was lost during it, and that was told
+    QString m_lateReply;       // taken at the end of a command without a reply line
 };

@@ -2,6 +2,7 @@
 
 #include "settingsstore.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 QString PortMap::defaultDeviceFor(int portNumber)
@@ -56,4 +57,40 @@ QStringList PortMap::problems() const
         if (const QString problem = lookUp(n).problem; !problem.isEmpty())
             out << problem;
     return out;
+}
+
+PortMap::Device PortMap::describe(int portNumber) const
+{
+    Device device = lookUp(portNumber);
+#ifndef Q_OS_WIN
+    // A device path that is not there (an adapter not plugged in, a
+    // pseudo-terminal gone); a bare name is a device in /dev.
+    if (device.problem.isEmpty() && !device.name.isEmpty()) {
+        const QString path = device.name.contains(QLatin1Char('/'))
+                                 ? device.name
+                                 : QStringLiteral("/dev/") + device.name;
+        device.missing = !QFileInfo::exists(path);
+    }
+#endif
+    return device;
+}
+
+QString PortMap::deviceTip(const Device &device)
+{
+    if (!device.problem.isEmpty())
+        return device.problem;
+    QString tip = device.name;
+    if (device.missing)
+        tip += QStringLiteral(" (missing)");
+    if (!device.source.isEmpty())
+        tip += QStringLiteral(", from ") + device.source;
+    return tip;
+}
+
+QString PortMap::statusText(int portNumber, const Device &device)
+{
+    const QString what = !device.problem.isEmpty() ? device.problem
+                         : device.missing          ? QStringLiteral("missing")
+                                                   : device.name;
+    return QStringLiteral("%1 \u2014 %2").arg(portNumber).arg(what);
 }

@@ -23,10 +23,11 @@ public:
     // What a port number is mapped to.
     struct Device
     {
-        QString name;    // the system device; empty when there is none to use
-        QString source;  // where the mapping came from, e.g. "TXSETUP_PORT1";
-                         // empty for the default and a fixed device
-        QString problem; // why the mapping cannot be used; empty when it can
+        QString name;         // the system device; empty when there is none to use
+        QString source;       // where the mapping came from, e.g. "TXSETUP_PORT1";
+                              // empty for the default and a fixed device
+        QString problem;      // why the mapping cannot be used; empty when it can
+        bool missing = false; // the device is not there (only describe() looks)
     };
 
     explicit PortMap(SettingsStore *store = nullptr) : m_store(store) {}
@@ -43,6 +44,16 @@ public:
     QStringList problems() const;
     QString deviceFor(int portNumber) const { return lookUp(portNumber).name; }
     static QString defaultDeviceFor(int portNumber);
+    // lookUp() and whether the device is there: on Linux a device path that
+    // does not exist is missing; a Windows COM name is never looked for.
+    Device describe(int portNumber) const;
+
+    // What the port lists show of a port number's device: the tip of its
+    // entry ("/dev/ttyS0", "/dev/ttyUSB0 (missing)", "/tmp/tx1, from
+    // TXSETUP_PORT1") and the selector's status text ("1 — /dev/ttyS0",
+    // "5 — missing", "2 — TXSETUP_PORT2 is set but empty").
+    static QString deviceTip(const Device &device);
+    static QString statusText(int portNumber, const Device &device);
     // The name of the environment variable of a port number.
     static QString variableFor(int portNumber);
 

@@ -20,6 +20,9 @@ public:
         Buttons buttons = Buttons::Ok;
         Icon icon = Icon::None;
         QString title; // empty: the application's title
+        // More about it, shown under the text (the device and the system's
+        // reason beside a fixed message); empty: none.
+        QString detail = QString();
     };
 
     // A file dialog. filter uses the classic "Description|pattern" form, for

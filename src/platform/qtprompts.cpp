@@ -54,6 +54,8 @@ Prompts::Answer QtPrompts::message(const Message &m)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(text);
+    if (!m.detail.isEmpty())
+        box.setInformativeText(m.detail);
     switch (m.icon) {
     case Icon::None:
         box.setIcon(QMessageBox::NoIcon);

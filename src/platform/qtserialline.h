@@ -30,6 +30,7 @@ public:
     void close() override;
     bool isOpen() const override { return m_port.isOpen() && !m_lost; }
     QString errorString() const override { return m_error; }
+    PortMap::Device device(int number) const override { return m_map.describe(number); }
     int bytesWaiting() const override;
     void setRts(bool on) override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "portmap.h"
+
 #include <QByteArray>
 #include <QMetaMethod>
 #include <QObject>
@@ -57,6 +59,23 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual QString errorString() const = 0;
+    // The device behind a port number as the user is shown it (the port
+    // lists, the message about a port that cannot be used); an empty name
+    // when the line cannot say.
+    virtual PortMap::Device device(int number) const
+    {
+        Q_UNUSED(number);
+        return {};
+    }
+    // "Port 1 (/dev/ttyS0)", for a message about this port and its
+    // errorString(); just "Port 1" when the error names the device already.
+    QString portLabel() const
+    {
+        const QString name = device(portNumber()).name;
+        if (name.isEmpty() || errorString().contains(name))
+            return QStringLiteral("Port %1").arg(portNumber());
+        return QStringLiteral("Port %1 (%2)").arg(portNumber()).arg(name);
+    }
 
     // Characters received and not yet read.
     virtual int bytesWaiting() const = 0;

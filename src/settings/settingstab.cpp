@@ -6,6 +6,7 @@
 
 #include "link/appcontext.h"
 #include "platform/clock.h"
+#include "platform/reservedspace.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -298,6 +299,7 @@ void SettingsTab::buildControls()
         m_progressBar2->setValue(0);
         m_progressBar2->setTextVisible(false);
         v->addWidget(m_progressBar2);
+        keepTitleSpace(*frame8); // "Upload Progress" comes and goes above the bar
         right->addWidget(frame8);
     }
     right->addStretch(1);

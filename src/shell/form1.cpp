@@ -18,6 +18,7 @@
 #include "monitor/linemonitor.h"
 #include "monitor/monitorsession.h"
 #include "platform/controls.h"
+#include "platform/portlist.h"
 #include "platform/prompts.h"
 #include "platform/serialline.h"
 #include "platform/settingsstore.h"
@@ -216,6 +217,18 @@ void Form1::buildPortStrip()
     Port1Combo = new QComboBox(fraPortSelection);
     Port1Combo->setObjectName(QStringLiteral("Port1Combo"));
     Port1Combo->addItems(entries);
+    // Beside each list, the device behind the chosen port number; each
+    // entry's tip names its own.
+    const auto deviceLabel = [this](const char *name) {
+        auto *label = new QLabel(fraPortSelection);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFixedWidth(140);
+        return label;
+    };
+    lblPort2Device = deviceLabel("lblPort2Device");
+    lblPort1Device = deviceLabel("lblPort1Device");
+    new PortList(*Port2Combo, m_ctx.MSComm2, lblPort2Device);
+    new PortList(*Port1Combo, m_ctx.MSComm1, lblPort1Device);
 
     auto *strip = new QHBoxLayout(fraPortSelection);
     strip->addWidget(Command1);
@@ -227,9 +240,11 @@ void Form1::buildPortStrip()
     strip->addStretch();
     strip->addWidget(Label32);
     strip->addWidget(Port2Combo);
+    strip->addWidget(lblPort2Device);
     strip->addSpacing(16);
     strip->addWidget(Label28);
     strip->addWidget(Port1Combo);
+    strip->addWidget(lblPort1Device);
 
     // activated: the user chose an entry (the program's own selections at
     // load do not count as a choice).
@@ -365,6 +380,7 @@ void Form1::Form_Load(const QString &launchArguments)
     m_testDevicePage->fraInternalMeas->setVisible(!CalibrationMode);
     Label32->setVisible(CalibrationMode);
     Port2Combo->setVisible(CalibrationMode);
+    lblPort2Device->setVisible(CalibrationMode);
     TabStrip1->setTabVisible(5, CalibrationMode);
     // 7.
     m_ctx.clock.yieldEvents();
@@ -410,8 +426,12 @@ void Form1::Form_Load(const QString &launchArguments)
             Port1Combo->setCurrentIndex(i);
             opened = openInstrumentPort();
         }
-        if (!opened)
+        if (!opened) {
+            // The stored choice is tried once more, so that what the port
+            // says of it (the device, the reason) is of the port shown.
             Port1Combo->setCurrentIndex(stored);
+            opened = openInstrumentPort();
+        }
     }
     // 15. The meter port, in calibration mode only.
     if (CalibrationMode) {
@@ -519,17 +539,21 @@ void Form1::Port1Combo_Click()
         meter.close();
     const QString entry = Port1Combo->currentText();
     bool ok = openInstrumentPort();
+    SerialLine *failed = ok ? nullptr : &m_ctx.MSComm1;
     // In calibration mode the meter goes back on its port; if it cannot
     // (the instrument now holds that port, say), the choice fails.
-    if (CalibrationMode && !openMeterPort())
+    if (CalibrationMode && !openMeterPort()) {
+        if (ok)
+            failed = &meter;
         ok = false;
+    }
     m_ctx.settings.save(kPortApp, kPortSection, kCom1Port, entry);
     if (ok) {
         TabStrip1->setEnabled(true);
         DisableOtherTabs(false);
         m_settingsTab->setReadEnabled(true);
     } else {
-        m_ctx.prompts.tell(kPortUnavailable);
+        tellPortUnavailable(*failed);
         m_settingsTab->setReadEnabled(false);
         m_settingsTab->BlankTxSettings();
     }
@@ -546,17 +570,31 @@ void Form1::Port2Combo_Click()
     m_ctx.MSComm1.close();
     const QString entry = Port2Combo->currentText();
     bool ok = openMeterPort();
+    SerialLine *failed = ok ? nullptr : &m_ctx.MSComm2;
     // The instrument port is reopened whatever became of the meter's.
-    if (!openInstrumentPort())
+    if (!openInstrumentPort()) {
+        if (ok)
+            failed = &m_ctx.MSComm1;
         ok = false;
+    }
     m_ctx.settings.save(kPortApp, kPortSection, kCom2Port, entry);
     if (ok) {
         TabStrip1->setEnabled(true);
         m_settingsTab->setReadEnabled(true);
     } else {
-        m_ctx.prompts.tell(kPortUnavailable);
+        tellPortUnavailable(*failed);
         m_settingsTab->setReadEnabled(false);
     }
+}
+
+void Form1::tellPortUnavailable(const SerialLine &line)
+{
+    // The fixed text, and under it which device would not open and why.
+    QString detail = line.portLabel();
+    if (!line.errorString().isEmpty())
+        detail += QStringLiteral(": ") + line.errorString();
+    m_ctx.prompts.message(
+        Prompts::Message{kPortUnavailable, Prompts::Buttons::Ok, Prompts::Icon::None, {}, detail});
 }
 
 void Form1::Command1_Click()

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class SerialLine;
 class SettingsTab;
 class LoadSaveTab;
 class ViewDisplayPage;
@@ -126,6 +127,9 @@ public:
     QComboBox *Port2Combo;
     QLabel *Label28;
     QComboBox *Port1Combo;
+    // The device behind each list's chosen port ("1 — /dev/ttyS0").
+    QLabel *lblPort2Device;
+    QLabel *lblPort1Device;
     // The output-test tick and the meter watchdog (Timer1 is the transport's).
     ClockTimer Timer2;
     ClockTimer Timer5;
@@ -140,6 +144,8 @@ private:
     void afterExchange(std::function<void()> work);
     bool openInstrumentPort();
     bool openMeterPort();
+    // "This port is in use or unavailable...", with the port that failed.
+    void tellPortUnavailable(const SerialLine &line);
     void selectStoredPort(QComboBox *combo, const QString &key, const QString &defaultValue);
     bool unloadRefused() const;
 

@@ -94,5 +94,6 @@ void SimSerialLine::hangUp()
     if (!m_open)
         return;
     close();
+    m_error = QStringLiteral("the device hung up");
     emit portEvent(Event::PortLost);
 }

@@ -31,6 +31,12 @@ public:
     void close() override;
     bool isOpen() const override { return m_open; }
     QString errorString() const override { return m_error; }
+    PortMap::Device device(int number) const override
+    {
+        PortMap::Device d{QStringLiteral("simulated"), QString(), QString()};
+        d.missing = !m_available.contains(number);
+        return d;
+    }
     int bytesWaiting() const override { return static_cast<int>(m_input.size()); }
     void setRts(bool on) override { m_rts = on; }
     bool rts() const { return m_rts; }
