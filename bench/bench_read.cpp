@@ -27,7 +27,7 @@
 #include "link/transport.h"
 #include "link/utils.h"
 #include "monitor/linemonitor.h"
-#include "platform/controls.h"
+#include "controls.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/portmap.h"
 #include "platform/processes.h"

@@ -12,7 +12,7 @@
 #include "calibration/hpconfig.h"
 #include "files/loadsavetab.h"
 #include "linearise/finetuningframe.h"
-#include "platform/controls.h"
+#include "controls.h"
 #include "settings/textbox.h"
 #include "settings/updown.h"
 #include "sim/simmeter.h"

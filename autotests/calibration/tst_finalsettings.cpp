@@ -11,7 +11,7 @@
 #include "calibration/potindicator.h"
 #include "history/changelog.h"
 #include "history/historystore.h"
-#include "platform/controls.h"
+#include "controls.h"
 #include "settings/settingstab.h"
 #include "sim/simmeter.h"
 

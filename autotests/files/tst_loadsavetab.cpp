@@ -8,7 +8,7 @@
 #include "files/datafile.h"
 #include "files/datafileexchange.h"
 #include "files/loadsavetab.h"
-#include "platform/controls.h"
+#include "controls.h"
 
 #include <QCheckBox>
 #include <QDir>

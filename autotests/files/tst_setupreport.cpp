@@ -11,7 +11,7 @@
 #include "files/datafileexchange.h"
 #include "files/loadsavetab.h"
 #include "files/setupreport.h"
-#include "platform/controls.h"
+#include "controls.h"
 #include "platform/texteditor.h"
 #include "settings/settingsmodel.h"
 

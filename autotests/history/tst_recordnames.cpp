@@ -9,7 +9,7 @@
 #include "history/historystore.h"
 #include "linearise/finetuningframe.h"
 #include "linearise/frmlinearise.h"
-#include "platform/controls.h"
+#include "controls.h"
 
 #include <QLineEdit>
 #include <QPushButton>

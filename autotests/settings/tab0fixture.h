@@ -7,7 +7,7 @@
 #include "localescope.h" // Form1 takes its decimal comma from the locale at load
 
 #include "link/utils.h"
-#include "platform/controls.h"
+#include "controls.h"
 #include "settings/settingsmodel.h"
 #include "settings/settingstab.h"
 #include "settings/textbox.h"

@@ -10,7 +10,7 @@
 #include "linearise/frmlinearise.h"
 #include "link/transport.h"
 #include "monitor/linemonitor.h"
-#include "platform/controls.h"
+#include "controls.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -86,6 +86,18 @@ public:
     // boxes of the internal measurement as they change.
     void setValueText(int row, const QString &text);
 
+    // What the main window asks of the page.
+    // The mode: calibration mode uncovers the ADC bit-limit test.
+    void setCalibrationMode(bool on);
+    // At load: the ADC test's value labels blank.
+    void BlankAtStartUp();
+    // Nothing runs on the tab: "Zero Tx" and the ADC test's start usable,
+    // its stop not (a change of tab, the output tests' reset).
+    void showIdle();
+    // After the instrument was lost on this tab: the ADC test can start
+    // again.
+    void ResetAfterLostInstrument();
+
 private:
     void buildAdcTest();
     void buildInternalMeasurement();

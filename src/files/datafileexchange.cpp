@@ -161,7 +161,7 @@ bool DataFileExchange::ReadParameters()
 DataFileOutcome DataFileExchange::SaveToFile()
 {
     DataFileOutcome outcome = DataFileOutcome::InstrumentLost;
-    setBusy(true);
+    const GateHold busy = holdBusy();
     // A lost instrument has been reported by the transport; nothing is saved.
     if (!ReadParameters()) {
         if (stopRequested())
@@ -182,7 +182,6 @@ DataFileOutcome DataFileExchange::SaveToFile()
             outcome = DataFileOutcome::ChecksumFailed;
         }
     }
-    setBusy(false);
     return outcome;
 }
 
@@ -216,8 +215,8 @@ DataFileOutcome DataFileExchange::LoadFromFile()
     // The gates go on from here, not only for the writes: the serial-number
     // and option queries wait on the instrument too, and a second operation
     // started meanwhile would interleave its traffic with theirs.
-    setBusy(true);
-    setPortStrip(false);
+    const GateHold busy = holdBusy();
+    const GateHold portStrip = holdPortStrip();
     const DataFileRead read = readDataFileAt(*path, m_state.ParamText);
     setUploadMaximum(UserUploadSteps);
     bool go = !stopRequested();
@@ -275,9 +274,7 @@ DataFileOutcome DataFileExchange::LoadFromFile()
         }
     }
 
-    setPortStrip(true);
-    setBusy(false);
-    return outcome;
+    return outcome; // the port strip comes back, then the tab's controls
 }
 
 bool DataFileExchange::writeParameters(int first, int last, QList<int> &refused, Pass &pass)
@@ -309,8 +306,8 @@ bool DataFileExchange::stored(Pass &pass) const
 bool DataFileExchange::UploadDataFile()
 {
     m_calibrationWritten = false;
-    setBusy(true);
-    setPortStrip(false);
+    const GateHold busy = holdBusy();
+    GateHold portStrip = holdPortStrip();
     m_transport.WaitSeconds(0.4);
     m_refusedUser.clear();
     m_refusedCalibration.clear();
@@ -340,7 +337,7 @@ bool DataFileExchange::UploadDataFile()
         }
     }
 
-    setPortStrip(true);
+    portStrip.release();
     // Completion is told only when every pass that ran went through to its
     // store command: a calibration pass that worked after a failed user
     // pass has not written the user data. The transport has told the user
@@ -364,20 +361,17 @@ bool DataFileExchange::UploadDataFile()
             m_prompts.tell(DataFileTexts::userUploadComplete());
     }
     setUploadValue(0);
-    setBusy(false);
     return stored && !refused;
 }
 
-void DataFileExchange::setBusy(bool busy)
+GateHold DataFileExchange::holdBusy() const
 {
-    if (m_controls.setBusy)
-        m_controls.setBusy(busy);
+    return GateHold::from(m_controls.holdBusy);
 }
 
-void DataFileExchange::setPortStrip(bool enabled)
+GateHold DataFileExchange::holdPortStrip() const
 {
-    if (m_controls.setPortStripEnabled)
-        m_controls.setPortStripEnabled(enabled);
+    return GateHold::from(m_controls.holdPortStrip);
 }
 
 void DataFileExchange::setDownloadMaximum(int maximum)

@@ -6,6 +6,7 @@
 
 #include "link/appcontext.h"
 #include "platform/clock.h"
+#include "platform/operationgate.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -65,13 +66,8 @@ SettingsTab::~SettingsTab()
 SettingsTabCalls SettingsTab::makeCalls()
 {
     SettingsTabCalls calls;
-    calls.setPortStripEnabled = [this](bool on) {
-        if (m_ctx.fraPortSelection)
-            m_ctx.fraPortSelection->setEnabled(on);
-    };
-    calls.setTabStripEnabled = [this](bool on) {
-        if (m_ctx.TabStrip1)
-            m_ctx.TabStrip1->setEnabled(on);
+    calls.holdWindow = [this] {
+        return OperationGate{m_ctx.fraPortSelection, m_ctx.TabStrip1}.toHold();
     };
     calls.startProgress = [this](int maximum) {
         m_bar4.setBar(m_reportBar);
@@ -429,6 +425,8 @@ void SettingsTab::draw(Control c, ShownSettings::Change change)
         break;
     }
     }
+    if (c == S::UnitID && change == Change::Text)
+        emit unitIdChanged(m_shown.text(c));
 }
 
 void SettingsTab::drawEntries(Control c)
@@ -518,4 +516,27 @@ QString SettingsTab::askPin(const QString &pinShown)
     pin->deleteLater();
     main->setEnabled(true);
     return digits;
+}
+
+void SettingsTab::showAutoZeroIntervalOff()
+{
+    for (const Control c : {S::lblAZ1, S::lblAZ2, S::cboAZero})
+        m_controls[static_cast<size_t>(c)]->setEnabled(false);
+    // The list shows "OFF"; while the option counts as fitted (until the
+    // next read) "Write to Tx" sends that interval.
+    QComboBox *interval = list(S::cboAZero);
+    if (interval->count() > 0)
+        interval->setCurrentIndex(0);
+}
+
+void SettingsTab::showAutoZeroInterval(double interval)
+{
+    for (const Control c : {S::lblAZ1, S::lblAZ2, S::cboAZero})
+        m_controls[static_cast<size_t>(c)]->setEnabled(true);
+    QComboBox *intervals = list(S::cboAZero);
+    if (intervals->count() > 0) {
+        const int index = listIndexFor(interval, static_cast<int>(intervals->count()));
+        if (index >= 0)
+            intervals->setCurrentIndex(index);
+    }
 }
