@@ -87,7 +87,6 @@ Form1::Form1(const AppContext &services, QWidget *parent)
 
     m_ctx.fraPortSelection = fraPortSelection;
     m_ctx.TabStrip1 = TabStrip1;
-    m_ctx.DisableOtherTabs = [this](bool on) { DisableOtherTabs(on); };
 
     buildTabs();
 
