@@ -5,10 +5,10 @@
 #include "formrig.h"
 #include "testfiles.h"
 
+#include "controls.h"
 #include "files/datafile.h"
 #include "files/datafileexchange.h"
 #include "files/loadsavetab.h"
-#include "controls.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -6,11 +6,11 @@
 #include "calibration/finalsettingspage.h"
 #include "calibration/frmhpset.h"
 #include "calibration/hpconfig.h"
+#include "controls.h"
 #include "linearise/finetuningframe.h"
 #include "linearise/frmlinearise.h"
 #include "link/transport.h"
 #include "monitor/linemonitor.h"
-#include "controls.h"
 
 #include <QApplication>
 #include <QCheckBox>

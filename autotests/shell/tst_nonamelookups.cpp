@@ -109,8 +109,7 @@ QList<Finding> nameLookups(const QString &source)
         found.append({line, source.section(u'\n', line - 1, line - 1).trimmed()});
     };
 
-    static const QRegularExpression find(
-        QStringLiteral(R"(\bfindChild(?:ren)?\s*<[^;(]*>\s*\()"));
+    static const QRegularExpression find(QStringLiteral(R"(\bfindChild(?:ren)?\s*<[^;(]*>\s*\()"));
     for (auto it = find.globalMatch(code); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QString first = firstArgument(code, m.capturedEnd()).simplified();
@@ -166,7 +165,8 @@ void TestNoNameLookups::scanner_data()
     QTest::addColumn<QList<int>>("lines");
 
     QTest::newRow("child by a literal name")
-        << QStringLiteral("auto *w = window()->findChild<QLabel *>(\"lblDisplay\");") << QList<int>{1};
+        << QStringLiteral("auto *w = window()->findChild<QLabel *>(\"lblDisplay\");")
+        << QList<int>{1};
     QTest::newRow("child by QStringLiteral, over two lines")
         << QStringLiteral("int a;\nauto *w = root->findChild<QComboBox *>(\n    "
                           "QStringLiteral(\"cboAZero\"));")

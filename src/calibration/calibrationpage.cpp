@@ -217,8 +217,8 @@ void CalibrationPage::setReportBar(QProgressBar *bar)
 
 void CalibrationPage::BlankAtStartUp()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{UpToTxr2, UpDown6, UpDown7, UpDown8, Gain,
-                                                       OpMin, OpMax})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{UpToTxr2, UpDown6, UpDown7, UpDown8, Gain, OpMin, OpMax})
         w->setEnabled(false);
     Gain->setText(QStringLiteral("100"));
     OpMin->setText(QStringLiteral("0"));

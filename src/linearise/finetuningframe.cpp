@@ -9,6 +9,7 @@
 #include "link/numbers.h"
 #include "link/transport.h"
 #include "platform/clock.h"
+#include "platform/operationgate.h"
 #include "platform/prompts.h"
 
 #include <QGridLayout>
@@ -152,7 +153,7 @@ void FineTuningFrame::btnLinCorrect_Click()
         return; // already open
     QWidget *main = window();
     // 1. - 2.
-    main->setEnabled(false);
+    OperationGate gate{main};
     frmLinearise::Links links = m_toolLinks;
     links.mainWindow = main;
     auto tool = std::make_unique<frmLinearise>(m_ctx, std::move(links));
@@ -165,7 +166,7 @@ void FineTuningFrame::btnLinCorrect_Click()
     tool->hide();
     m_tool = nullptr;
     tool.reset();
-    main->setEnabled(true);
+    gate.release();
     main->show();
     main->update();
 }

@@ -502,7 +502,7 @@ PinAdjust *SettingsTab::pinWindow() const
 QString SettingsTab::askPin(const QString &pinShown)
 {
     QWidget *main = window();
-    main->setEnabled(false);
+    OperationGate gate{main};
     auto *pin = new PinAdjust(pinShown, main);
     m_pinWindow = pin;
     emit closingWindowOpened(pin);
@@ -514,7 +514,7 @@ QString SettingsTab::askPin(const QString &pinShown)
     pin->hide();
     m_pinWindow = nullptr;
     pin->deleteLater();
-    main->setEnabled(true);
+    gate.release();
     return digits;
 }
 

@@ -15,6 +15,7 @@
 #include "link/utils.h"
 #include "monitor/linemonitor.h"
 #include "monitor/monitorsession.h"
+#include "platform/operationgate.h"
 #include "platform/prompts.h"
 #include "platform/serialline.h"
 #include "platform/settingsstore.h"
@@ -95,8 +96,7 @@ Form1::Form1(const AppContext &services, QWidget *parent)
     layout->addWidget(fraPortSelection);
     setFixedSize(sizeHint().expandedTo(QSize(760, 560)));
 
-    m_outputTests =
-        new OutputTests(m_ctx, m_testDevicePage, m_viewDisplayPage, this, Timer2, this);
+    m_outputTests = new OutputTests(m_ctx, m_testDevicePage, m_viewDisplayPage, this, Timer2, this);
     m_splash = new frmSplash(m_ctx.clock, this);
     m_splash->setOnKeyClose([this] { show(); });
     m_about = new frmAbout(m_ctx.prompts, m_ctx.processes, &SysInfo::locateViewer, this);
@@ -593,9 +593,10 @@ void Form1::closeEvent(QCloseEvent *event)
     // No forced output or relay outlives the program: released before the
     // port closes, with the port strip off so that the window cannot be
     // closed again meanwhile.
-    fraPortSelection->setEnabled(false);
-    m_outputTests->ReleaseOutputs();
-    fraPortSelection->setEnabled(true);
+    {
+        const OperationGate gate{fraPortSelection};
+        m_outputTests->ReleaseOutputs();
+    }
     m_unloaded = true;
     m_ctx.MSComm1.close();
     m_ctx.MSComm2.close();
