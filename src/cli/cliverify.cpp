@@ -110,9 +110,11 @@ Sample CliVerify::readInstrument()
 {
     // The transport retries and tells the user when the instrument stays
     // silent; then it is lost.
-    if (!m_c.transport.SendNRecieve(QString::fromLatin1(Commands::LiveReading)))
+    const std::optional<QString> reply =
+        m_c.transport.replyTo(QString::fromLatin1(Commands::LiveReading));
+    if (!reply)
         return Sample::lost();
-    return Sample::fromText(withoutCr(m_c.transport.Buffer));
+    return Sample::fromText(withoutCr(*reply));
 }
 
 Sample CliVerify::readMeter()

@@ -181,8 +181,9 @@ void OutputTests::Timer2_Timer()
     // 7. The measurement of the ADC test.
     Utils &utils = m_ctx.utils;
     if (utils.MeasureRequested) {
-        if (transport.SendNRecieve(QLatin1String(Commands::Measurement)))
-            MeasureReply = transport.Buffer;
+        if (const std::optional<QString> reply =
+                transport.replyTo(QLatin1String(Commands::Measurement)))
+            MeasureReply = *reply;
         utils.MeasureRequested = false;
     }
     // 8. The zero of this tab.

@@ -150,9 +150,11 @@ bool DataFileExchange::ReadParameters()
     for (int n = 0; n <= highest; ++n) {
         if (stopRequested())
             return false;
-        if (!m_transport.SendNRecieve(Commands::viewCommand(n, Commands::NumberForm::Plain)))
+        const std::optional<QString> reply =
+            m_transport.replyTo(Commands::viewCommand(n, Commands::NumberForm::Plain));
+        if (!reply)
             return false;
-        m_state.ParamText.at(static_cast<size_t>(n)) = valueTextFromReply(m_transport.Buffer);
+        m_state.ParamText.at(static_cast<size_t>(n)) = valueTextFromReply(*reply);
         setDownloadValue(n);
     }
     return true;
@@ -256,9 +258,9 @@ DataFileOutcome DataFileExchange::LoadFromFile()
         outcome = DataFileOutcome::Stopped;
     }
     if (go) {
-        if (m_transport.SendNRecieve(
+        if (const std::optional<QString> reply = m_transport.replyTo(
                 Commands::viewCommand(OptionWord, Commands::NumberForm::Plain))) {
-            if (const std::optional<double> v = leadingNumberIfAny(m_transport.Buffer)) {
+            if (const std::optional<double> v = leadingNumberIfAny(*reply)) {
                 m_utils.OptionBits = std::clamp(countFromNumber(*v), -32768, 32767);
                 m_utils.SqrtAvailable = (m_utils.OptionBits & SquareRootBit) != 0;
             }

@@ -95,10 +95,12 @@ void FineTuningFrame::btnTweak_Click()
         return;
     }
     // 3.
-    if (!transport.SendNRecieve(Commands::viewCommand(30, Commands::NumberForm::Plain)))
+    const std::optional<QString> reply =
+        transport.replyTo(Commands::viewCommand(30, Commands::NumberForm::Plain));
+    if (!reply)
         return;
     // A reply without a number (an "Error") is no gain to adjust.
-    const std::optional<double> gain = leadingNumberIfAny(transport.Buffer);
+    const std::optional<double> gain = leadingNumberIfAny(*reply);
     if (!gain) {
         prompts.tell(QStringLiteral("The instrument did not report its gain; nothing was changed."),
                      Prompts::Icon::Warning);
