@@ -80,7 +80,6 @@ public:
     // (the setup report reads the levels too).
     void setReportBar(QProgressBar *bar);
 
-    QGroupBox *Frame1_4;
     QLabel *Label21;
     QLabel *Label3;
     QLabel *lblGain;
@@ -102,6 +101,8 @@ public:
     QPushButton *StopDACTest;
 
 private:
+    QGroupBox *Frame1_4; // the page's frame, for the layout only
+
     void buildControls();
     void connectHandlers();
     TextBox *boxOf(GainLevels::Field field) const;

@@ -102,8 +102,6 @@ public:
     void setUnitId(const QString &unitId);
 
     // Instrument Settings.
-    QGroupBox *fraInstrumentSettings;
-    QLabel *InstrSupply;
     QComboBox *SupplyType;
     QRadioButton *SqRootOption;
     QRadioButton *SqRootOptionX;
@@ -114,7 +112,6 @@ public:
     FineTuningFrame *CalFrame;  // "Fine tuning": gain tweak and "Correct Linearity"
     QPushButton *btnLinCorrect; // CalFrame's
     // Calibrate Instrument Output.
-    QGroupBox *fraCalibrate;
     QPushButton *SetPotsButton;
     QPushButton *SetDacButton;
     QPushButton *AbortDacSetup;
@@ -148,6 +145,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The frames and the caption only the layout uses.
+    QGroupBox *fraInstrumentSettings;
+    QLabel *InstrSupply;
+    QGroupBox *fraCalibrate;
+
     void buildControls();
     void resetCalibrationArea();
     void clearSquareRootOptions();

@@ -64,7 +64,6 @@ public:
     QLabel *lblText2_2;
 
     // "Output tests".
-    QGroupBox *fraOutputTests;
     QGroupBox *fraOUTtest;
     QSlider *Slider1;
     ClickableLabel *lblMinOP;
@@ -99,6 +98,8 @@ public:
     void ResetAfterLostInstrument();
 
 private:
+    QGroupBox *fraOutputTests; // around the output tests, for the layout only
+
     void buildAdcTest();
     void buildInternalMeasurement();
     void buildOutputTests();
