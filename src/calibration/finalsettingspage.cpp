@@ -31,8 +31,6 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include <array>
-
 namespace {
 
 const QString kSetPots = QStringLiteral("Set Range Pot VR3");
