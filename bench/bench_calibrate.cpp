@@ -12,12 +12,12 @@
 //
 // Exit code 0 when every calibration wrote its point, 1 otherwise.
 #include "benchsupport.h"
+#include "controls.h"
 #include "linearise/frmlinearise.h"
 #include "link/appcontext.h"
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
-#include "platform/controls.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/portmap.h"
 #include "platform/processes.h"
@@ -76,8 +76,8 @@ int main(int argc, char *argv[])
     bench::CountingLine MSComm1(port), MSCommRef(refPort);
     Transport transport(clock, MSComm1, prompts, utils);
     Instrument instrument(transport);
-    AppContext ctx{clock,     prompts,    settings, processes, utils, MSComm1,   MSComm2,
-                   transport, instrument, nullptr,  nullptr,   {},    &MSCommRef};
+    AppContext ctx{clock,   prompts,   settings,   processes, utils,   MSComm1,
+                   MSComm2, transport, instrument, nullptr,   nullptr, &MSCommRef};
     MSComm1.setPortNumber(1);
     MSComm1.setLineSettings(QStringLiteral("2400,N,8,1"));
     if (!MSComm1.open()) {

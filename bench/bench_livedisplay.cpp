@@ -17,7 +17,7 @@
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
-#include "platform/controls.h"
+#include "controls.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/portmap.h"
 #include "platform/processes.h"

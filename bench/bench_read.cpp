@@ -22,12 +22,12 @@
 // Exit code 0 when every read succeeded, 1 otherwise (the ratio is reported,
 // not enforced).
 #include "benchsupport.h"
+#include "controls.h"
 #include "link/appcontext.h"
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
 #include "monitor/linemonitor.h"
-#include "platform/controls.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/portmap.h"
 #include "platform/processes.h"
@@ -182,7 +182,7 @@ int main(int argc, char *argv[])
     auto *portStrip = new QWidget(&window);
     auto *tabs = new QTabWidget(&window);
     AppContext ctx{clock,   prompts,   settings,   processes, utils, MSComm1,
-                   MSComm2, transport, instrument, portStrip, tabs,  [](bool) {}};
+                   MSComm2, transport, instrument, portStrip, tabs};
     auto *tab = new SettingsTab(ctx, tabs);
     tabs->addTab(tab, QStringLiteral("Set Custom Values  "));
     // No main window here: a lost instrument only blanks the tab (its

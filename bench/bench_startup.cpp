@@ -28,6 +28,7 @@
 #include "benchsupport.h"
 
 #include "calibration/finalsettingspage.h"
+#include "controls.h"
 #include "files/loadsavetab.h"
 #include "history/changelog.h"
 #include "history/historystore.h"
@@ -36,7 +37,6 @@
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
-#include "platform/controls.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/processes.h"
 #include "platform/qtclock.h"
@@ -177,8 +177,8 @@ int visitEveryWindow()
 
     Transport transport(clock, MSComm1, prompts, utils);
     Instrument link(transport);
-    const AppContext services{clock,     prompts, settings, processes, utils, MSComm1,   MSComm2,
-                              transport, link,    nullptr,  nullptr,   {},    &MSCommRef};
+    const AppContext services{clock,   prompts,   settings, processes, utils,   MSComm1,
+                              MSComm2, transport, link,     nullptr,   nullptr, &MSCommRef};
     QTemporaryDir dir;
     HistoryStore history(dir.filePath(QStringLiteral("history.sqlite")));
     ChangeLog changeLog(clock, transport, prompts, utils, history);

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Instrument ops(transport);
     DataFileState state;
     DataFileExchange exchange(transport, ops, prompts, utils, state,
-                              DataFileControls{{}, {}, {}, {}, {}, {}, [] { return true; }});
+                              DataFileControls{{}, {}, {}, {}, {}, {}, [] { return true; }, {}});
     prompts.answerFiles({path});
     prompts.answerMessages({Prompts::Answer::Ok});
     exchange.LoadFromFile();

@@ -9,9 +9,9 @@
 #include "calibration/finalsettingspage.h"
 #include "calibration/meterlink.h"
 #include "calibration/potindicator.h"
+#include "controls.h"
 #include "history/changelog.h"
 #include "history/historystore.h"
-#include "platform/controls.h"
 #include "settings/settingstab.h"
 #include "sim/simmeter.h"
 

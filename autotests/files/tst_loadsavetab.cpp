@@ -5,10 +5,10 @@
 #include "formrig.h"
 #include "testfiles.h"
 
+#include "controls.h"
 #include "files/datafile.h"
 #include "files/datafileexchange.h"
 #include "files/loadsavetab.h"
-#include "platform/controls.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -180,6 +180,7 @@ private slots:
     void loadFixtures_data();
     void loadFixtures();
     void saveLoadRoundTrip();
+    void loadKeepsItsGatesUntilItEnds();
     void serialNumberDecidesTheCalibrationBlock_data();
     void serialNumberDecidesTheCalibrationBlock();
     void corruptFilesAreRefused_data();
@@ -482,6 +483,28 @@ void TestLoadSaveTab::saveLoadRoundTrip()
         r.save(second);
         QCOMPARE(readFile(second), saved);
     }
+}
+
+void TestLoadSaveTab::loadKeepsItsGatesUntilItEnds()
+{
+    // The upload runs inside the load: it gives the port strip back before
+    // its completion message, while the tab strip and the tab's buttons stay
+    // off until the load ends.
+    Rig r;
+    const QString file = r.path(QStringLiteral("unit.txt"));
+    r.save(file);
+    r.clear();
+    QList<bool> offAtMessage;
+    r.prompts().onMessage([&](const Prompts::Message &) {
+        offAtMessage = {!r.f.tabs()->isEnabled(), !r.f.window().fraPortSelection->isEnabled(),
+                        !r.tab->cmdFileLoad->isEnabledTo(r.f.tabs()),
+                        !r.tab->cmdDownLoad->isEnabledTo(r.f.tabs())};
+    });
+    r.load(file, true);
+    r.prompts().onMessage({});
+    QCOMPARE(r.messages(), QStringList{DataFileTexts::uploadComplete()});
+    QCOMPARE(offAtMessage, (QList<bool>{true, false, true, true}));
+    QVERIFY(r.idle());
 }
 
 void TestLoadSaveTab::serialNumberDecidesTheCalibrationBlock_data()

@@ -8,10 +8,10 @@
 #include "testfiles.h"
 
 #include "calibration/calibrationpage.h"
+#include "controls.h"
 #include "files/datafileexchange.h"
 #include "files/loadsavetab.h"
 #include "files/setupreport.h"
-#include "platform/controls.h"
 #include "platform/texteditor.h"
 #include "settings/settingsmodel.h"
 

@@ -280,6 +280,24 @@ private slots:
         QCOMPARE(r.tab->findChildren<CompareWindow *>().size(), 1);
     }
 
+    void windowClosesWithTheMainWindow()
+    {
+        // Each window made anew goes with the main window, not only the
+        // first one.
+        Rig r;
+        const SimInstrument &sim = r.f.rig.instrument;
+        const QString file = r.place(fileOf(sim, {{1, sim.param(1) + 1}}));
+        r.compare(file);
+        r.tab->compareWindow()->close();
+        r.f.rig.clock.yieldEvents();
+        r.compare(file);
+        const QPointer<CompareWindow> shown = r.tab->compareWindow();
+        QVERIFY(shown && shown->isVisible());
+        QVERIFY(r.f.window().close());
+        r.f.rig.clock.yieldEvents();
+        QVERIFY(!shown || !shown->isVisible());
+    }
+
     void corruptFileIsToldAndNothingIsRead()
     {
         Rig r;

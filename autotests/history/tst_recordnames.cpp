@@ -5,11 +5,11 @@
 // grid holds.
 #include "formrig.h"
 
+#include "controls.h"
 #include "history/changelog.h"
 #include "history/historystore.h"
 #include "linearise/finetuningframe.h"
 #include "linearise/frmlinearise.h"
-#include "platform/controls.h"
 
 #include <QLineEdit>
 #include <QPushButton>

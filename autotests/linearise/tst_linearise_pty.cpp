@@ -3,12 +3,12 @@
 // the master sides in this process, the tool's transport and reference port
 // on QtSerialLine (QSerialPort). Kept short: two readings, lines paced at
 // 19200 baud.
+#include "controls.h"
 #include "linearise/frmlinearise.h"
 #include "link/appcontext.h"
 #include "link/instrument.h"
 #include "link/transport.h"
 #include "link/utils.h"
-#include "platform/controls.h"
 #include "platform/memorysettingsstore.h"
 #include "platform/portmap.h"
 #include "platform/processes.h"
@@ -109,8 +109,8 @@ void TestLinearisePty::calibratesAPointOverRealPorts()
     QObject::connect(&transport, &Transport::exchangeFinished, &transport,
                      [&](const QString &command) { exchanges << command; });
     Instrument ops(transport);
-    AppContext ctx{clock,     prompts, settings, processes, utils, MSComm1,   MSComm2,
-                   transport, ops,     nullptr,  nullptr,   {},    &MSCommRef};
+    AppContext ctx{clock,   prompts,   settings, processes, utils,   MSComm1,
+                   MSComm2, transport, ops,      nullptr,   nullptr, &MSCommRef};
 
     {
         frmLinearise tool(ctx, {});

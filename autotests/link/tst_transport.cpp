@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -40,6 +41,8 @@ class TestTransport : public QObject
 private slots:
     void replyLineIsReturned_data();
     void replyLineIsReturned();
+    void replyToGivesTheReplyOrNothing_data();
+    void replyToGivesTheReplyOrNothing();
     void badEchoFailsTheTry_data();
     void badEchoFailsTheTry();
     void deadInstrumentRetriesThenReports();
@@ -82,6 +85,35 @@ void TestTransport::replyLineIsReturned()
     QCOMPARE(rig.device.lines, QList<QByteArray>{"!VE 04"});
     QVERIFY(rig.prompts.messageTexts().isEmpty());
     QVERIFY(!rig.transport.Timer1.isActive());
+}
+
+void TestTransport::replyToGivesTheReplyOrNothing_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("value") << true << QByteArray("-00250\r");
+    QTest::newRow("a refusal is a reply") << true << QByteArray("Error\r");
+    QTest::newRow("silent instrument") << false << QByteArray();
+}
+
+void TestTransport::replyToGivesTheReplyOrNothing()
+{
+    // The same exchange as SendNRecieve: the same tries on the wire, the
+    // same message, the reply also in Buffer.
+    QFETCH(bool, answers);
+    QFETCH(QByteArray, reply);
+    Rig rig;
+    if (answers)
+        rig.device.answer = [&](const QByteArray &line) { return echoThen(line, reply); };
+    const std::optional<QString> got = rig.transport.replyTo(QStringLiteral("!VE 04"));
+    QCOMPARE(got.has_value(), answers);
+    QCOMPARE(rig.transport.fFailRx, !answers);
+    QCOMPARE(rig.device.lines.size(), answers ? 1 : 5);
+    QCOMPARE(rig.prompts.messageTexts(), answers ? QStringList() : QStringList{kLost});
+    if (answers) {
+        QCOMPARE(*got, QString::fromLatin1(reply));
+        QCOMPARE(rig.transport.Buffer, *got);
+    }
 }
 
 void TestTransport::badEchoFailsTheTry_data()

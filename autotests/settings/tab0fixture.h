@@ -6,8 +6,8 @@
 #include "formrig.h"
 #include "localescope.h" // Form1 takes its decimal comma from the locale at load
 
+#include "controls.h"
 #include "link/utils.h"
-#include "platform/controls.h"
 #include "settings/settingsmodel.h"
 #include "settings/settingstab.h"
 #include "settings/textbox.h"

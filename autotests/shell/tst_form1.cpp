@@ -6,11 +6,11 @@
 #include "calibration/finalsettingspage.h"
 #include "calibration/frmhpset.h"
 #include "calibration/hpconfig.h"
+#include "controls.h"
 #include "linearise/finetuningframe.h"
 #include "linearise/frmlinearise.h"
 #include "link/transport.h"
 #include "monitor/linemonitor.h"
-#include "platform/controls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -93,6 +93,7 @@ private slots:
     void finalSettingsReadsTheOptionBits_data();
     void finalSettingsReadsTheOptionBits();
     void finalSettingsChosenDuringALiveReading();
+    void autoZeroBoxDrivesTheFirstTabsInterval();
     void retryIndicatorDuringFailingExchange();
     void deviceLostResetsTheCurrentTab_data();
     void deviceLostResetsTheCurrentTab();
@@ -831,6 +832,41 @@ void TestForm1::finalSettingsReadsTheOptionBits()
     QVERIFY(!f.rig.utils.LoadingOptionFlags);
     // Nothing was written back.
     QCOMPARE(f.rig.instrument.param(22), param22);
+}
+
+void TestForm1::autoZeroBoxDrivesTheFirstTabsInterval()
+{
+    // "Auto Zero Option Fitted" on the "Final Settings" tab: cleared, the
+    // first tab's interval controls go off at "OFF"; ticked again, they come
+    // back on at the instrument's interval.
+    FormRig f(FormRigOptions::calibration());
+    Form1 &w = f.window();
+    f.rig.instrument.setParam(22, 0); // the option fitted
+    QTest::mouseClick(findControl<QPushButton>(&w, "UpFromTxr"), Qt::LeftButton);
+    auto *interval = findControl<QComboBox>(w.settingsTab(), "cboAZero");
+    auto *label1 = findControl<QWidget>(w.settingsTab(), "lblAZ1");
+    auto *label2 = findControl<QWidget>(w.settingsTab(), "lblAZ2");
+    QVERIFY(interval && label1 && label2);
+    QVERIFY(interval->isEnabled());
+    const QString read = interval->currentText();
+    QVERIFY(interval->currentIndex() > 0);
+    QVERIFY(f.clickTab(5));
+    auto *page = qobject_cast<FinalSettingsPage *>(f.tabs()->widget(5));
+    QVERIFY(page->chkAZOption->isChecked());
+    f.rig.instrument.clearReceived();
+
+    QTest::mouseClick(page->chkAZOption, Qt::LeftButton);
+    QVERIFY(!interval->isEnabled() && !label1->isEnabled() && !label2->isEnabled());
+    QCOMPARE(interval->currentIndex(), 0);
+    QCOMPARE(f.rig.instrument.param(22) & 1, 1);
+
+    f.rig.instrument.clearReceived();
+    QTest::mouseClick(page->chkAZOption, Qt::LeftButton);
+    QVERIFY(interval->isEnabled() && label1->isEnabled() && label2->isEnabled());
+    QCOMPARE(interval->currentText(), read);
+    QCOMPARE(f.rig.instrument.param(22) & 1, 0);
+    QVERIFY(f.rig.wire().contains(QStringLiteral("!VE 19")));
+    QVERIFY(f.rig.prompts.messageTexts().isEmpty());
 }
 
 void TestForm1::finalSettingsChosenDuringALiveReading()

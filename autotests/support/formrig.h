@@ -4,7 +4,7 @@
 
 #include "calibration/finalsettingspage.h"
 #include "files/loadsavetab.h"
-#include "platform/controls.h"
+#include "controls.h"
 #include "settings/settingstab.h"
 #include "shell/form1.h"
 #include "shell/frmabout.h"

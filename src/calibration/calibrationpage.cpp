@@ -2,7 +2,7 @@
 
 #include "link/appcontext.h"
 #include "link/transport.h"
-#include "platform/controls.h"
+#include "platform/operationgate.h"
 #include "platform/prompts.h"
 #include "platform/reservedspace.h"
 #include "settings/textbox.h"
@@ -212,15 +212,26 @@ UpDown *CalibrationPage::arrowsOf(Field field) const
     return UpDown6;
 }
 
-QProgressBar *CalibrationPage::reportBar() const
+void CalibrationPage::setReportBar(QProgressBar *bar)
 {
-    return findControl<QProgressBar>(window(), "ProgressBar4");
+    m_reportBar = bar;
 }
 
-void CalibrationPage::setTabStripEnabled(bool on)
+void CalibrationPage::BlankAtStartUp()
 {
-    if (m_ctx.TabStrip1)
-        m_ctx.TabStrip1->setEnabled(on);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{UpToTxr2, UpDown6, UpDown7, UpDown8, Gain, OpMin, OpMax})
+        w->setEnabled(false);
+    Gain->setText(QStringLiteral("100"));
+    OpMin->setText(QStringLiteral("0"));
+    OpMax->setText(QStringLiteral("4000"));
+}
+
+void CalibrationPage::ResetAfterLostInstrument()
+{
+    UpFromTxr2->setEnabled(true);
+    ProgressBar3->setValue(ProgressBar3->minimum() > 0 ? ProgressBar3->minimum() : 0);
+    Frame12->setTitle(QString());
 }
 
 void CalibrationPage::setEditable(bool on)
@@ -253,10 +264,9 @@ void CalibrationPage::calibrationChangedElsewhere()
 bool CalibrationPage::UpFromTxr2_Click()
 {
     // 1.
-    setTabStripEnabled(false);
-    UpFromTxr2->setEnabled(false);
+    OperationGate gate{m_ctx.TabStrip1, UpFromTxr2};
     m_bar3.setBar(ProgressBar3);
-    m_bar4.setBar(reportBar());
+    m_bar4.setBar(m_reportBar);
     for (QueuedProgress *bar : {&m_bar3, &m_bar4}) {
         if (!bar->bar())
             continue;
@@ -291,17 +301,14 @@ bool CalibrationPage::UpFromTxr2_Click()
     // 4.
     m_bar3.setValueNow(0);
     Frame12->setTitle(QString());
-    UpFromTxr2->setEnabled(true);
-    setTabStripEnabled(true);
+    gate.release(); // "Read from Tx", then the tab strip
     return complete;
 }
 
 void CalibrationPage::UpToTxr2_Click()
 {
     // 1.
-    if (m_ctx.fraPortSelection)
-        m_ctx.fraPortSelection->setEnabled(false);
-    setTabStripEnabled(false);
+    const OperationGate gate{m_ctx.fraPortSelection, m_ctx.TabStrip1};
     m_bar3.setBar(ProgressBar3);
     m_bar3.setValueNow(0);
     Frame12->setTitle(QStringLiteral("Download Progress"));
@@ -317,10 +324,7 @@ void CalibrationPage::UpToTxr2_Click()
     UpToTxr2->setEnabled(false);
     // 5.
     UpFromTxr2_Click();
-    // 6.
-    if (m_ctx.fraPortSelection)
-        m_ctx.fraPortSelection->setEnabled(true);
-    setTabStripEnabled(true);
+    // 6. The gate ends.
 }
 
 void CalibrationPage::lostFocus(Field field)
@@ -382,9 +386,8 @@ void CalibrationPage::UpDown8_Click(int delta)
 
 void CalibrationPage::outputTest(int level)
 {
-    setTabStripEnabled(false);
+    const OperationGate gate{m_ctx.TabStrip1};
     m_exchange.outputTest(level);
-    setTabStripEnabled(true);
 }
 
 void CalibrationPage::DACMinimum_Click()

@@ -3,6 +3,8 @@
 #include "calibration/gainlevels.h"
 #include "platform/queuedprogress.h"
 
+#include <QPointer>
+#include <QProgressBar>
 #include <QWidget>
 
 class QGroupBox;
@@ -17,8 +19,9 @@ struct AppContext;
 // minimum and maximum levels, and the output test levels to measure them.
 //
 // The page holds the controls and wires them to GainLevels (the limits,
-// the texts and the exchanges). It moves the "Load and Save" tab's
-// ProgressBar4 along with its read, for the setup report. The labels and
+// the texts and the exchanges). It moves the report bar the main window
+// gives it (the "Load and Save" tab's ProgressBar4) along with its read,
+// for the setup report. The labels and
 // frames known only by their captions are named lblGain "Gain  factor
 // %", lblOpMin "Min. O/P level", lblOpMax "Max. O/P level", fraWarning,
 // fraGainAdjust "Gain Adjust", fraOutputAdjust "Output Adjust" and
@@ -67,7 +70,16 @@ public:
 
     const GainLevels::Values &values() const { return m_values; }
 
-    QGroupBox *Frame1_4;
+    // What the main window asks of the page.
+    // At load: the boxes and arrows off at their defaults, "Write to Tx" off.
+    void BlankAtStartUp();
+    // After the instrument was lost on the "Final Settings" tab: "Read from
+    // Tx" usable, the bar at its start, no caption.
+    void ResetAfterLostInstrument();
+    // The "Load and Save" tab's bar, which the read moves along with its own
+    // (the setup report reads the levels too).
+    void setReportBar(QProgressBar *bar);
+
     QLabel *Label21;
     QLabel *Label3;
     QLabel *lblGain;
@@ -89,6 +101,8 @@ public:
     QPushButton *StopDACTest;
 
 private:
+    QGroupBox *Frame1_4; // the page's frame, for the layout only
+
     void buildControls();
     void connectHandlers();
     TextBox *boxOf(GainLevels::Field field) const;
@@ -97,8 +111,6 @@ private:
     void arrowClick(GainLevels::Field field, int delta);
     void outputTest(int level);
     void setEditable(bool on);
-    void setTabStripEnabled(bool on);
-    QProgressBar *reportBar() const;
     void Transport_ExchangeFinished(const QString &command);
     // The instrument's calibration was changed by another operation: the
     // boxes are blanked and locked until the next complete read.
@@ -111,6 +123,7 @@ private:
     // command is out (send first, repaint after).
     QueuedProgress m_bar3;
     QueuedProgress m_bar4;
+    QPointer<QProgressBar> m_reportBar;
     // The page's own write and store are going out.
     bool m_writing = false;
     // Another operation changed the calibration since the last complete

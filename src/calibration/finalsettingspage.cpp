@@ -11,8 +11,8 @@
 #include "meterlink.h"
 #include "optionbits.h"
 #include "platform/clock.h"
-#include "platform/controls.h"
 #include "platform/datafolders.h"
+#include "platform/operationgate.h"
 #include "platform/reservedspace.h"
 #include "platform/settingsstore.h"
 #include "potindicator.h"
@@ -30,8 +30,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-#include <array>
 
 namespace {
 
@@ -94,6 +92,7 @@ FinalSettingsPage::FinalSettingsPage(AppContext &context, ClockTimer &timer5, Se
     // While the button reads "Config.H.P.Ranging" it runs the high-pressure
     // configuration.
     auto *ranging = new HPConfigLauncher(m_ctx, btnLinCorrect, chkDisableZlim, this);
+    ranging->setSettingsRead([this] { return m_settingsRead ? m_settingsRead() : false; });
     CalFrame->setHighPressureRanging([ranging] { return ranging->btnLinCorrect_Click(); });
     connect(&m_ctx.instrument, &Instrument::unitIdentified, this,
             &FinalSettingsPage::Instrument_UnitIdentified);
@@ -237,12 +236,6 @@ void FinalSettingsPage::buildControls()
     connect(SetPotsButton, &QPushButton::clicked, this, &FinalSettingsPage::SetPotsButton_Click);
 }
 
-void FinalSettingsPage::enableNamed(const char *name, bool on)
-{
-    if (auto *w = findControl<QWidget>(window(), name))
-        w->setEnabled(on);
-}
-
 std::optional<OutputConfig::Supply> FinalSettingsPage::supply() const
 {
     return OutputConfig::supplyAt(SupplyType->currentIndex());
@@ -346,17 +339,10 @@ void FinalSettingsPage::chkAZOption_Click()
     // itself.
     if (utils.LoadingOptionFlags && utils.OperationRunning)
         return;
-    auto *cboAZero = findControl<QComboBox>(window(), "cboAZero");
-    const std::array<const char *, 3> intervalControls{"lblAZ1", "lblAZ2", "cboAZero"};
     if (!chkAZOption->isChecked()) {
         if (!utils.LoadingOptionFlags)
             OptionBits::writeAutoZeroFitted(m_ctx.instrument, false);
-        for (const char *name : intervalControls)
-            enableNamed(name, false);
-        // The list shows "OFF"; while the option counts as fitted (until
-        // the next read) "Write to Tx" sends that interval.
-        if (cboAZero && cboAZero->count() > 0)
-            cboAZero->setCurrentIndex(0);
+        emit autoZeroIntervalOff();
         return;
     }
     if (!utils.LoadingOptionFlags)
@@ -364,13 +350,7 @@ void FinalSettingsPage::chkAZOption_Click()
     const double interval = OptionBits::checkedAutoZeroInterval(m_ctx.transport);
     m_model.AutoZeroSetting = Commands::plainNumber(interval);
     if (m_ctx.fraPortSelection && m_ctx.fraPortSelection->isEnabled()) {
-        for (const char *name : intervalControls)
-            enableNamed(name, true);
-        if (cboAZero && cboAZero->count() > 0) {
-            const int index = listIndexFor(interval, static_cast<int>(cboAZero->count()));
-            if (index >= 0)
-                cboAZero->setCurrentIndex(index);
-        }
+        emit autoZeroIntervalOn(interval);
         m_model.AutoZeroFitted = true;
     }
 }
@@ -448,10 +428,8 @@ void FinalSettingsPage::SetDacButton_Click()
 {
     emit outputCalibrationStarted(OutputCalibration::OperationName);
     // The gates: only "Abort DAC Setup" stays live.
-    if (m_ctx.fraPortSelection)
-        m_ctx.fraPortSelection->setEnabled(false);
-    if (m_ctx.DisableOtherTabs)
-        m_ctx.DisableOtherTabs(true);
+    OperationGate gate{m_ctx.fraPortSelection};
+    gate.turnOffOtherTabs(m_ctx.TabStrip1);
     CalFrame->btnTweak->setEnabled(false);
     for (QWidget *w :
          std::initializer_list<QWidget *>{SupplyType, OutputRange, SqRootOption, SqRootOptionX})
@@ -468,10 +446,10 @@ void FinalSettingsPage::SetDacButton_Click()
     ProgressCaption->setEnabled(true);
 
     const OutputCalibration::Outcome outcome = m_calibration.run(m_record);
-    finishDacRun(outcome == OutputCalibration::Outcome::Aborted);
+    finishDacRun(outcome == OutputCalibration::Outcome::Aborted, gate);
 }
 
-void FinalSettingsPage::finishDacRun(bool aborted)
+void FinalSettingsPage::finishDacRun(bool aborted, OperationGate &gate)
 {
     setFontOf(AutoStatus, 20, true);
     setTextColour(AutoStatus, aborted ? kDarkRed : kDarkGreen);
@@ -489,10 +467,7 @@ void FinalSettingsPage::finishDacRun(bool aborted)
         w->setEnabled(false);
     CalFrame->btnTweak->setEnabled(true);
     ProgressCaption->setTitle(QString());
-    if (m_ctx.DisableOtherTabs)
-        m_ctx.DisableOtherTabs(false);
-    if (m_ctx.fraPortSelection)
-        m_ctx.fraPortSelection->setEnabled(true);
+    gate.release(); // the other tabs, then the port strip
     emit outputCalibrationFinished(aborted);
 }
 
@@ -580,4 +555,59 @@ void FinalSettingsPage::SetPotsButton_Click()
     // Its write and store of the full-scale count are recorded with the
     // outcome of the whole set-up, not as a calibration of their own.
     emit outputCalibrationFinished(!passed);
+}
+
+// ---------------------------------------------------------------------------
+// What the main window asks of the page
+
+void FinalSettingsPage::BlankAtStartUp()
+{
+    AutoStatus->setFrameShape(QFrame::NoFrame);
+}
+
+void FinalSettingsPage::hideMeterLabels()
+{
+    for (QLabel *l : {LoUnits, HiUnits, MeterLo, MeterHi})
+        l->setVisible(false);
+}
+
+void FinalSettingsPage::readOptionBits()
+{
+    // The two option bits of parameter 22; a bit of 0 means the option is
+    // on. The boxes' handlers see LoadingOptionFlags and write nothing back.
+    Utils &utils = m_ctx.utils;
+    utils.LoadingOptionFlags = true;
+    Transport &transport = m_ctx.transport;
+    const bool azBit = m_ctx.instrument.ParamFlag(22, 0);
+    chkAZOption->setChecked(!transport.fFailRx && !azBit);
+    const bool zlimBit = m_ctx.instrument.ParamFlag(22, 1);
+    chkDisableZlim->setChecked(!transport.fFailRx && !zlimBit);
+    m_ctx.clock.yieldEvents();
+    utils.LoadingOptionFlags = false;
+}
+
+void FinalSettingsPage::showAutoZeroOption(bool fitted)
+{
+    chkAZOption->setChecked(fitted);
+}
+
+void FinalSettingsPage::setRangingNeeded()
+{
+    CalFrame->setRangingNeeded(true);
+}
+
+void FinalSettingsPage::setUnitId(const QString &unitId)
+{
+    m_unitId = unitId;
+}
+
+void FinalSettingsPage::setToolLinks(frmLinearise::Links links)
+{
+    links.unitId = [this] { return m_unitId; };
+    CalFrame->setToolLinks(std::move(links));
+}
+
+void FinalSettingsPage::setSettingsRead(std::function<bool()> read)
+{
+    m_settingsRead = std::move(read);
 }

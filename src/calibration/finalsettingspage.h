@@ -5,14 +5,17 @@
 #include "outputservice.h"
 #include "potsetup.h"
 
+#include "linearise/frmlinearise.h"
 #include "platform/queuedprogress.h"
 
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class ClockTimer;
+class OperationGate;
 class MeterLink;
 class PotIndicator;
 class FineTuningFrame;
@@ -76,9 +79,29 @@ public:
     // empty value means the user's application data folder.
     static constexpr const char *BackupFolderKey = OutputService::BackupFolderKey;
 
+    // What the main window asks of the page.
+    // At load: the status line without a frame.
+    void BlankAtStartUp();
+    // Leaving a tab with device tests: the meter's labels hidden.
+    void hideMeterLabels();
+    // The tab came up: its two option boxes from parameter 22.
+    void readOptionBits();
+    // The re-linearising tool's links to the other pages (the unit identity
+    // is the one setUnitId() last gave).
+    void setToolLinks(frmLinearise::Links links);
+    // The high-pressure configuration's read of the settings: true when it
+    // worked. Unset: the configuration fails at that step.
+    void setSettingsRead(std::function<bool()> read);
+
+    // What the first tab's read tells the page.
+    // "Auto Zero Option Fitted" as read.
+    void showAutoZeroOption(bool fitted);
+    // A high-pressure instrument whose ranges are not configured.
+    void setRangingNeeded();
+    // The unit identity the first tab shows.
+    void setUnitId(const QString &unitId);
+
     // Instrument Settings.
-    QGroupBox *fraInstrumentSettings;
-    QLabel *InstrSupply;
     QComboBox *SupplyType;
     QRadioButton *SqRootOption;
     QRadioButton *SqRootOptionX;
@@ -89,7 +112,6 @@ public:
     FineTuningFrame *CalFrame;  // "Fine tuning": gain tweak and "Correct Linearity"
     QPushButton *btnLinCorrect; // CalFrame's
     // Calibrate Instrument Output.
-    QGroupBox *fraCalibrate;
     QPushButton *SetPotsButton;
     QPushButton *SetDacButton;
     QPushButton *AbortDacSetup;
@@ -115,20 +137,29 @@ signals:
     // aborted unless VR3 passed), for whoever keeps records.
     void outputCalibrationStarted(const QString &operation);
     void outputCalibrationFinished(bool aborted);
+    // "Auto Zero Option Fitted" was cleared: the first tab's interval
+    // controls go off, its list to "OFF".
+    void autoZeroIntervalOff();
+    // It was ticked while no operation runs; interval: the instrument's.
+    void autoZeroIntervalOn(double interval);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The frames and the caption only the layout uses.
+    QGroupBox *fraInstrumentSettings;
+    QLabel *InstrSupply;
+    QGroupBox *fraCalibrate;
+
     void buildControls();
     void resetCalibrationArea();
     void clearSquareRootOptions();
     void setStatus(const QString &text);
     std::optional<OutputConfig::Supply> supply() const;
-    void enableNamed(const char *name, bool on);
     OutputCalibrationControls calibrationControls();
     PotSetupControls potControls();
-    void finishDacRun(bool aborted);
+    void finishDacRun(bool aborted, OperationGate &gate);
     void Instrument_UnitIdentified(const QString &unitId);
 
     AppContext &m_ctx;
@@ -143,4 +174,6 @@ private:
     QueuedProgress m_bar1;
     bool m_windowClosed = false;
     QString m_pendingOffer;
+    QString m_unitId;
+    std::function<bool()> m_settingsRead;
 };

@@ -151,13 +151,14 @@ bool Exchange::read(Values &values, const std::function<void()> &stepDone)
     m_transport.Buffer.clear();
     for (const Field field : ReadOrder) {
         const QString command = readCommand(field);
-        if (!m_transport.SendNRecieve(command))
+        const std::optional<QString> reply = m_transport.replyTo(command);
+        if (!reply)
             return false;
-        const std::optional<double> number = leadingNumberIfAny(m_transport.Buffer);
+        const std::optional<double> number = leadingNumberIfAny(*reply);
         if (!number) {
             // "Error" would read as 0: a gain of 0 % written back later.
             m_prompts.tell(QStringLiteral("The instrument gave no value for ") + command +
-                               QStringLiteral(": ") + m_transport.Buffer.trimmed(),
+                               QStringLiteral(": ") + reply->trimmed(),
                            Prompts::Icon::Warning);
             return false;
         }

@@ -6,10 +6,9 @@
 #include "link/appcontext.h"
 #include "link/transport.h"
 #include "platform/clock.h"
-#include "platform/controls.h"
+#include "platform/operationgate.h"
 #include "platform/prompts.h"
 #include "platform/queuedprogress.h"
-#include "settings/settingstab.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -29,7 +28,7 @@ bool HPConfigLauncher::btnLinCorrect_Click()
     bool done = false;
     QWidget *main = m_button->window();
     // 1.
-    main->setEnabled(false);
+    OperationGate gate{main};
     if (!m_window)
         m_window = std::make_unique<frmHPSet>(m_ctx.utils, main);
     frmHPSet *w = m_window.get();
@@ -61,7 +60,7 @@ bool HPConfigLauncher::btnLinCorrect_Click()
 
     // 6.
     w->setRunning(false);
-    main->setEnabled(true);
+    gate.release();
     w->hide();
     w->fraHPprogress->hide();
     return done;
@@ -69,11 +68,7 @@ bool HPConfigLauncher::btnLinCorrect_Click()
 
 bool HPConfigLauncher::readSettings()
 {
-    auto *tab = findControl<SettingsTab>(m_button->window(), "SettingsTab");
-    if (!tab)
-        return false;
-    tab->UpFromTxr_Click();
-    return !m_ctx.transport.fFailRx;
+    return m_settingsRead ? m_settingsRead() : false;
 }
 
 bool HPConfigLauncher::disableZeroLimit()

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -28,6 +29,9 @@ public:
     ~HPConfigLauncher() override;
 
     bool btnLinCorrect_Click();
+    // The read of the first tab's settings that the configuration runs
+    // first (step 2): true when it worked.
+    void setSettingsRead(std::function<bool()> read) { m_settingsRead = std::move(read); }
     frmHPSet *window() const { return m_window.get(); }
 
 private:
@@ -38,4 +42,5 @@ private:
     QPushButton *m_button;
     QCheckBox *m_zeroLimit;
     std::unique_ptr<frmHPSet> m_window; // made on first use
+    std::function<bool()> m_settingsRead;
 };

@@ -99,13 +99,15 @@ bool OutputService::BackupOutputSettings()
     m_transport.fFailRx = false;
     QStringList replies;
     for (int n : kOutputParams) {
-        if (!m_transport.SendNRecieve(Commands::viewCommand(n, NumberForm::FourDigit)))
+        const std::optional<QString> reply =
+            m_transport.replyTo(Commands::viewCommand(n, NumberForm::FourDigit));
+        if (!reply)
             break;
         // A refusal or a line without a count is no setting to restore.
-        if (!OutputSettings::countOf(m_transport.Buffer))
+        if (!OutputSettings::countOf(*reply))
             break;
-        replies << m_transport.Buffer;
-        m_backup[static_cast<int>(replies.size()) - 1] = m_transport.Buffer;
+        replies << *reply;
+        m_backup[static_cast<int>(replies.size()) - 1] = *reply;
     }
     m_backupFilled = replies.size() == static_cast<qsizetype>(kOutputParams.size());
     return m_backupFilled;
@@ -114,9 +116,11 @@ bool OutputService::BackupOutputSettings()
 void OutputService::ApplyStandardOutputSettings()
 {
     m_transport.fFailRx = false;
-    if (!m_transport.SendNRecieve(Commands::viewCommand(32, NumberForm::FourDigit)))
+    const std::optional<QString> reply =
+        m_transport.replyTo(Commands::viewCommand(32, NumberForm::FourDigit));
+    if (!reply)
         return;
-    const QString fullScale = m_transport.Buffer;
+    const QString fullScale = *reply;
     const std::optional<QString> range = OutputSettings::writeCommand(5, fullScale);
     if (!range) {
         // Nothing replaced yet: the user's settings stay as they are.

@@ -23,13 +23,19 @@ dlgZeroing::dlgZeroing(QWidget *parent)
     setFixedSize(sizeHint());
 }
 
+dlgZeroing *dlgZeroing::existing(QWidget *mainWindow)
+{
+    // The main window's own child, by its type: there is one at most.
+    return mainWindow ? mainWindow->findChild<dlgZeroing *>(QString(), Qt::FindDirectChildrenOnly)
+                      : nullptr;
+}
+
 dlgZeroing *dlgZeroing::of(QWidget *mainWindow)
 {
     if (!mainWindow)
         return nullptr;
-    auto *existing = mainWindow->findChild<dlgZeroing *>(QStringLiteral("dlgZeroing"),
-                                                         Qt::FindDirectChildrenOnly);
-    return existing ? existing : new dlgZeroing(mainWindow);
+    dlgZeroing *made = existing(mainWindow);
+    return made ? made : new dlgZeroing(mainWindow);
 }
 
 void dlgZeroing::showOver(QWidget *mainWindow)

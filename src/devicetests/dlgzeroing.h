@@ -14,6 +14,8 @@ public:
 
     // The main window's zeroing window, made on first use.
     static dlgZeroing *of(QWidget *mainWindow);
+    // The main window's zeroing window if one was made, else nullptr.
+    static dlgZeroing *existing(QWidget *mainWindow);
     // Created and shown over the main window, not blocking.
     void showOver(QWidget *mainWindow);
     // Hidden and closed.

@@ -8,7 +8,6 @@
 #include "link/utils.h"
 #include "measurement.h"
 #include "platform/clock.h"
-#include "platform/controls.h"
 #include "testcolours.h"
 #include "testdevicepage.h"
 #include "viewdisplaypage.h"
@@ -23,20 +22,10 @@
 
 using namespace TestColours;
 
-namespace {
-
-void enableNamed(QWidget *window, const char *name, bool on)
-{
-    if (auto *w = findControl<QWidget>(window, name))
-        w->setEnabled(on);
-}
-
-} // namespace
-
-OutputTests::OutputTests(AppContext &context, QWidget *window, ClockTimer &Timer2, QObject *parent)
-    : QObject(parent), m_ctx(context), m_window(window), m_timer(Timer2),
-      m_page(window ? window->findChild<TestDevicePage *>() : nullptr),
-      m_viewPage(window ? window->findChild<ViewDisplayPage *>() : nullptr)
+OutputTests::OutputTests(AppContext &context, TestDevicePage *page, ViewDisplayPage *viewPage,
+                         QWidget *window, ClockTimer &Timer2, QObject *parent)
+    : QObject(parent), m_ctx(context), m_window(window), m_timer(Timer2), m_page(page),
+      m_viewPage(viewPage)
 {
     connect(&m_timer, &ClockTimer::timeout, this, &OutputTests::Timer2_Timer);
     if (!m_page)
@@ -158,10 +147,10 @@ void OutputTests::captionsBlack()
 
 void OutputTests::restoreTestButtons()
 {
-    for (const char *name : {"ZeroTx1", "ZeroTx2", "cmdTestZero", "btnStartReadings"})
-        enableNamed(m_window, name, true);
-    for (const char *name : {"cmdTestStop", "btnStopReadings"})
-        enableNamed(m_window, name, false);
+    if (m_viewPage)
+        m_viewPage->showIdle();
+    if (m_page)
+        m_page->showIdle();
 }
 
 void OutputTests::Timer2_Timer()
@@ -192,8 +181,9 @@ void OutputTests::Timer2_Timer()
     // 7. The measurement of the ADC test.
     Utils &utils = m_ctx.utils;
     if (utils.MeasureRequested) {
-        if (transport.SendNRecieve(QLatin1String(Commands::Measurement)))
-            MeasureReply = transport.Buffer;
+        if (const std::optional<QString> reply =
+                transport.replyTo(QLatin1String(Commands::Measurement)))
+            MeasureReply = *reply;
         utils.MeasureRequested = false;
     }
     // 8. The zero of this tab.
@@ -205,10 +195,7 @@ void OutputTests::Timer2_Timer()
     }
     // 9.-10.
     colourCaptions();
-    m_page->ZeroTx2->setEnabled(true);
-    if (m_ctx.TabStrip1)
-        m_ctx.TabStrip1->setEnabled(true);
-    m_page->Frame1_2->setEnabled(true);
+    m_zeroGate.reset();
     m_inTick = false;
     const QList<std::function<void()>> after = std::exchange(m_afterTick, {});
     for (const std::function<void()> &work : after)
@@ -473,10 +460,9 @@ void OutputTests::ZeroTx2_Click()
 {
     if (!m_page)
         return;
-    m_page->Frame1_2->setEnabled(false);
-    if (m_ctx.TabStrip1)
-        m_ctx.TabStrip1->setEnabled(false);
-    m_page->ZeroTx2->setEnabled(false);
+    // Until the tick has sent the zero.
+    if (!m_zeroGate)
+        m_zeroGate.emplace(OperationGate{m_page->Frame1_2, m_ctx.TabStrip1, m_page->ZeroTx2});
     m_state.OutputTestActive = false;
     if (dlgZeroing *z = dlgZeroing::of(m_window))
         z->showOver(m_window);

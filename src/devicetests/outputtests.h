@@ -1,12 +1,14 @@
 #pragma once
 
 #include "outputteststate.h"
+#include "platform/operationgate.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ClockTimer;
 class QWidget;
@@ -32,10 +34,11 @@ class OutputTests : public QObject
 {
     Q_OBJECT
 public:
-    // window: the main window, holding the "Test a Device" page; Timer2: its
-    // 100 ms output-test timer.
-    OutputTests(AppContext &context, QWidget *window, ClockTimer &Timer2,
-                QObject *parent = nullptr);
+    // page, viewPage: the "Test a Device" and "View Display" pages; window:
+    // the main window (the zeroing window's parent); Timer2: its 100 ms
+    // output-test timer.
+    OutputTests(AppContext &context, TestDevicePage *page, ViewDisplayPage *viewPage,
+                QWidget *window, ClockTimer &Timer2, QObject *parent = nullptr);
 
     // "Reset Outputs to normal conditions" (StopDACTest2): stops the output
     // tests and returns the instrument's outputs to normal.
@@ -108,6 +111,9 @@ private:
     QString MeasureReply;
     bool OutputResetBusy = false;
     bool m_inTick = false;
+    // "Zero Tx" of this tab: the tab's frame, the tab strip and the button
+    // off from the click until the next tick has sent the zero.
+    std::optional<OperationGate> m_zeroGate;
     // Work that must not run inside a tick's exchange (a reset, the start of
     // the ADC test), run as the tick ends.
     QList<std::function<void()>> m_afterTick;

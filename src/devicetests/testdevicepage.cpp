@@ -236,3 +236,27 @@ void TestDevicePage::setValueText(int row, const QString &text)
     else if (row == 1)
         lblText2_2->setText(text);
 }
+
+void TestDevicePage::setCalibrationMode(bool on)
+{
+    fraInternalMeas->setVisible(!on);
+}
+
+void TestDevicePage::BlankAtStartUp()
+{
+    for (QLabel *label : valueLabels())
+        label->setText(QString());
+}
+
+void TestDevicePage::showIdle()
+{
+    ZeroTx2->setEnabled(true);
+    cmdTestZero->setEnabled(true);
+    cmdTestStop->setEnabled(false);
+}
+
+void TestDevicePage::ResetAfterLostInstrument()
+{
+    cmdTestZero->setEnabled(true);
+    cmdTestStop->setEnabled(false);
+}

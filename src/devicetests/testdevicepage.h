@@ -64,7 +64,6 @@ public:
     QLabel *lblText2_2;
 
     // "Output tests".
-    QGroupBox *fraOutputTests;
     QGroupBox *fraOUTtest;
     QSlider *Slider1;
     ClickableLabel *lblMinOP;
@@ -86,7 +85,21 @@ public:
     // boxes of the internal measurement as they change.
     void setValueText(int row, const QString &text);
 
+    // What the main window asks of the page.
+    // The mode: calibration mode uncovers the ADC bit-limit test.
+    void setCalibrationMode(bool on);
+    // At load: the ADC test's value labels blank.
+    void BlankAtStartUp();
+    // Nothing runs on the tab: "Zero Tx" and the ADC test's start usable,
+    // its stop not (a change of tab, the output tests' reset).
+    void showIdle();
+    // After the instrument was lost on this tab: the ADC test can start
+    // again.
+    void ResetAfterLostInstrument();
+
 private:
+    QGroupBox *fraOutputTests; // around the output tests, for the layout only
+
     void buildAdcTest();
     void buildInternalMeasurement();
     void buildOutputTests();

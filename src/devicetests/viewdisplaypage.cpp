@@ -4,6 +4,7 @@
 #include "link/appcontext.h"
 #include "link/utils.h"
 #include "platform/clock.h"
+#include "platform/operationgate.h"
 #include "trendchart.h"
 
 #include <QFrame>
@@ -137,16 +138,22 @@ void ViewDisplayPage::zeroDone()
 
 void ViewDisplayPage::ZeroTx1_Click()
 {
-    QTabWidget *tabs = m_ctx.TabStrip1;
-    Frame1_1->setEnabled(false);
-    if (tabs)
-        tabs->setEnabled(false);
-    ZeroTx1->setEnabled(false);
+    const OperationGate gate{Frame1_1, m_ctx.TabStrip1, ZeroTx1};
     if (dlgZeroing *z = dlgZeroing::of(window()))
         z->showOver(window());
     m_loop.zero(); // at once, or by the loop after the "!L" on the wire
+}
+
+void ViewDisplayPage::showIdle()
+{
     ZeroTx1->setEnabled(true);
-    if (tabs)
-        tabs->setEnabled(true);
-    Frame1_1->setEnabled(true);
+    btnStartReadings->setEnabled(true);
+    btnStopReadings->setEnabled(false);
+}
+
+void ViewDisplayPage::ResetAfterLostInstrument()
+{
+    lblDisplay->setText(QString());
+    btnStopReadings->setEnabled(false);
+    btnStartReadings->setEnabled(true);
 }

@@ -44,6 +44,14 @@ public:
     // or an empty plot at once, takes this one.
     void setReadingUnit(const QString &unit);
 
+    // What the main window asks of the page.
+    // Nothing runs on the tab: "Start" and "Zero Tx" usable, "Stop" not (a
+    // change of tab, the output tests' reset).
+    void showIdle();
+    // After the instrument was lost on this tab: the reading blank, the
+    // loop can start again.
+    void ResetAfterLostInstrument();
+
 signals:
     // A reply was shown (text as lblDisplay shows it).
     void readingShown(const QString &text);

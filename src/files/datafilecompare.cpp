@@ -165,22 +165,16 @@ CompareOutcome compareWithFile(Transport &transport, Instrument &instrument, Pro
     // The instrument's values go into a table of their own: the tab's data
     // file state stays as the last save or load left it.
     DataFileState instrumentState;
-    const auto setBusy = controls.setBusy;
-    const auto setPortStrip = controls.setPortStripEnabled;
+    GateHold busy = GateHold::from(controls.holdBusy);
+    GateHold portStrip = GateHold::from(controls.holdPortStrip);
     const auto setDownloadValue = controls.setDownloadValue;
     DataFileExchange reader(transport, instrument, prompts, utils, instrumentState,
                             std::move(controls));
-    if (setBusy)
-        setBusy(true);
-    if (setPortStrip)
-        setPortStrip(false);
     const bool complete = reader.ReadParameters();
-    if (setPortStrip)
-        setPortStrip(true);
+    portStrip.release();
     if (setDownloadValue)
         setDownloadValue(0);
-    if (setBusy)
-        setBusy(false);
+    busy.release();
     if (!complete) {
         outcome.kind = CompareOutcome::Kind::InstrumentLost;
         return outcome;

@@ -150,9 +150,11 @@ bool DataFileExchange::ReadParameters()
     for (int n = 0; n <= highest; ++n) {
         if (stopRequested())
             return false;
-        if (!m_transport.SendNRecieve(Commands::viewCommand(n, Commands::NumberForm::Plain)))
+        const std::optional<QString> reply =
+            m_transport.replyTo(Commands::viewCommand(n, Commands::NumberForm::Plain));
+        if (!reply)
             return false;
-        m_state.ParamText.at(static_cast<size_t>(n)) = valueTextFromReply(m_transport.Buffer);
+        m_state.ParamText.at(static_cast<size_t>(n)) = valueTextFromReply(*reply);
         setDownloadValue(n);
     }
     return true;
@@ -161,7 +163,7 @@ bool DataFileExchange::ReadParameters()
 DataFileOutcome DataFileExchange::SaveToFile()
 {
     DataFileOutcome outcome = DataFileOutcome::InstrumentLost;
-    setBusy(true);
+    const GateHold busy = holdBusy();
     // A lost instrument has been reported by the transport; nothing is saved.
     if (!ReadParameters()) {
         if (stopRequested())
@@ -182,7 +184,6 @@ DataFileOutcome DataFileExchange::SaveToFile()
             outcome = DataFileOutcome::ChecksumFailed;
         }
     }
-    setBusy(false);
     return outcome;
 }
 
@@ -216,8 +217,8 @@ DataFileOutcome DataFileExchange::LoadFromFile()
     // The gates go on from here, not only for the writes: the serial-number
     // and option queries wait on the instrument too, and a second operation
     // started meanwhile would interleave its traffic with theirs.
-    setBusy(true);
-    setPortStrip(false);
+    const GateHold busy = holdBusy();
+    GateHold portStrip = holdPortStrip();
     const DataFileRead read = readDataFileAt(*path, m_state.ParamText);
     setUploadMaximum(UserUploadSteps);
     bool go = !stopRequested();
@@ -257,15 +258,19 @@ DataFileOutcome DataFileExchange::LoadFromFile()
         outcome = DataFileOutcome::Stopped;
     }
     if (go) {
-        if (m_transport.SendNRecieve(
+        if (const std::optional<QString> reply = m_transport.replyTo(
                 Commands::viewCommand(OptionWord, Commands::NumberForm::Plain))) {
-            if (const std::optional<double> v = leadingNumberIfAny(m_transport.Buffer)) {
+            if (const std::optional<double> v = leadingNumberIfAny(*reply)) {
                 m_utils.OptionBits = std::clamp(countFromNumber(*v), -32768, 32767);
                 m_utils.SqrtAvailable = (m_utils.OptionBits & SquareRootBit) != 0;
             }
         }
         const std::optional<long long> mode = plainNumberValue(m_state.ParamText.at(DisplayMode));
         if (m_utils.SqrtAvailable || mode != SquareRootMode) {
+            // The upload takes the port strip itself and gives it back
+            // before its completion message; the tab stays off until the
+            // load ends.
+            portStrip.release();
             if (!UploadDataFile())
                 outcome =
                     stopRequested() ? DataFileOutcome::Stopped : DataFileOutcome::InstrumentLost;
@@ -275,9 +280,7 @@ DataFileOutcome DataFileExchange::LoadFromFile()
         }
     }
 
-    setPortStrip(true);
-    setBusy(false);
-    return outcome;
+    return outcome; // the port strip comes back, then the tab's controls
 }
 
 bool DataFileExchange::writeParameters(int first, int last, QList<int> &refused, Pass &pass)
@@ -309,8 +312,8 @@ bool DataFileExchange::stored(Pass &pass) const
 bool DataFileExchange::UploadDataFile()
 {
     m_calibrationWritten = false;
-    setBusy(true);
-    setPortStrip(false);
+    const GateHold busy = holdBusy();
+    GateHold portStrip = holdPortStrip();
     m_transport.WaitSeconds(0.4);
     m_refusedUser.clear();
     m_refusedCalibration.clear();
@@ -340,7 +343,7 @@ bool DataFileExchange::UploadDataFile()
         }
     }
 
-    setPortStrip(true);
+    portStrip.release();
     // Completion is told only when every pass that ran went through to its
     // store command: a calibration pass that worked after a failed user
     // pass has not written the user data. The transport has told the user
@@ -364,20 +367,17 @@ bool DataFileExchange::UploadDataFile()
             m_prompts.tell(DataFileTexts::userUploadComplete());
     }
     setUploadValue(0);
-    setBusy(false);
     return stored && !refused;
 }
 
-void DataFileExchange::setBusy(bool busy)
+GateHold DataFileExchange::holdBusy() const
 {
-    if (m_controls.setBusy)
-        m_controls.setBusy(busy);
+    return GateHold::from(m_controls.holdBusy);
 }
 
-void DataFileExchange::setPortStrip(bool enabled)
+GateHold DataFileExchange::holdPortStrip() const
 {
-    if (m_controls.setPortStripEnabled)
-        m_controls.setPortStripEnabled(enabled);
+    return GateHold::from(m_controls.holdPortStrip);
 }
 
 void DataFileExchange::setDownloadMaximum(int maximum)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/datafile.h"
+#include "platform/gatehold.h"
 
 #include <QList>
 #include <QString>
@@ -18,10 +19,11 @@ struct Utils;
 // them may be left empty.
 struct DataFileControls
 {
-    // true: the tab strip, "Save to file", "Load from file" and "Write
-    // Settings" off; false: back on.
-    std::function<void(bool busy)> setBusy;
-    std::function<void(bool enabled)> setPortStripEnabled;
+    // An operation runs: the tab strip, "Save to file", "Load from file" and
+    // "Write Settings" off, and the port strip off, each until the hold
+    // ends (see OperationGate); an operation inside another keeps them off.
+    std::function<GateHold()> holdBusy;
+    std::function<GateHold()> holdPortStrip;
     std::function<void(int maximum)> setDownloadMaximum;
     std::function<void(int value)> setDownloadValue;
     std::function<void(int maximum)> setUploadMaximum;
@@ -156,8 +158,8 @@ public:
     const QList<int> &refusedCalibration() const { return m_refusedCalibration; }
 
 private:
-    void setBusy(bool busy);
-    void setPortStrip(bool enabled);
+    GateHold holdBusy() const;
+    GateHold holdPortStrip() const;
     void setDownloadMaximum(int maximum);
     void setDownloadValue(int value);
     void setUploadMaximum(int maximum);

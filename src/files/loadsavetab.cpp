@@ -3,6 +3,7 @@
 #include "comparewindow.h"
 #include "datafilecompare.h"
 #include "link/appcontext.h"
+#include "platform/operationgate.h"
 #include "platform/prompts.h"
 #include "platform/savefile.h"
 #include "platform/settingsstore.h"
@@ -96,11 +97,8 @@ LoadSaveTab::LoadSaveTab(AppContext &context, QWidget *parent) : QWidget(parent)
     layout->addStretch(1);
 
     DataFileControls controls;
-    controls.setBusy = [this](bool busy) { setBusy(busy); };
-    controls.setPortStripEnabled = [this](bool enabled) {
-        if (m_ctx.fraPortSelection)
-            m_ctx.fraPortSelection->setEnabled(enabled);
-    };
+    controls.holdBusy = [this] { return holdBusy(); };
+    controls.holdPortStrip = [this] { return holdPortStrip(); };
     controls.setDownloadMaximum = [this](int maximum) { prgDownload->setMaximum(maximum); };
     m_downloadBar.setBar(prgDownload);
     m_uploadBar.setBar(prgUpload);
@@ -149,6 +147,7 @@ void LoadSaveTab::cmdCompare_Click()
     if (!m_compareWindow) {
         m_compareWindow = new CompareWindow(this);
         m_compareWindow->setAttribute(Qt::WA_DeleteOnClose);
+        emit closingWindowOpened(m_compareWindow);
     }
     m_compareWindow->showOutcome(outcome);
     m_compareWindow->show();
@@ -160,18 +159,40 @@ CompareWindow *LoadSaveTab::compareWindow() const
     return m_compareWindow;
 }
 
-void LoadSaveTab::setBusy(bool busy)
+GateHold LoadSaveTab::holdBusy()
 {
-    if (!busy) {
+    OperationGate gate{m_ctx.TabStrip1, cmdDownLoad, cmdFileLoad, cmdCompare, btnSaveSettings};
+    return std::move(gate).toHold([this] {
         m_downloadBar.flush();
         m_uploadBar.flush();
-    }
-    if (m_ctx.TabStrip1)
-        m_ctx.TabStrip1->setEnabled(!busy);
-    cmdDownLoad->setEnabled(!busy);
-    cmdFileLoad->setEnabled(!busy);
-    cmdCompare->setEnabled(!busy);
-    btnSaveSettings->setEnabled(!busy);
+    });
+}
+
+GateHold LoadSaveTab::holdPortStrip()
+{
+    return OperationGate{m_ctx.fraPortSelection}.toHold();
+}
+
+void LoadSaveTab::setPreviewChecked(bool checked)
+{
+    chkPreview->setChecked(checked);
+}
+
+void LoadSaveTab::clearCalDataWrite()
+{
+    chkCalDataWrite->setChecked(false);
+}
+
+void LoadSaveTab::ResetAfterLostInstrument()
+{
+    cmdFileLoad->setEnabled(true);
+    ResetDownloadAfterLostInstrument();
+}
+
+void LoadSaveTab::ResetDownloadAfterLostInstrument()
+{
+    cmdDownLoad->setEnabled(true);
+    prgDownload->setValue(prgDownload->minimum() > 0 ? prgDownload->minimum() : 0);
 }
 
 void LoadSaveTab::setReportReads(std::function<bool()> readSettings,

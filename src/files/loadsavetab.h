@@ -3,6 +3,7 @@
 #include "files/datafile.h"
 #include "files/datafileexchange.h"
 #include "files/setupreport.h"
+#include "platform/gatehold.h"
 #include "platform/queuedprogress.h"
 
 #include <QPointer>
@@ -56,6 +57,22 @@ public:
     // A control's text for the report, by its name (SetupReport::textOf).
     QString reportTextOf(const char *control) const;
 
+    // What the main window asks of the tab.
+    // At load: "Preview settings file" as stored.
+    void setPreviewChecked(bool checked);
+    // On every change of tab: the calibration block of a data file is
+    // written only when ticked just before loading.
+    void clearCalDataWrite();
+    // After the instrument was lost on this tab: both transfers can start
+    // again, the download's bar at its start.
+    void ResetAfterLostInstrument();
+    // After the instrument was lost on the "Calibration" tab: the download
+    // can start again, its bar at its start.
+    void ResetDownloadAfterLostInstrument();
+    // The report's bar, which the reads of the first and the "Calibration"
+    // tab move along with their own.
+    QProgressBar *reportBar() const { return ProgressBar4; }
+
     DataFileState &state() { return m_state; }
     DataFileExchange &exchange() { return *m_exchange; }
 
@@ -75,8 +92,16 @@ public:
     // when the last "Write Settings" wrote none.
     QLabel *lblReportStatus;
 
+signals:
+    // A window of this tab opened that must close with the main window (the
+    // comparison with a file).
+    void closingWindowOpened(QWidget *window);
+
 private:
-    void setBusy(bool busy);
+    // An operation of the tab runs: the tab strip and the tab's buttons off
+    // until the hold ends (the bars then show their last step).
+    GateHold holdBusy();
+    GateHold holdPortStrip();
 
     AppContext &m_ctx;
     DataFileState m_state;

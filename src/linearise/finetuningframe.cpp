@@ -9,6 +9,7 @@
 #include "link/numbers.h"
 #include "link/transport.h"
 #include "platform/clock.h"
+#include "platform/operationgate.h"
 #include "platform/prompts.h"
 
 #include <QGridLayout>
@@ -94,10 +95,12 @@ void FineTuningFrame::btnTweak_Click()
         return;
     }
     // 3.
-    if (!transport.SendNRecieve(Commands::viewCommand(30, Commands::NumberForm::Plain)))
+    const std::optional<QString> reply =
+        transport.replyTo(Commands::viewCommand(30, Commands::NumberForm::Plain));
+    if (!reply)
         return;
     // A reply without a number (an "Error") is no gain to adjust.
-    const std::optional<double> gain = leadingNumberIfAny(transport.Buffer);
+    const std::optional<double> gain = leadingNumberIfAny(*reply);
     if (!gain) {
         prompts.tell(QStringLiteral("The instrument did not report its gain; nothing was changed."),
                      Prompts::Icon::Warning);
@@ -152,7 +155,7 @@ void FineTuningFrame::btnLinCorrect_Click()
         return; // already open
     QWidget *main = window();
     // 1. - 2.
-    main->setEnabled(false);
+    OperationGate gate{main};
     frmLinearise::Links links = m_toolLinks;
     links.mainWindow = main;
     auto tool = std::make_unique<frmLinearise>(m_ctx, std::move(links));
@@ -165,7 +168,7 @@ void FineTuningFrame::btnLinCorrect_Click()
     tool->hide();
     m_tool = nullptr;
     tool.reset();
-    main->setEnabled(true);
+    gate.release();
     main->show();
     main->update();
 }

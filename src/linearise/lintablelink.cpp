@@ -12,21 +12,24 @@ LinTableLink::ReadResult LinTableLink::read(Lin::Table &table, double &range, co
     for (int k = 0; k < Lin::EntryCount; ++k) {
         const int p = Lin::FirstParameter + k;
         advance(1);
-        if (!m_transport.SendNRecieve(Commands::viewCommand(p, Commands::NumberForm::Plain)))
+        const std::optional<QString> reply =
+            m_transport.replyTo(Commands::viewCommand(p, Commands::NumberForm::Plain));
+        if (!reply)
             return {ReadOutcome::TableFailed, p};
-        table[static_cast<size_t>(k)] = Lin::entryFromReply(m_transport.Buffer);
+        table[static_cast<size_t>(k)] = Lin::entryFromReply(*reply);
     }
     advance(1);
-    if (!m_transport.SendNRecieve(
-            Commands::viewCommand(Lin::RangeParameter, Commands::NumberForm::Plain)))
+    const std::optional<QString> reply32 = m_transport.replyTo(
+        Commands::viewCommand(Lin::RangeParameter, Commands::NumberForm::Plain));
+    if (!reply32)
         return {ReadOutcome::RangeFailed, Lin::RangeParameter};
-    const QString reply32 = m_transport.Buffer;
-    range = Lin::rangeFromReplies(reply32, QStringLiteral("0"));
+    range = Lin::rangeFromReplies(*reply32, QStringLiteral("0"));
     advance(1);
-    if (!m_transport.SendNRecieve(
-            Commands::viewCommand(Lin::DecimalsParameter, Commands::NumberForm::Plain)))
+    const std::optional<QString> reply33 = m_transport.replyTo(
+        Commands::viewCommand(Lin::DecimalsParameter, Commands::NumberForm::Plain));
+    if (!reply33)
         return {ReadOutcome::DecimalsFailed, Lin::DecimalsParameter};
-    range = Lin::rangeFromReplies(reply32, m_transport.Buffer);
+    range = Lin::rangeFromReplies(*reply32, *reply33);
     return {};
 }
 

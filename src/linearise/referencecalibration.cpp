@@ -55,9 +55,8 @@ QString ReferenceCalibration::readReference(Ref::Device device, int polarity)
 
 QString ReferenceCalibration::readInstrument()
 {
-    if (!m_transport.SendNRecieve(QLatin1String(Commands::Measurement)))
-        return {};
-    return m_transport.Buffer.mid(14, 6);
+    const std::optional<QString> reply = m_transport.replyTo(QLatin1String(Commands::Measurement));
+    return reply ? reply->mid(14, 6) : QString();
 }
 
 void ReferenceCalibration::showInstruction(const QString &text)

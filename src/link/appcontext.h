@@ -28,10 +28,10 @@ struct AppContext
     Transport &transport;
     Instrument &instrument;
 
-    // The gates (set by the main window before the pages are made).
+    // What an operation turns off while it runs, through an OperationGate
+    // (set by the main window before the pages are made).
     QWidget *fraPortSelection = nullptr;
     QTabWidget *TabStrip1 = nullptr;
-    std::function<void(bool)> DisableOtherTabs;
 
     // The re-linearising tool's reference-device port; opened by the tool
     // for one "Calibrate Point" only. nullptr: none (no reference device).

@@ -101,8 +101,8 @@ void Instrument::IdentifyInstrument()
 {
     m_id.ExtendedFeatures = false;
     m_id.RelaysFitted = false;
-    if (m_transport.SendNRecieve(QLatin1String(Commands::Identify)))
-        m_id = InstrumentId::fromFirmwareIssue(m_transport.Buffer);
+    if (const std::optional<QString> issue = m_transport.replyTo(QLatin1String(Commands::Identify)))
+        m_id = InstrumentId::fromFirmwareIssue(*issue);
     emit identified();
 }
 
@@ -140,9 +140,11 @@ std::optional<int> wordWithFlag(int word, int bit, bool set)
 
 std::optional<int> Instrument::readWord(int n)
 {
-    if (!m_transport.SendNRecieve(Commands::viewCommand(n, Commands::NumberForm::Plain)))
+    const std::optional<QString> reply =
+        m_transport.replyTo(Commands::viewCommand(n, Commands::NumberForm::Plain));
+    if (!reply)
         return std::nullopt;
-    return flagWordOfReply(m_transport.Buffer);
+    return flagWordOfReply(*reply);
 }
 
 bool Instrument::ParamFlag(int n, int bit)

@@ -190,6 +190,13 @@ bool Transport::SendNRecieve(const QString &TXdata)
     return retryLoop(TXdata, true);
 }
 
+std::optional<QString> Transport::replyTo(const QString &TXdata)
+{
+    if (!SendNRecieve(TXdata))
+        return std::nullopt;
+    return Buffer;
+}
+
 bool Transport::SendCommandOnly(const QString &text)
 {
     return retryLoop(text, false);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class Prompts;
 struct Utils;
@@ -36,6 +37,11 @@ public:
     // five tries (two while DacSetupAbort is set). True on success; on
     // failure the user has been told and the current tab reset.
     bool SendNRecieve(const QString &TXdata);
+    // The same exchange for callers that need only its reply: the reply
+    // line (up to and including its CR; Buffer holds it too) when the
+    // exchange went through, nothing when it failed (the user has been told
+    // and the current tab reset).
+    std::optional<QString> replyTo(const QString &TXdata);
     // A command that needs no reply line: echo check only, up to five tries,
     // a 0.3 s pause after each try.
     bool SendCommandOnly(const QString &text);

@@ -154,18 +154,10 @@ void SettingsReader::showValues(bool haveHexReplies)
     m_editor = editor;
 }
 
-void SettingsReader::setGates(bool on)
-{
-    if (m_calls.setPortStripEnabled)
-        m_calls.setPortStripEnabled(on);
-    if (m_calls.setTabStripEnabled)
-        m_calls.setTabStripEnabled(on);
-}
-
 void SettingsReader::UpFromTxr_Click()
 {
     // 1. Gates on.
-    setGates(false);
+    GateHold gates = GateHold::from(m_calls.holdWindow);
     m_shown.setEnabled({S::UpFromTxr, S::UpToTxr}, false);
     if (m_shown.index(S::CustCombo) < 0 && m_shown.count(S::CustCombo) > 0) {
         const bool events = m_utils.EditEventsEnabled;
@@ -212,7 +204,7 @@ void SettingsReader::UpFromTxr_Click()
     if (m_filled)
         fillControls(outcome.haveHexReplies);
     // 8.
-    finishRead();
+    finishRead(gates);
 }
 
 void SettingsReader::fillControls(bool haveHexReplies)
@@ -377,14 +369,11 @@ void SettingsReader::fillRelayControls()
     }
 }
 
-void SettingsReader::finishRead()
+void SettingsReader::finishRead(GateHold &gates)
 {
     if (m_calls.setProgressNow)
         m_calls.setProgressNow(0, true);
     m_shown.setEnabled(S::UpFromTxr, true);
-    if (m_calls.setTabStripEnabled)
-        m_calls.setTabStripEnabled(true);
     m_shown.setEnabled(S::UpToTxr, false);
-    if (m_calls.setPortStripEnabled)
-        m_calls.setPortStripEnabled(true);
+    gates.release();
 }

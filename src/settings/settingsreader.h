@@ -68,8 +68,9 @@ private:
     void Instrument_Identified();
     void fillControls(bool haveHexReplies);
     void fillRelayControls();
-    void finishRead();
-    void setGates(bool on);
+    // The read's end: the buttons as after a read, then the window's gates
+    // back.
+    void finishRead(GateHold &gates);
 
     Transport &m_transport;
     Instrument &m_instrument;

@@ -6,6 +6,7 @@
 
 #include "link/appcontext.h"
 #include "platform/clock.h"
+#include "platform/operationgate.h"
 #include "platform/reservedspace.h"
 
 #include <QComboBox>
@@ -66,13 +67,8 @@ SettingsTab::~SettingsTab()
 SettingsTabCalls SettingsTab::makeCalls()
 {
     SettingsTabCalls calls;
-    calls.setPortStripEnabled = [this](bool on) {
-        if (m_ctx.fraPortSelection)
-            m_ctx.fraPortSelection->setEnabled(on);
-    };
-    calls.setTabStripEnabled = [this](bool on) {
-        if (m_ctx.TabStrip1)
-            m_ctx.TabStrip1->setEnabled(on);
+    calls.holdWindow = [this] {
+        return OperationGate{m_ctx.fraPortSelection, m_ctx.TabStrip1}.toHold();
     };
     calls.startProgress = [this](int maximum) {
         m_bar4.setBar(m_reportBar);
@@ -431,6 +427,8 @@ void SettingsTab::draw(Control c, ShownSettings::Change change)
         break;
     }
     }
+    if (c == S::UnitID && change == Change::Text)
+        emit unitIdChanged(m_shown.text(c));
 }
 
 void SettingsTab::drawEntries(Control c)
@@ -506,7 +504,7 @@ PinAdjust *SettingsTab::pinWindow() const
 QString SettingsTab::askPin(const QString &pinShown)
 {
     QWidget *main = window();
-    main->setEnabled(false);
+    OperationGate gate{main};
     auto *pin = new PinAdjust(pinShown, main);
     m_pinWindow = pin;
     emit closingWindowOpened(pin);
@@ -518,6 +516,29 @@ QString SettingsTab::askPin(const QString &pinShown)
     pin->hide();
     m_pinWindow = nullptr;
     pin->deleteLater();
-    main->setEnabled(true);
+    gate.release();
     return digits;
+}
+
+void SettingsTab::showAutoZeroIntervalOff()
+{
+    for (const Control c : {S::lblAZ1, S::lblAZ2, S::cboAZero})
+        m_controls[static_cast<size_t>(c)]->setEnabled(false);
+    // The list shows "OFF"; while the option counts as fitted (until the
+    // next read) "Write to Tx" sends that interval.
+    QComboBox *interval = list(S::cboAZero);
+    if (interval->count() > 0)
+        interval->setCurrentIndex(0);
+}
+
+void SettingsTab::showAutoZeroInterval(double interval)
+{
+    for (const Control c : {S::lblAZ1, S::lblAZ2, S::cboAZero})
+        m_controls[static_cast<size_t>(c)]->setEnabled(true);
+    QComboBox *intervals = list(S::cboAZero);
+    if (intervals->count() > 0) {
+        const int index = listIndexFor(interval, static_cast<int>(intervals->count()));
+        if (index >= 0)
+            intervals->setCurrentIndex(index);
+    }
 }

@@ -74,6 +74,12 @@ public:
     // The "Load and Save" tab's bar, which the read moves along with its own
     // (the setup report reads the settings first).
     void setReportBar(QProgressBar *bar);
+    // The "Final Settings" tab's auto-zero option box was cleared: the
+    // interval controls off, the list at "OFF".
+    void showAutoZeroIntervalOff();
+    // The box was ticked and the instrument's interval read: the interval
+    // controls on, the list at the interval.
+    void showAutoZeroInterval(double interval);
 
     SettingsModel &model() { return m_model; }
     const SettingsModel &model() const { return m_model; }
@@ -97,6 +103,8 @@ signals:
     // The read found a high-pressure instrument whose ranges are not
     // configured.
     void highPressureRangingNeeded();
+    // The unit identity shown changed (the re-linearising tool's unit).
+    void unitIdChanged(const QString &unitId);
 
 private:
     using Control = ShownSettings::Control;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gatehold.h"
+
 #include <QString>
 
 #include <functional>
@@ -9,9 +11,9 @@
 // without one (txsetup-cli). Any of them may be left empty.
 struct SettingsTabCalls
 {
-    // The window-wide gates of a read: the port strip and the tab control.
-    std::function<void(bool on)> setPortStripEnabled;
-    std::function<void(bool on)> setTabStripEnabled;
+    // The window-wide gates of a read: the port strip and the tab control
+    // off until the hold ends (see OperationGate).
+    std::function<GateHold()> holdWindow;
 
     // ProgressBar2, and with withReportBar the "Load and Save" tab's
     // ProgressBar4, which follows the settings read for the setup report.

@@ -25,13 +25,13 @@ SettingsTransfer::readParameters(const std::function<void()> &stepDone,
             if (autoZeroRead)
                 autoZeroRead();
         } else {
-            if (!m_transport.SendNRecieve(
-                    Commands::viewCommand(param, Commands::NumberForm::TwoDigit)))
+            const std::optional<QString> reply =
+                m_transport.replyTo(Commands::viewCommand(param, Commands::NumberForm::TwoDigit));
+            if (!reply)
                 return ReadEnd::Failed;
-            const QString &reply = m_transport.Buffer;
-            if (param == 33 && reply.startsWith(QLatin1String("TSQ")))
+            if (param == 33 && reply->startsWith(QLatin1String("TSQ")))
                 return ReadEnd::Tsq;
-            storeReadReply(m_model, m_utils, param, reply);
+            storeReadReply(m_model, m_utils, param, *reply);
         }
         if (stepDone)
             stepDone();

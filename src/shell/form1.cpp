@@ -10,14 +10,12 @@
 #include "history/changelog.h"
 #include "history/historywindow.h"
 #include "history/readingfeed.h"
-#include "linearise/finetuningframe.h"
-#include "link/instrument.h"
 #include "link/numbers.h"
 #include "link/transport.h"
 #include "link/utils.h"
 #include "monitor/linemonitor.h"
 #include "monitor/monitorsession.h"
-#include "platform/controls.h"
+#include "platform/operationgate.h"
 #include "platform/portlist.h"
 #include "platform/prompts.h"
 #include "platform/serialline.h"
@@ -32,8 +30,6 @@
 #include "devicetests/viewdisplaypage.h"
 #include "windowplacement.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -41,10 +37,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -60,46 +54,6 @@ const QString kInstrumentLine = QStringLiteral("2400,N,8,1");
 const QString kMeterLine = QStringLiteral("9600,N,8,1");
 const QString kPortUnavailable =
     QStringLiteral("This port is in use or unavailable. Please select another port.");
-
-// The controls of other pages that the main window sets are found by name;
-// one that does not exist (yet) is skipped.
-void enableControl(QObject *root, const char *name, bool on)
-{
-    if (auto *w = findControl<QWidget>(root, name))
-        w->setEnabled(on);
-}
-
-void showControl(QObject *root, const char *name, bool on)
-{
-    if (auto *w = findControl<QWidget>(root, name))
-        w->setVisible(on);
-}
-
-// A control's caption or text, whatever kind of control it is.
-void setCaption(QObject *root, const char *name, const QString &text)
-{
-    QWidget *w = findControl<QWidget>(root, name);
-    if (auto *label = qobject_cast<QLabel *>(w))
-        label->setText(text);
-    else if (auto *frame = qobject_cast<QGroupBox *>(w))
-        frame->setTitle(text);
-    else if (auto *edit = qobject_cast<QLineEdit *>(w))
-        edit->setText(text);
-    else if (auto *button = qobject_cast<QAbstractButton *>(w))
-        button->setText(text);
-    else if (auto *spin = qobject_cast<QSpinBox *>(w))
-        spin->setValue(text.toInt());
-    else if (auto *dspin = qobject_cast<QDoubleSpinBox *>(w))
-        dspin->setValue(text.toDouble());
-    else if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->isEditable())
-        combo->setEditText(text);
-}
-
-void resetProgress(QObject *root, const char *name)
-{
-    if (auto *bar = findControl<QProgressBar>(root, name))
-        bar->setValue(bar->minimum() > 0 ? bar->minimum() : 0);
-}
 
 using StoredSettings::portNumberOf;
 
@@ -135,7 +89,6 @@ Form1::Form1(const AppContext &services, QWidget *parent)
 
     m_ctx.fraPortSelection = fraPortSelection;
     m_ctx.TabStrip1 = TabStrip1;
-    m_ctx.DisableOtherTabs = [this](bool on) { DisableOtherTabs(on); };
 
     buildTabs();
 
@@ -144,7 +97,7 @@ Form1::Form1(const AppContext &services, QWidget *parent)
     layout->addWidget(fraPortSelection);
     setFixedSize(sizeHint().expandedTo(QSize(760, 560)));
 
-    m_outputTests = new OutputTests(m_ctx, this, Timer2, this);
+    m_outputTests = new OutputTests(m_ctx, m_testDevicePage, m_viewDisplayPage, this, Timer2, this);
     m_splash = new frmSplash(m_ctx.clock, this);
     m_splash->setOnKeyClose([this] { show(); });
     m_about = new frmAbout(m_ctx.prompts, m_ctx.processes, &SysInfo::locateViewer, this);
@@ -276,20 +229,34 @@ void Form1::buildTabs()
     toolLinks.baseUnit = [this] {
         return m_settingsTab->shown().itemText(ShownSettings::UnitsCombo, 0);
     };
-    toolLinks.unitId = [this] { return m_settingsTab->shown().text(ShownSettings::UnitID); };
     toolLinks.progress = [this] {
         frmProgress *window = progress();
         return frmLinearise::ProgressWindow{window, window ? window->pbaProgress : nullptr};
     };
     toolLinks.zero = [this] { m_viewDisplayPage->ZeroTx1_Click(); };
-    m_finalSettingsPage->CalFrame->setToolLinks(std::move(toolLinks));
+    m_finalSettingsPage->setToolLinks(std::move(toolLinks));
     connect(m_settingsTab, &SettingsTab::closingWindowOpened, this, &Form1::addClosingWindow);
-    // What the settings read tells the other pages.
-    m_settingsTab->setReportBar(m_loadSaveTab->ProgressBar4);
-    connect(m_settingsTab, &SettingsTab::autoZeroOptionRead, m_finalSettingsPage->chkAZOption,
-            &QCheckBox::setChecked);
-    connect(m_settingsTab, &SettingsTab::highPressureRangingNeeded, this,
-            [this] { m_finalSettingsPage->CalFrame->setRangingNeeded(true); });
+    connect(m_loadSaveTab, &LoadSaveTab::closingWindowOpened, this, &Form1::addClosingWindow);
+    // The reads of the first tabs move the report's bar too.
+    m_settingsTab->setReportBar(m_loadSaveTab->reportBar());
+    m_calibrationPage->setReportBar(m_loadSaveTab->reportBar());
+    // What the settings read tells the "Final Settings" tab, and what that
+    // tab's option box tells the first tab.
+    connect(m_settingsTab, &SettingsTab::autoZeroOptionRead, m_finalSettingsPage,
+            &FinalSettingsPage::showAutoZeroOption);
+    connect(m_settingsTab, &SettingsTab::highPressureRangingNeeded, m_finalSettingsPage,
+            &FinalSettingsPage::setRangingNeeded);
+    connect(m_settingsTab, &SettingsTab::unitIdChanged, m_finalSettingsPage,
+            &FinalSettingsPage::setUnitId);
+    connect(m_finalSettingsPage, &FinalSettingsPage::autoZeroIntervalOff, m_settingsTab,
+            &SettingsTab::showAutoZeroIntervalOff);
+    connect(m_finalSettingsPage, &FinalSettingsPage::autoZeroIntervalOn, m_settingsTab,
+            &SettingsTab::showAutoZeroInterval);
+    // The high-pressure configuration reads the settings afresh.
+    m_finalSettingsPage->setSettingsRead([this] {
+        m_settingsTab->UpFromTxr_Click();
+        return !m_ctx.transport.fFailRx;
+    });
     // The setup report reads both tabs afresh first.
     m_loadSaveTab->setReportReads(
         [this] {
@@ -377,7 +344,7 @@ void Form1::Form_Load(const QString &launchArguments)
     CalibrationMode =
         Startup::isCalibrationMode(LaunchArguments, Startup::calibrationToken(m_ctx.settings));
     utils.CalibrationMode = CalibrationMode;
-    m_testDevicePage->fraInternalMeas->setVisible(!CalibrationMode);
+    m_testDevicePage->setCalibrationMode(CalibrationMode);
     Label32->setVisible(CalibrationMode);
     Port2Combo->setVisible(CalibrationMode);
     lblPort2Device->setVisible(CalibrationMode);
@@ -390,34 +357,23 @@ void Form1::Form_Load(const QString &launchArguments)
     m_outputTests->NormaliseOutputs();
     // 9. The settings controls start disabled and blank.
     m_settingsTab->BlankAtStartUp();
-    QWidget *autoStatus = findControl<QWidget>(this, "AutoStatus");
-    if (auto *edit = qobject_cast<QLineEdit *>(autoStatus))
-        edit->setFrame(false);
-    else if (auto *frame = qobject_cast<QFrame *>(autoStatus))
-        frame->setFrameShape(QFrame::NoFrame);
-    for (const char *name : {"lblText1", "lbltext2", "lbltext3", "lbltext4"})
-        setCaption(this, name, QString());
+    m_finalSettingsPage->BlankAtStartUp();
+    m_testDevicePage->BlankAtStartUp();
     // 10. The settings lists and the unit suffixes are filled by the settings
     // tab as it is made.
     // 11.
     m_settingsTab->ReadyToRead();
-    for (const char *name : {"UpToTxr2", "UpDown6", "UpDown7", "UpDown8", "Gain", "OpMin", "OpMax"})
-        enableControl(this, name, false);
-    setCaption(this, "Gain", QStringLiteral("100"));
-    setCaption(this, "OpMin", QStringLiteral("0"));
-    setCaption(this, "OpMax", QStringLiteral("4000"));
+    m_calibrationPage->BlankAtStartUp();
     // 12. The instrument port.
     m_ctx.MSComm1.close();
     m_ctx.MSComm1.setLineSettings(kInstrumentLine);
     bool opened = openInstrumentPort();
-    // 13. The preview box of the setup report, when that page has it. A
-    // stored value that is no number leaves the box as it is.
-    if (auto *preview = findControl<QCheckBox>(this, "chkPreview")) {
-        if (const std::optional<bool> checked = StoredSettings::previewChecked(
-                m_ctx.settings.get(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
-                                   QStringLiteral("Settings Preview"), QStringLiteral("1"))))
-            preview->setChecked(*checked);
-    }
+    // 13. The preview box of the setup report. A stored value that is no
+    // number leaves the box as it is.
+    if (const std::optional<bool> checked = StoredSettings::previewChecked(
+            m_ctx.settings.get(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
+                               QStringLiteral("Settings Preview"), QStringLiteral("1"))))
+        m_loadSaveTab->setPreviewChecked(*checked);
     // 14. Fall back over the list to the first port that opens. When none
     // does, the list goes back to the stored choice.
     if (!opened) {
@@ -494,33 +450,20 @@ void Form1::TabStrip1_Click(int previousTab)
     // 1. Running loops stop at their next pass; the calibration block of a
     // data file is written only when ticked just before loading.
     utils.OperationRunning = false;
-    if (auto *box = findControl<QCheckBox>(this, "chkCalDataWrite"))
-        box->setChecked(false);
+    m_loadSaveTab->clearCalDataWrite();
     // 2. Leaving a tab with device tests: outputs back to normal.
     if (previousTab != 0) {
         utils.OperationRunning = false;
         m_ctx.clock.yieldEvents();
         m_outputTests->StopDACTest2_Click();
-        for (const char *name : {"LoUnits", "HiUnits", "MeterLo", "MeterHi"})
-            showControl(this, name, false);
+        m_finalSettingsPage->hideMeterLabels();
         m_outputTests->ResetTestFlags();
-        for (const char *name : {"ZeroTx1", "ZeroTx2", "cmdTestZero", "btnStartReadings"})
-            enableControl(this, name, true);
-        for (const char *name : {"cmdTestStop", "btnStopReadings"})
-            enableControl(this, name, false);
+        m_viewDisplayPage->showIdle();
+        m_testDevicePage->showIdle();
     }
-    // 3. "Final Settings": the two option bits of parameter 22; a bit of 0
-    // means the option is on.
-    if (TabStrip1->currentIndex() == 5) {
-        utils.LoadingOptionFlags = true;
-        Transport &transport = m_ctx.transport;
-        const bool azBit = m_ctx.instrument.ParamFlag(22, 0);
-        m_finalSettingsPage->chkAZOption->setChecked(!transport.fFailRx && !azBit);
-        const bool zlimBit = m_ctx.instrument.ParamFlag(22, 1);
-        m_finalSettingsPage->chkDisableZlim->setChecked(!transport.fFailRx && !zlimBit);
-        m_ctx.clock.yieldEvents();
-        utils.LoadingOptionFlags = false;
-    }
+    // 3. "Final Settings": its option boxes from the instrument.
+    if (TabStrip1->currentIndex() == 5)
+        m_finalSettingsPage->readOptionBits();
 }
 
 void Form1::Port1Combo_Click()
@@ -713,9 +656,10 @@ void Form1::closeEvent(QCloseEvent *event)
     // No forced output or relay outlives the program: released before the
     // port closes, with the port strip off so that the window cannot be
     // closed again meanwhile.
-    fraPortSelection->setEnabled(false);
-    m_outputTests->ReleaseOutputs();
-    fraPortSelection->setEnabled(true);
+    {
+        const OperationGate gate{fraPortSelection};
+        m_outputTests->ReleaseOutputs();
+    }
     m_unloaded = true;
     m_ctx.MSComm1.close();
     m_ctx.MSComm2.close();
@@ -729,18 +673,12 @@ void Form1::closeEvent(QCloseEvent *event)
     for (const QPointer<QWidget> &w : std::as_const(m_closingWindows))
         if (w)
             w->close();
-    if (auto *zeroing = findChild<dlgZeroing *>())
+    if (dlgZeroing *zeroing = dlgZeroing::existing(this))
         zeroing->close();
     m_about->close();
     if (m_historyWindow)
         m_historyWindow->close();
     m_splash->close();
-    // Any other window a page opened of its own (the comparison with a
-    // file, say) goes with the main window too.
-    const QList<QWidget *> children = findChildren<QWidget *>();
-    for (QWidget *w : children)
-        if (w->isWindow() && w->isVisible())
-            w->close();
     event->accept();
 }
 
@@ -752,30 +690,22 @@ void Form1::ResetCurrentTab()
         m_settingsTab->ResetAfterLostInstrument();
         break;
     case 1:
-        setCaption(this, "lblDisplay", QString());
-        enableControl(this, "btnStopReadings", false);
-        enableControl(this, "btnStartReadings", true);
+        m_viewDisplayPage->ResetAfterLostInstrument();
         break;
     case 2:
-        enableControl(this, "cmdTestZero", true);
-        enableControl(this, "cmdTestStop", false);
+        m_testDevicePage->ResetAfterLostInstrument();
         break;
     case 3:
-        enableControl(this, "cmdDownLoad", true);
-        enableControl(this, "cmdFileLoad", true);
-        resetProgress(this, "prgDownload");
+        m_loadSaveTab->ResetAfterLostInstrument();
         break;
     case 4:
-        // The "Load and Save" tab's controls, as the instrument has always
+        // The "Load and Save" tab's download, as the instrument has always
         // been reset from this tab.
-        enableControl(this, "cmdDownLoad", true);
-        resetProgress(this, "prgDownload");
+        m_loadSaveTab->ResetDownloadAfterLostInstrument();
         break;
     case 5:
-        // The "Calibration" tab's controls.
-        enableControl(this, "UpFromTxr2", true);
-        resetProgress(this, "ProgressBar3");
-        setCaption(this, "Frame12", QString());
+        // The "Calibration" tab's read.
+        m_calibrationPage->ResetAfterLostInstrument();
         break;
     default:
         break;

@@ -35,13 +35,14 @@ class MonitorSession;
 // The main window: the six tabs, the port strip along the bottom, the
 // instrument and meter ports, start-up and closing.
 //
-// Form1 owns the gates every operation uses (DisableOtherTabs, TabStrip1,
-// fraPortSelection), the reset of the current tab after a lost instrument
-// (the one table of such resets), the tab change with its option-bit read,
-// and the small windows (splash, about, progress). Its pages get an
-// AppContext holding the seams, the shared flags and the link. Controls of
-// other pages that the start-up and the resets touch are found by name and
-// skipped while they do not exist. The history and the line monitor are
+// Form1 owns what every operation turns off (TabStrip1, fraPortSelection;
+// the pages turn them off through an OperationGate), the reset of the
+// current tab after a lost instrument (the one table of such resets), the
+// tab change, and the small windows (splash, about, progress). Its pages get
+// an AppContext holding the seams, the shared flags and the link. What the
+// start-up, the tab change and the resets ask of a page is a method of that
+// page; what one page tells another is a signal, connected in buildTabs().
+// No control is looked up by name. The history and the line monitor are
 // made when they are opened and released when they are closed, so that the
 // start-up does not wait for them.
 class Form1 : public QWidget

@@ -150,9 +150,8 @@ int main(int argc, char *argv[])
 
     Transport transport(clock, *MSComm1, prompts, utils);
     Instrument instrument(transport);
-    const AppContext services{clock,    prompts,  settings,       processes,  utils,
-                              *MSComm1, *MSComm2, transport,      instrument, nullptr,
-                              nullptr,  {},       MSCommRef.get()};
+    const AppContext services{clock,    prompts,   settings,   processes, utils,   *MSComm1,
+                              *MSComm2, transport, instrument, nullptr,   nullptr, MSCommRef.get()};
 
     // The history of changes (a simulated instrument keeps its own).
     const bool simulated = simInstrument != nullptr;

@@ -6,6 +6,7 @@
 #include "link/transport.h"
 #include "link/utils.h"
 #include "platform/clock.h"
+#include "platform/operationgate.h"
 #include "platform/prompts.h"
 #include "platform/savefile.h"
 #include "platform/serialline.h"
@@ -28,7 +29,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -111,30 +111,23 @@ QString pct(double value)
 } // namespace
 
 // While a run is on: the setup boxes off, Skip and Cancel on, the main
-// window's tabs and port strip off; all put back on every way out.
+// window's tabs and port strip off (the shared gate); all put back on every
+// way out.
 class frmVerify::RunGate
 {
 public:
-    explicit RunGate(frmVerify &w) : m_w(w)
+    explicit RunGate(frmVerify &w)
+        : m_w(w), m_strips{static_cast<QWidget *>(w.m_ctx.TabStrip1), w.m_ctx.fraPortSelection}
     {
         m_w.m_running = true;
         m_w.m_cancelled = false;
-        for (QWidget *gate :
-             {static_cast<QWidget *>(m_w.m_ctx.TabStrip1), m_w.m_ctx.fraPortSelection}) {
-            if (gate && gate->isEnabled()) {
-                gate->setEnabled(false);
-                m_gated << gate;
-            }
-        }
         m_w.updateEnabled();
     }
     ~RunGate()
     {
         m_w.m_running = false;
         m_w.m_run = nullptr;
-        for (const QPointer<QWidget> &gate : std::as_const(m_gated))
-            if (gate)
-                gate->setEnabled(true);
+        m_strips.release();
         m_w.updateEnabled();
     }
     RunGate(const RunGate &) = delete;
@@ -142,7 +135,7 @@ public:
 
 private:
     frmVerify &m_w;
-    QList<QPointer<QWidget>> m_gated;
+    OperationGate m_strips;
 };
 
 frmVerify::frmVerify(const AppContext &context, Bench bench, QWidget *parent)

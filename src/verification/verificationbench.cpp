@@ -140,9 +140,11 @@ Sample readLive(Transport &transport)
 {
     // The transport retries and tells the user when the instrument stays
     // silent; then it is lost.
-    if (!transport.SendNRecieve(QString::fromLatin1(Commands::LiveReading)))
+    const std::optional<QString> reply =
+        transport.replyTo(QString::fromLatin1(Commands::LiveReading));
+    if (!reply)
         return Sample::lost();
-    return Sample::fromText(withoutCr(transport.Buffer));
+    return Sample::fromText(withoutCr(*reply));
 }
 
 Sample readMeter(SerialLine &line, Clock &clock, const Utils &utils)
