@@ -91,7 +91,7 @@ struct VerifyRig
         };
         AppContext context{r.clock,   r.prompts, r.settings,    r.processes, r.utils,
                            r.MSComm1, r.MSComm2, r.transport,   r.ops,       &portStrip,
-                           &tabs,     {},        &referenceLine};
+                           &tabs,     &referenceLine};
         w = std::make_unique<frmVerify>(context, bench);
         w->show();
         r.clock.yieldEvents();

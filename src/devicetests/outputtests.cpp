@@ -195,7 +195,13 @@ void OutputTests::Timer2_Timer()
     }
     // 9.-10.
     colourCaptions();
+    // Every tick gives the zero's controls and the tab strip back, as the
+    // window always has, whatever turned them off.
     m_zeroGate.reset();
+    m_page->ZeroTx2->setEnabled(true);
+    if (m_ctx.TabStrip1)
+        m_ctx.TabStrip1->setEnabled(true);
+    m_page->Frame1_2->setEnabled(true);
     m_inTick = false;
     const QList<std::function<void()>> after = std::exchange(m_afterTick, {});
     for (const std::function<void()> &work : after)
