@@ -24,6 +24,7 @@
 // test of the hand-off through relauncher and bench_startup use it).
 #include "appinfo.h"
 #include "form1.h"
+#include "programkeys.h"
 #include "simulationoptions.h"
 #include "startup.h"
 
@@ -161,6 +162,7 @@ int main(int argc, char *argv[])
 
     Form1 form(services);
     form.attachHistory(history, changeLog);
+    const ProgramKeys keys(form);
     form.setEndProgram([&] {
         if (!form.isVisible()) {
             QCoreApplication::quit();

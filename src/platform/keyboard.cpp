@@ -1,0 +1,255 @@
+#include "keyboard.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+bool isStop(const QWidget *w, const QWidget *window)
+{
+    if (w->isWindow() || w->window() != window)
+        return false;
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+        return false;
+    if (!w->isEnabled() || !w->isVisibleTo(window))
+        return false;
+    // An editor an item view opened over a cell belongs to the view.
+    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView *>(p))
+            return false;
+    return true;
+}
+
+// The direct children of one widget, in reading order: top to bottom, a row
+// being those whose tops lie within half the smaller height of the row's
+// first, left to right within a row.
+QList<QWidget *> blocksInOrder(QList<QWidget *> blocks)
+{
+    std::sort(blocks.begin(), blocks.end(), [](const QWidget *a, const QWidget *b) {
+        const QRect ga = a->geometry();
+        const QRect gb = b->geometry();
+        return ga.top() != gb.top() ? ga.top() < gb.top() : ga.left() < gb.left();
+    });
+    QList<QWidget *> ordered;
+    for (qsizetype i = 0; i < blocks.size();) {
+        const QRect first = blocks[i]->geometry();
+        qsizetype end = i + 1;
+        while (end < blocks.size()) {
+            const QRect g = blocks[end]->geometry();
+            if (g.top() - first.top() > std::min(first.height(), g.height()) / 2)
+                break;
+            ++end;
+        }
+        QList<QWidget *> row = blocks.mid(i, end - i);
+        std::stable_sort(row.begin(), row.end(), [](const QWidget *a, const QWidget *b) {
+            return a->geometry().left() < b->geometry().left();
+        });
+        ordered += row;
+        i = end;
+    }
+    return ordered;
+}
+
+// `widgets` (all inside `window`) in reading order, frame by frame.
+QList<QWidget *> inReadingOrder(QWidget *window, const QList<QWidget *> &widgets)
+{
+    // Each widget's path from the window down: the child of each level that
+    // holds it.
+    QHash<QWidget *, QList<QWidget *>> paths;
+    QHash<QWidget *, QList<QWidget *>> blocksOf; // container -> its children that hold some
+    for (QWidget *w : widgets) {
+        QList<QWidget *> path;
+        for (QWidget *p = w; p && p != window; p = p->parentWidget())
+            path.prepend(p);
+        for (QWidget *level : std::as_const(path)) {
+            QList<QWidget *> &blocks = blocksOf[level->parentWidget()];
+            if (!blocks.contains(level))
+                blocks.append(level);
+        }
+        paths.insert(w, path);
+    }
+    QHash<QWidget *, qsizetype> rank; // a block's place among its siblings
+    for (auto it = blocksOf.cbegin(); it != blocksOf.cend(); ++it) {
+        const QList<QWidget *> ordered = blocksInOrder(it.value());
+        for (qsizetype i = 0; i < ordered.size(); ++i)
+            rank.insert(ordered[i], i);
+    }
+    QList<QWidget *> out = widgets;
+    std::sort(out.begin(), out.end(), [&](QWidget *a, QWidget *b) {
+        const QList<QWidget *> &pa = paths[a];
+        const QList<QWidget *> &pb = paths[b];
+        for (qsizetype i = 0; i < std::min(pa.size(), pb.size()); ++i)
+            if (pa[i] != pb[i])
+                return rank[pa[i]] < rank[pb[i]];
+        return pa.size() < pb.size(); // a frame that is a stop before what it holds
+    });
+    return out;
+}
+
+// Qt's own dialogs and pop-ups keep the order Qt gives them.
+bool keepsQtOrder(const QWidget *window)
+{
+    if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+        return true;
+    for (const char *qtDialog : {"QMessageBox", "QFileDialog", "QInputDialog", "QProgressDialog",
+                                 "QColorDialog", "QFontDialog", "QErrorMessage", "QWizard"})
+        if (window->inherits(qtDialog))
+            return true;
+    return false;
+}
+
+// A control that takes Tab as its own input.
+bool takesTab(const QWidget *w)
+{
+    if (const auto *text = qobject_cast<const QTextEdit *>(w))
+        return !text->tabChangesFocus() && !text->isReadOnly();
+    if (const auto *text = qobject_cast<const QPlainTextEdit *>(w))
+        return !text->tabChangesFocus() && !text->isReadOnly();
+    // An item view's open editor: the view moves on to the next cell.
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView *>(p))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QList<QWidget *> Keyboard::tabStops(QWidget *window)
+{
+    QList<QWidget *> stops;
+    const QList<QWidget *> all = window->findChildren<QWidget *>();
+    for (QWidget *w : all)
+        if (isStop(w, window))
+            stops.append(w);
+    return inReadingOrder(window, stops);
+}
+
+ReadingOrderTabs::ReadingOrderTabs(QObject *parent) : QObject(parent)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+ReadingOrderTabs::~ReadingOrderTabs()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool ReadingOrderTabs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers others =
+        key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (others != Qt::NoModifier)
+        return false; // Ctrl+Tab changes tabs
+    bool forward = true;
+    if (key->key() == Qt::Key_Backtab)
+        forward = false;
+    else if (key->key() == Qt::Key_Tab)
+        forward = !(key->modifiers() & Qt::ShiftModifier);
+    else
+        return false;
+
+    auto *target = static_cast<QWidget *>(watched);
+    QWidget *window = target->window();
+    if (keepsQtOrder(window))
+        return false;
+    QWidget *from = QApplication::focusWidget();
+    if (!from || from->window() != window)
+        from = target;
+    if (takesTab(from))
+        return false;
+    const QList<QWidget *> stops = Keyboard::tabStops(window);
+    if (stops.isEmpty())
+        return false;
+
+    // The stop that has the focus, or holds the control that has it.
+    qsizetype at = stops.indexOf(from);
+    for (qsizetype i = 0; at < 0 && i < stops.size(); ++i)
+        if (stops[i]->isAncestorOf(from))
+            at = i;
+    QWidget *next = nullptr;
+    if (at >= 0) {
+        next = stops[(at + (forward ? 1 : stops.size() - 1)) % stops.size()];
+    } else if (from == window) {
+        next = forward ? stops.first() : stops.last();
+    } else {
+        // A control that is no stop: on from where it sits.
+        QList<QWidget *> order = inReadingOrder(window, stops + QList<QWidget *>{from});
+        const qsizetype i = order.indexOf(from);
+        order.removeAt(i);
+        next = forward ? order[i % order.size()] : order[(i + order.size() - 1) % order.size()];
+    }
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+AppKey::AppKey(const QKeySequence &key, std::function<void()> action, QObject *parent)
+    : QObject(parent), m_key(key), m_action(std::move(action))
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+AppKey::~AppKey()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool AppKey::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+    if (QKeySequence(pressed) != m_key)
+        return false;
+    // Seen first on its way to the focused control: taken there, once.
+    if (!key->isAutoRepeat() && m_action)
+        m_action();
+    return true;
+}
+
+namespace {
+
+class EscapeCloses : public QObject
+{
+public:
+    explicit EscapeCloses(QWidget *window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The key reaches the window itself only when no control used it.
+        if (watched != m_window || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        m_window->close();
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace
+
+void closeOnEscape(QWidget *window)
+{
+    new EscapeCloses(window);
+}
