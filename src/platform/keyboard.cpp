@@ -20,6 +20,12 @@ bool isStop(const QWidget *w, const QWidget *window)
         return false;
     if (!w->isEnabled() || !w->isVisibleTo(window))
         return false;
+    // Shown, but under a frame that lies over it.
+    if (window->isVisible()) {
+        const QWidget *top = window->childAt(w->mapTo(window, w->rect().center()));
+        if (top && top != w && !w->isAncestorOf(top))
+            return false;
+    }
     // An editor an item view opened over a cell belongs to the view.
     for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
         if (qobject_cast<const QAbstractItemView *>(p))

@@ -12,7 +12,9 @@ class QWidget;
 namespace Keyboard {
 
 // The controls that Tab stops at in `window`, in reading order: enabled,
-// shown, taking the focus by Tab, and not a part of a compound control (a
+// shown and not lying under another frame, taking the focus by Tab (of a
+// group of radio buttons Qt gives that to the checked one only: the arrow
+// keys choose within the group), and not a part of a compound control (a
 // box's own line edit, an item view's open editor). Reading order is taken
 // frame by frame: within a widget its frames and controls go top to bottom,
 // those whose tops lie within half the smaller height of each other count
