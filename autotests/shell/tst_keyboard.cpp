@@ -309,7 +309,6 @@ bool readsBefore(QWidget *a, QWidget *b)
 
 void activate(QWidget *window, VirtualClock &clock)
 {
-    window->raise();
     window->activateWindow();
     clock.yieldEvents();
     QVERIFY2(QApplication::activeWindow() == window, qPrintable(describe(window)));
