@@ -80,6 +80,22 @@ Opening mainTab(bool calibration, int tab)
             }};
 }
 
+// The "Final Settings" tab with the supply and the square-root option
+// chosen, so that the output's controls are usable.
+Opening outputChosen()
+{
+    return {true, [](Keys &k, const Use &use) {
+                if (!k.f.clickTab(5))
+                    QFAIL("the tab cannot be clicked");
+                auto *page = k.form().findChild<FinalSettingsPage *>();
+                QVERIFY(FormRig::choose(page->SupplyType, page->SupplyType->itemText(0)));
+                QVERIFY(page->SqRootOptionX->isEnabled());
+                page->SqRootOptionX->click();
+                QVERIFY(page->OutputRange->isEnabled());
+                use(&k.form());
+            }};
+}
+
 Opening pinWindow()
 {
     return {false, [](Keys &k, const Use &use) {
@@ -424,6 +440,9 @@ void TestKeyboard::tabOrder_data()
                 << o.calibration << o.open << QStringList();
         }
     }
+    const Opening output = outputChosen();
+    QTest::newRow("main window, calibration mode, final settings, output chosen")
+        << output.calibration << output.open << QStringList();
     const Opening pin = pinWindow();
     QTest::newRow("PIN") << pin.calibration << pin.open
                          << QStringList{QStringLiteral("PinDigit_0"), QStringLiteral("PinDigit_1"),
