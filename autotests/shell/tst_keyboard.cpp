@@ -14,6 +14,7 @@
 #include "linearise/finetuningframe.h"
 #include "linearise/frmlinearise.h"
 #include "monitor/linemonitor.h"
+#include "platform/keyboard.h"
 #include "settings/pinadjust.h"
 #include "settings/updown.h"
 
@@ -24,6 +25,7 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -423,6 +425,9 @@ private slots:
     void escapeCloses();
     void f12BringsUpTheMonitor_data();
     void f12BringsUpTheMonitor();
+    void f12OnTheSplash();
+    void appKeyOncePerPress_data();
+    void appKeyOncePerPress();
 };
 
 void TestKeyboard::tabOrder_data()
@@ -777,6 +782,89 @@ void TestKeyboard::f12BringsUpTheMonitor()
     k.form().close();
     k.clock().yieldEvents();
     QVERIFY(!monitor || !monitor->isVisible());
+}
+
+// F12 while the splash is up opens the monitor, and closes the splash as
+// any key does.
+void TestKeyboard::f12OnTheSplash()
+{
+    FormRig f(FormRigOptions::unloaded());
+    frmSplash *splash = f.window().splash();
+    bool mainShown = false;
+    bool splashShown = true;
+    bool monitorShown = false;
+    f.at(Clock::ms(300), [&] {
+        QTest::keyClick(splash, Qt::Key_F12);
+        mainShown = f.window().isVisible();
+        splashShown = splash->isVisible();
+        monitorShown = f.window().lineMonitor() && f.window().lineMonitor()->isVisible();
+    });
+    f.window().Form_Load(QString());
+    QVERIFY(mainShown);
+    QVERIFY(!splashShown);
+    QVERIFY(monitorShown);
+}
+
+// The application key acts once for each press, wherever the press goes on
+// to, and not while the key is held down; the press still reaches the
+// control with the focus.
+void TestKeyboard::appKeyOncePerPress_data()
+{
+    QTest::addColumn<QString>("presses"); // b: on the box, t: on the taker, w: on the window,
+                                          // r: a repeat of the box's press
+    QTest::addColumn<int>("actions");
+    QTest::addColumn<int>("boxSaw");
+
+    QTest::newRow("on the box") << "b" << 1 << 1;
+    QTest::newRow("twice on the box") << "bb" << 2 << 2;
+    QTest::newRow("on the window itself") << "w" << 1 << 0;
+    QTest::newRow("box, then its window") << "bw" << 2 << 1;
+    QTest::newRow("on a control that takes every key, then its window") << "tw" << 2 << 0;
+    QTest::newRow("held down") << "brrr" << 1 << 4;
+}
+
+void TestKeyboard::appKeyOncePerPress()
+{
+    QFETCH(QString, presses);
+    QFETCH(int, actions);
+    QFETCH(int, boxSaw);
+
+    // A control that takes every key it is given.
+    struct Taker : QWidget
+    {
+        using QWidget::QWidget;
+        void keyPressEvent(QKeyEvent *event) override { event->accept(); }
+    };
+    QWidget window;
+    auto *frame = new QGroupBox(&window);
+    auto *box = new QLineEdit(frame);
+    auto *taker = new Taker(&window);
+    int seen = 0;
+    struct Seen : QObject
+    {
+        int *count;
+        explicit Seen(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                ++*count;
+            return false;
+        }
+    } boxSeen(&seen);
+    box->installEventFilter(&boxSeen);
+    int ran = 0;
+    const AppKey key(QKeySequence(Qt::Key_F12), [&ran] { ++ran; });
+    for (const QChar c : presses) {
+        if (c == QLatin1Char('r')) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(box, &repeat);
+            continue;
+        }
+        QWidget *to = c == QLatin1Char('b') ? box : c == QLatin1Char('t') ? taker : &window;
+        QTest::keyClick(to, Qt::Key_F12);
+    }
+    QCOMPARE(ran, actions);
+    QCOMPARE(seen, boxSaw);
 }
 
 QTEST_MAIN(TestKeyboard)

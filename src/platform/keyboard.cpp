@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -211,18 +212,45 @@ AppKey::~AppKey()
         app->removeEventFilter(this);
 }
 
-bool AppKey::eventFilter(QObject *, QEvent *event)
+namespace {
+
+// Whether a key press that reached `before` goes on to `now`: from the
+// native window to its widget with the focus, or from a control to a parent.
+bool onTheWay(const QObject *before, const QObject *now)
 {
-    if (event->type() != QEvent::KeyPress)
+    const auto *widget = qobject_cast<const QWidget *>(now);
+    if (!widget)
+        return false;
+    if (const auto *window = qobject_cast<const QWindow *>(before))
+        return widget->window()->windowHandle() == window;
+    const auto *control = qobject_cast<const QWidget *>(before);
+    return control && widget->isAncestorOf(control);
+}
+
+} // namespace
+
+bool AppKey::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
-    const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
-    if (QKeySequence(pressed) != m_key)
+    if (key->key() != m_key[0].key())
         return false;
-    // Seen first on its way to the focused control: taken there, once.
-    if (!key->isAutoRepeat() && m_action)
+    if (event->type() == QEvent::KeyRelease) {
+        m_press = nullptr; // the next press is a new one
+        return false;
+    }
+    if ((key->modifiers() & ~Qt::KeypadModifier) != m_key[0].keyboardModifiers())
+        return false;
+    // The press goes on as any key does (the splash closes on any key) and
+    // passes here once for each receiver on its way: the action runs at the
+    // first.
+    const bool again = key == m_press && m_receiver && onTheWay(m_receiver, watched);
+    m_press = key;
+    m_receiver = watched;
+    if (!again && !key->isAutoRepeat() && m_action)
         m_action();
-    return true;
+    return false;
 }
 
 namespace {

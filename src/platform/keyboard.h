@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -46,9 +47,10 @@ protected:
 // One key that does the same in every window of the program, also in a
 // window that is disabled or a tool window that keeps the main window
 // disabled: the action runs on the key's press in whichever window has the
-// keyboard. Installed once on the application where the program is put
-// together (a QShortcut of one window works only while that window is
-// active and enabled).
+// keyboard, and the press then goes on to that window as any key does.
+// Installed once on the application where the program is put together (a
+// QShortcut of one window works only while that window is active and
+// enabled).
 class AppKey : public QObject
 {
     Q_OBJECT
@@ -62,6 +64,9 @@ protected:
 private:
     QKeySequence m_key;
     std::function<void()> m_action;
+    // The press last seen and where it was, to tell it on its way on.
+    const QEvent *m_press = nullptr;
+    QPointer<QObject> m_receiver;
 };
 
 // Escape closes `window` (a QDialog does so of its own; this is for the
