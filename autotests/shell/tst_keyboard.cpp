@@ -298,8 +298,9 @@ QString describe(const QList<QWidget *> &ws)
 }
 
 // Reading order, pair by pair: at the widget that holds both, the frame (or
-// control) holding a starts a row above the one holding b, by more than
-// half the smaller height, or starts the same row further left.
+// control) holding a lies in a row above the one holding b, or in the same
+// row further left; two lie in one row when their tops or their middles are
+// within half the smaller height.
 bool readsBefore(QWidget *a, QWidget *b)
 {
     if (a->isAncestorOf(b))
@@ -318,11 +319,9 @@ bool readsBefore(QWidget *a, QWidget *b)
     const QRect ga = blockA->geometry();
     const QRect gb = blockB->geometry();
     const int rowTolerance = std::min(ga.height(), gb.height()) / 2;
-    if (gb.top() - ga.top() > rowTolerance)
-        return true;
-    if (ga.top() - gb.top() > rowTolerance)
-        return false;
-    return ga.left() < gb.left();
+    const bool oneRow = std::abs(ga.top() - gb.top()) <= rowTolerance ||
+                        std::abs(ga.center().y() - gb.center().y()) <= rowTolerance;
+    return oneRow ? ga.left() < gb.left() : ga.top() < gb.top();
 }
 
 void activate(QWidget *window, VirtualClock &clock)
@@ -417,6 +416,7 @@ class TestKeyboard : public QObject
 private slots:
     void tabOrder_data();
     void tabOrder();
+    void tabFromAClickedSpinner();
     void arrowKeysStepTheBox_data();
     void arrowKeysStepTheBox();
     void pinFromTheKeyboard_data();
@@ -472,6 +472,22 @@ void TestKeyboard::tabOrder()
         walked = true;
     });
     QVERIFY(walked);
+}
+
+// A spinner clicked with the mouse has the focus without being a Tab stop:
+// Tab and Shift+Tab go on from where it sits, beside its box.
+void TestKeyboard::tabFromAClickedSpinner()
+{
+    Keys k(false);
+    activate(&k.form(), k.clock());
+    auto *spinner = k.form().findChild<UpDown *>(QStringLiteral("UpDown1"));
+    for (const bool forward : {true, false}) {
+        QTest::mouseClick(spinner->upButton(), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), spinner);
+        press(&k.form(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(),
+                 forward ? QStringLiteral("dphi") : QStringLiteral("dplo"));
+    }
 }
 
 // Up or Down in a box does what a click of its spinner's arrow does (with

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -34,9 +35,18 @@ bool isStop(const QWidget *w, const QWidget *window)
     return true;
 }
 
+// Whether b lies in the row that a starts: their tops, or their middles (a
+// box beside a taller spinner), lie within half the smaller height.
+bool sameRow(const QRect &a, const QRect &b)
+{
+    const int tolerance = std::min(a.height(), b.height()) / 2;
+    return std::abs(b.top() - a.top()) <= tolerance ||
+           std::abs(b.center().y() - a.center().y()) <= tolerance;
+}
+
 // The direct children of one widget, in reading order: top to bottom, a row
-// being those whose tops lie within half the smaller height of the row's
-// first, left to right within a row.
+// being those in the row of its topmost (sameRow()), left to right within a
+// row.
 QList<QWidget *> blocksInOrder(QList<QWidget *> blocks)
 {
     std::sort(blocks.begin(), blocks.end(), [](const QWidget *a, const QWidget *b) {
@@ -48,12 +58,8 @@ QList<QWidget *> blocksInOrder(QList<QWidget *> blocks)
     for (qsizetype i = 0; i < blocks.size();) {
         const QRect first = blocks[i]->geometry();
         qsizetype end = i + 1;
-        while (end < blocks.size()) {
-            const QRect g = blocks[end]->geometry();
-            if (g.top() - first.top() > std::min(first.height(), g.height()) / 2)
-                break;
+        while (end < blocks.size() && sameRow(first, blocks[end]->geometry()))
             ++end;
-        }
         QList<QWidget *> row = blocks.mid(i, end - i);
         std::stable_sort(row.begin(), row.end(), [](const QWidget *a, const QWidget *b) {
             return a->geometry().left() < b->geometry().left();

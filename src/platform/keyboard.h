@@ -18,10 +18,10 @@ namespace Keyboard {
 // keys choose within the group), and not a part of a compound control (a
 // box's own line edit, an item view's open editor). Reading order is taken
 // frame by frame: within a widget its frames and controls go top to bottom,
-// those whose tops lie within half the smaller height of each other count
-// as one row and go left to right, and a frame's contents come together, in
-// the same order inside it. So a frame of the left column is gone through
-// before the frame beside it on the right.
+// those whose tops or middles lie within half the smaller height of the
+// row's topmost count as one row and go left to right, and a frame's
+// contents come together, in the same order inside it. So a frame of the left column is gone
+// through before the frame beside it on the right.
 QList<QWidget *> tabStops(QWidget *window);
 
 } // namespace Keyboard
