@@ -10,6 +10,7 @@
 #include "shell/frmabout.h"
 #include "shell/frmprogress.h"
 #include "shell/frmsplash.h"
+#include "shell/programkeys.h"
 #include "calibration/finalsettingspage.h"
 
 #include <QCloseEvent>
@@ -66,6 +67,8 @@ struct FormRig
     TestRig rig;
     bool ended = false;
     std::unique_ptr<Form1> form;
+    // The program's keyboard, as main() makes it.
+    std::unique_ptr<ProgramKeys> keys;
 
     explicit FormRig(FormRigOptions options = {})
     {
@@ -85,6 +88,7 @@ struct FormRig
                                                   nullptr,
                                                   {}});
         form->setEndProgram([this] { ended = true; });
+        keys = std::make_unique<ProgramKeys>(*form);
         if (options.beforeLoad)
             options.beforeLoad(rig);
         if (options.load) {
@@ -98,6 +102,7 @@ struct FormRig
         // Let the window go before the rig it points into. The rig's
         // instrument is destroyed before its line, which would then detach
         // from a dead device: detach it here first.
+        keys.reset();
         form.reset();
         rig.MSComm1.setDevice(nullptr);
     }

@@ -98,6 +98,7 @@ void CalibrationPage::buildControls()
     lblGain = named(new QLabel(QStringLiteral("Gain  factor %"), gainFrame), "lblGain");
     Gain = box(gainFrame, "Gain", QStringLiteral("100"));
     UpDown6 = arrows(gainFrame, "UpDown6", gain.minimum, gain.maximum);
+    UpDown6->setBuddy(Gain);
     auto *gainLayout = new QGridLayout(gainFrame);
     gainLayout->addWidget(lblGain, 0, 0);
     gainLayout->addWidget(Gain, 0, 1);
@@ -109,9 +110,11 @@ void CalibrationPage::buildControls()
     lblOpMin = named(new QLabel(QStringLiteral("Min. O/P level"), outputFrame), "lblOpMin");
     OpMin = box(outputFrame, "OpMin", QStringLiteral("0"));
     UpDown7 = arrows(outputFrame, "UpDown7", opMin.minimum, opMin.maximum);
+    UpDown7->setBuddy(OpMin);
     lblOpMax = named(new QLabel(QStringLiteral("Max. O/P level"), outputFrame), "lblOpMax");
     OpMax = box(outputFrame, "OpMax", QStringLiteral("4000"));
     UpDown8 = arrows(outputFrame, "UpDown8", opMax.minimum, opMax.maximum);
+    UpDown8->setBuddy(OpMax);
     auto *outputLayout = new QGridLayout(outputFrame);
     outputLayout->addWidget(lblOpMin, 0, 0);
     outputLayout->addWidget(OpMin, 0, 1);

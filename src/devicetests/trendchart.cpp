@@ -29,6 +29,7 @@ TrendChart::TrendChart(QWidget *parent)
     m_view = new QChartView(m_chart, this);
     m_view->setObjectName(QStringLiteral("chtTrend"));
     m_view->setRenderHint(QPainter::Antialiasing, false);
+    m_view->setFocusPolicy(Qt::NoFocus); // shows only: no Tab stop
     m_stats->setObjectName(QStringLiteral("lblTrendStats"));
     m_stats->setTextFormat(Qt::PlainText);
     m_stats->setAlignment(Qt::AlignLeft | Qt::AlignTop);

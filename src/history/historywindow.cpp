@@ -5,6 +5,7 @@
 #include "historymodel.h"
 #include "historystore.h"
 #include "link/commands.h"
+#include "platform/keyboard.h"
 #include "platform/prompts.h"
 #include "platform/savefile.h"
 
@@ -72,6 +73,7 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
 {
     setObjectName(QStringLiteral("History"));
     setWindowTitle(QStringLiteral("History"));
+    closeOnEscape(this);
 
     txtUnitFilter = named(new QLineEdit(this), "txtUnitFilter");
     txtUnitFilter->setPlaceholderText(QStringLiteral("all units"));

@@ -20,6 +20,9 @@ BreakpointChart::BreakpointChart(QWidget *parent)
     : QChartView(parent), m_series(new QLineSeries), m_axisX(new QValueAxis),
       m_axisY(new QValueAxis)
 {
+    // Points are picked with the mouse (the grid holds the same values for
+    // the keyboard): no Tab stop.
+    setFocusPolicy(Qt::ClickFocus);
     auto *c = new QChart;
     c->legend()->hide();
     c->addSeries(m_series);

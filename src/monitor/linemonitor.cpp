@@ -1,5 +1,6 @@
 #include "linemonitor.h"
 
+#include "platform/keyboard.h"
 #include "platform/prompts.h"
 #include "platform/savefile.h"
 
@@ -152,6 +153,7 @@ LineMonitor::LineMonitor(MonitorSession &session, Clock &clock, Prompts &prompts
 {
     setObjectName(QStringLiteral("frmLineMonitor"));
     setWindowTitle(QStringLiteral("Line Monitor"));
+    closeOnEscape(this);
 
     lstLines = new QTableView(this);
     lstLines->setObjectName(QStringLiteral("lstLines"));

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QWidget>
+#include <QWindow>
 
 namespace WindowFrame {
 
@@ -25,6 +26,15 @@ int titleWidth(const QWidget *window)
     // The icon, the close button and the margins between them: about four
     // lines' height.
     return metrics.horizontalAdvance(window->windowTitle()) + 4 * metrics.height();
+}
+
+void keepAbove(QWidget *window, const QWidget *owner)
+{
+    if (!owner)
+        return;
+    window->winId(); // the native window, so that it can name its owner
+    if (QWindow *own = window->windowHandle(); own && owner->window()->windowHandle())
+        own->setTransientParent(owner->window()->windowHandle());
 }
 
 } // namespace WindowFrame

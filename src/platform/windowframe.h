@@ -18,4 +18,9 @@ Qt::WindowFlags dialogFlags(bool closeButton = true);
 // bars often use one), with room for the window icon and the close button.
 int titleWidth(const QWidget *window);
 
+// Makes `window` (a window without a parent widget) a transient of owner's
+// window: kept above it and out of the task bar, as a child window would
+// be, but neither disabled with it nor deleted with it.
+void keepAbove(QWidget *window, const QWidget *owner);
+
 } // namespace WindowFrame

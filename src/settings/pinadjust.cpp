@@ -33,10 +33,13 @@ PinAdjust::PinAdjust(const QString &pinValue, QWidget *transientFor)
         digit->setAlignment(Qt::AlignCenter);
         digit->setFrameShape(QFrame::Box);
         digit->setMinimumWidth(28);
+        digit->setFocusPolicy(Qt::StrongFocus); // the place a typed digit goes
+        digit->installEventFilter(this);
         auto *spin = new UpDown(this);
         spin->setObjectName(QStringLiteral("UpDown1_%1").arg(i));
         spin->setRange(0, 9);
         spin->setValue(ch.toInt());
+        spin->setBuddy(digit);
         connect(spin, &UpDown::change, this, [this, i] { UpDown1_Change(i); });
         m_digits[static_cast<size_t>(i)] = digit;
         m_spinners[static_cast<size_t>(i)] = spin;
@@ -48,6 +51,7 @@ PinAdjust::PinAdjust(const QString &pinValue, QWidget *transientFor)
     grid->addWidget(note, 1, 0, 1, 8);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("OKButton"));
+    m_ok->setDefault(true);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("CancelButton"));
     grid->addWidget(m_ok, 2, 0, 1, 4);
@@ -73,6 +77,7 @@ QString PinAdjust::digits() const
 
 void PinAdjust::showCentred()
 {
+    focusPlace(0);
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -117,8 +122,66 @@ void PinAdjust::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+int PinAdjust::place() const
+{
+    for (int i = 0; i < 4; ++i)
+        if (m_digits[static_cast<size_t>(i)]->hasFocus())
+            return i;
+    return m_place;
+}
+
+void PinAdjust::focusPlace(int i)
+{
+    m_place = i;
+    if (i < 4)
+        m_digits[static_cast<size_t>(i)]->setFocus(Qt::OtherFocusReason);
+    else
+        m_ok->setFocus(Qt::OtherFocusReason);
+}
+
+bool PinAdjust::eventFilter(QObject *watched, QEvent *event)
+{
+    // Tab or a click on a digit: typing goes on from there.
+    if (event->type() == QEvent::FocusIn)
+        for (int i = 0; i < 4; ++i)
+            if (watched == m_digits[static_cast<size_t>(i)])
+                m_place = i;
+    return QDialog::eventFilter(watched, event);
+}
+
 void PinAdjust::keyPressEvent(QKeyEvent *event)
 {
+    const int at = place();
+    const QString text = event->text();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')) {
+        // As the spinner set to that digit.
+        if (at < 4) {
+            UpDown1(at)->setValue(text[0].digitValue());
+            UpDown1_Change(at);
+            focusPlace(at + 1);
+        }
+        event->accept();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Backspace) {
+        if (at > 0) {
+            const int back = at - 1;
+            const QString digit = m_remembered.mid(back, 1);
+            UpDown1(back)->setValue(digit.toInt());
+            m_digits[static_cast<size_t>(back)]->setText(digit);
+            focusPlace(back);
+        }
+        event->accept();
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        const int to = at + (event->key() == Qt::Key_Left ? -1 : 1);
+        if (to >= 0 && to < 4)
+            focusPlace(to);
+        event->accept();
+        return;
+    }
     // Escape closes a dialog: treat it as "Cancel" too.
     if (event->key() == Qt::Key_Escape) {
         CancelButton_Click();

@@ -13,6 +13,14 @@ class UpDown;
 // shows and reports done() when the user has pressed a button; "Cancel",
 // and closing the window by its frame, put the starting digits back.
 //
+// From the keyboard: Tab goes through the four digits, "OK" and "Cancel".
+// A digit typed replaces the digit that has the focus and moves on to the
+// next (after the last to "OK"); Backspace goes back one place and puts the
+// digit that place had when the window opened back; Up and Down step the
+// focused digit as its spinner's arrows do, Left and Right move between the
+// digits; Enter is "OK" (or the button that has the focus), Escape "Cancel".
+// The four digits stay 0..9 whatever is typed.
+//
 // The window has no parent widget, so disabling the main window while it
 // is open leaves it usable; it is a transient of the main window, which
 // keeps it out of the task bar.
@@ -40,12 +48,18 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void UpDown1_Change(int i);
     void OKButton_Click();
     void CancelButton_Click();
     void finish();
+    // The digit a key acts on: the focused one, else where typing stands.
+    int place() const;
+    void focusPlace(int i);
+
+    int m_place = 0; // 4: past the last digit
 
     QString m_remembered;
     std::array<QLabel *, 4> m_digits{};

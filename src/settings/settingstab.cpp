@@ -171,8 +171,11 @@ void SettingsTab::buildControls()
         listRow(S::lblDecCombo, QStringLiteral("Decimal Pnt."), S::DecCombo);
         auto boxRow = [&](Control label, const QString &caption, Control box, Control spin) {
             g->addWidget(makeLabel(label, frame7, caption), row, 0);
-            g->addWidget(makeBox(box, frame7), row, 1);
-            g->addWidget(make<UpDown>(spin, frame7), row, 2, Qt::AlignLeft);
+            TextBox *b = makeBox(box, frame7);
+            g->addWidget(b, row, 1);
+            auto *arrows = make<UpDown>(spin, frame7);
+            arrows->setBuddy(b);
+            g->addWidget(arrows, row, 2, Qt::AlignLeft);
             ++row;
         };
         boxRow(S::lbldplo, QStringLiteral("Diff. Press. Low"), S::dplo, S::UpDown1);
@@ -207,8 +210,11 @@ void SettingsTab::buildControls()
         auto pair = [&](int row, int column, Control box, Control spin, int width) {
             auto *cell = new QHBoxLayout;
             cell->setSpacing(0);
-            cell->addWidget(makeBox(box, relays, width));
-            cell->addWidget(make<UpDown>(spin, relays));
+            TextBox *b = makeBox(box, relays, width);
+            cell->addWidget(b);
+            auto *arrows = make<UpDown>(spin, relays);
+            arrows->setBuddy(b);
+            cell->addWidget(arrows);
             cell->addStretch(1);
             g->addLayout(cell, row, column);
         };
@@ -247,8 +253,11 @@ void SettingsTab::buildControls()
         g->addWidget(makeLabel(S::lblFilter, frame5, QStringLiteral("Filter")), 0, 0);
         auto *filterCell = new QHBoxLayout;
         filterCell->setSpacing(0);
-        filterCell->addWidget(makeBox(S::Filter, frame5, 50));
-        filterCell->addWidget(make<UpDown>(S::UpDown5, frame5));
+        TextBox *filter = makeBox(S::Filter, frame5, 50);
+        filterCell->addWidget(filter);
+        auto *filterArrows = make<UpDown>(S::UpDown5, frame5);
+        filterArrows->setBuddy(filter);
+        filterCell->addWidget(filterArrows);
         filterCell->addStretch(1);
         g->addLayout(filterCell, 0, 1);
         g->addWidget(makeLabel(S::lblFilterUnit, frame5, QStringLiteral("sec's")), 0, 2);

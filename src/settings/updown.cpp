@@ -1,6 +1,7 @@
 #include "updown.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -9,7 +10,8 @@
 UpDown::UpDown(QWidget *parent)
     : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // Focus from a click (a box's lost focus comes first), no Tab stop.
+    setFocusPolicy(Qt::ClickFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -75,6 +77,52 @@ void UpDown::step(int delta)
         emit upClick();
     else
         emit downClick();
+}
+
+void UpDown::setBuddy(QWidget *box)
+{
+    if (m_buddy)
+        m_buddy->removeEventFilter(this);
+    m_buddy = box;
+    if (box)
+        box->installEventFilter(this);
+}
+
+QToolButton *UpDown::arrowFor(const QKeyEvent *event) const
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return nullptr;
+    if (event->key() == Qt::Key_Up)
+        return m_up;
+    if (event->key() == Qt::Key_Down)
+        return m_down;
+    return nullptr;
+}
+
+void UpDown::keyPressEvent(QKeyEvent *event)
+{
+    if (QToolButton *arrow = arrowFor(event)) {
+        arrow->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool UpDown::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_buddy || event->type() != QEvent::KeyPress)
+        return false;
+    QToolButton *arrow = arrowFor(static_cast<QKeyEvent *>(event));
+    if (!arrow || !isEnabled() || !isVisible())
+        return false;
+    // As a click: the press takes the focus from the box (its lost focus
+    // runs), the click steps; then the box has the focus again.
+    const QPointer<QWidget> box = m_buddy;
+    arrow->click();
+    if (box && box->isEnabled() && box->isVisible())
+        box->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void UpDown::focusInEvent(QFocusEvent *event)

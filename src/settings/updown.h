@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QToolButton;
@@ -14,6 +15,12 @@ class QToolButton;
 // downClick() in every case, also at a limit; the first tab's handlers keep
 // their own counts and check the limits themselves. Held down, an arrow
 // repeats.
+//
+// The arrows are no Tab stop: the keyboard reaches them through the box
+// they belong to (setBuddy()), where Up and Down do what a click of the up
+// and the down arrow does (the box loses the focus to the spinner first, as
+// on a click, and gets it back after the step). A spinner that has the
+// focus from a click steps on Up and Down too.
 class UpDown : public QWidget
 {
     Q_OBJECT
@@ -29,6 +36,11 @@ public:
     // Sets the value, kept within the limits; no signal.
     void setValue(int value);
 
+    // The box the arrows belong to: Up and Down on it click the arrows while
+    // the spinner is enabled and shown.
+    void setBuddy(QWidget *box);
+    QWidget *buddy() const { return m_buddy; }
+
     QToolButton *upButton() const { return m_up; }
     QToolButton *downButton() const { return m_down; }
 
@@ -43,12 +55,17 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void step(int delta);
+    // The arrow for Up or Down; nullptr for another key.
+    QToolButton *arrowFor(const QKeyEvent *event) const;
 
     QToolButton *m_up;
     QToolButton *m_down;
+    QPointer<QWidget> m_buddy;
     int m_min = 0;
     int m_max = 10;
     int m_value = 0;

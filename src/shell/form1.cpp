@@ -20,6 +20,7 @@
 #include "platform/prompts.h"
 #include "platform/serialline.h"
 #include "platform/settingsstore.h"
+#include "platform/windowframe.h"
 #include "settings/settingstab.h"
 #include "startup.h"
 #include "storedsettings.h"
@@ -38,7 +39,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -108,8 +108,6 @@ Form1::Form1(const AppContext &services, QWidget *parent)
     if (m_ctx.MSCommRef)
         m_monitorSession->addLine(*m_ctx.MSCommRef, LineRecorder::Source::Reference);
     m_monitorSession->setTransport(m_ctx.transport);
-    auto *monitorKey = new QShortcut(QKeySequence(Qt::Key_F12), this);
-    connect(monitorKey, &QShortcut::activated, this, &Form1::cmdMonitor_Click);
 
     m_ctx.transport.setTabReset([this] { ResetCurrentTab(); });
     connect(&m_ctx.transport, &Transport::indicatorChanged, this,
@@ -623,8 +621,11 @@ void Form1::cmdMonitor_Click()
     if (m_ctx.MSCommRef)
         m_monitorSession->addLine(*m_ctx.MSCommRef, LineRecorder::Source::Reference);
     if (!m_lineMonitor) {
-        m_lineMonitor = new LineMonitor(*m_monitorSession, m_ctx.clock, m_ctx.prompts, this);
+        // No child of this window: it stays usable while a tool window keeps
+        // this one disabled.
+        m_lineMonitor = new LineMonitor(*m_monitorSession, m_ctx.clock, m_ctx.prompts);
         m_lineMonitor->setAttribute(Qt::WA_DeleteOnClose);
+        WindowFrame::keepAbove(m_lineMonitor, this);
         addClosingWindow(m_lineMonitor);
     }
     m_lineMonitor->open();

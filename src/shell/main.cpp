@@ -24,6 +24,7 @@
 // test of the hand-off through relauncher and bench_startup use it).
 #include "appinfo.h"
 #include "form1.h"
+#include "programkeys.h"
 #include "simulationoptions.h"
 #include "startup.h"
 
@@ -195,6 +196,7 @@ int main(int argc, char *argv[])
     form.attachVerification([bench](const AppContext &context, QWidget *parent) -> QWidget * {
         return new frmVerify(context, bench, parent);
     });
+    const ProgramKeys keys(form);
     form.setEndProgram([&] {
         if (!form.isVisible()) {
             QCoreApplication::quit();
