@@ -15,6 +15,7 @@
 #include "linearise/frmlinearise.h"
 #include "monitor/linemonitor.h"
 #include "platform/keyboard.h"
+#include "verification/frmverify.h"
 #include "settings/pinadjust.h"
 #include "settings/updown.h"
 
@@ -149,6 +150,24 @@ Opening compareWindow()
                 use(tab->compareWindow());
                 if (tab->compareWindow())
                     tab->compareWindow()->close();
+            }};
+}
+
+// The verification window of a bench with its own (empty) register.
+Opening verifyWindow()
+{
+    return {false, [](Keys &k, const Use &use) {
+                frmVerify::Bench bench;
+                bench.historyPath = k.dir.filePath(QStringLiteral("verify.sqlite"));
+                bench.meter = &k.f.rig.MSComm2;
+                k.form().attachVerification(
+                    [bench](const AppContext &context, QWidget *parent) -> QWidget * {
+                        return new frmVerify(context, bench, parent);
+                    });
+                k.form().cmdVerify->click();
+                use(k.form().verifyWindow());
+                if (k.form().verifyWindow())
+                    k.form().verifyWindow()->close();
             }};
 }
 
@@ -456,7 +475,7 @@ void TestKeyboard::tabOrder_data()
          {std::pair{"history", historyWindow()}, std::pair{"line monitor", lineMonitor()},
           std::pair{"compare with file", compareWindow()},
           std::pair{"re-linearising tool", linearisingTool()},
-          std::pair{"high pressure", highPressure()}})
+          std::pair{"high pressure", highPressure()}, std::pair{"verification", verifyWindow()}})
         QTest::newRow(name) << o.calibration << o.open << QStringList();
 }
 
@@ -697,6 +716,7 @@ void TestKeyboard::escapeCloses_data()
     QTest::newRow("line monitor, on Pause") << lineMonitor().open << 2;
     QTest::newRow("compare with file, in the table") << compareWindow().open << 1;
     QTest::newRow("compare with file, on Close") << compareWindow().open << 2;
+    QTest::newRow("verification") << verifyWindow().open << 0;
 }
 
 void TestKeyboard::escapeCloses()
@@ -736,6 +756,7 @@ void TestKeyboard::f12BringsUpTheMonitor_data()
     row("main window", mainTab(false, 0), false, false);
     row("history", historyWindow(), false, false);
     row("compare with file", compareWindow(), false, false);
+    row("verification", verifyWindow(), false, false);
     row("PIN", pinWindow(), true, false);
     row("re-linearising tool", linearisingTool(), true, false);
     row("re-linearising tool, monitor open before", linearisingTool(), true, true);
