@@ -15,7 +15,7 @@ void HistoryModel::select(const QString &connection, const QString &unitId, qint
     QSqlQuery q(db);
     // The meaning column is filled in data(); the query gives it a place.
     prepareChangeQuery(q,
-                       QStringLiteral("utc_ms, user, port, unit_id, firmware, command,"
+                       QStringLiteral("utc_ms, \"user\", port, unit_id, firmware, command,"
                                       " '' AS meaning, reply, %1, before")
                            .arg(HistoryStore::outcomeSql()),
                        unitId, fromMs, toMs);

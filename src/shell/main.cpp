@@ -148,7 +148,7 @@ int main(int argc, char *argv[])
     // The history of changes (a simulated instrument keeps its own).
     const bool simulated = simInstrument != nullptr;
     // The window reads it; the log writes it from a thread of its own.
-    HistoryStore history(HistoryStore::defaultPath(simulated), HistoryStore::Mode::Read);
+    HistoryStore history(HistoryStore::defaultPath(simulated, &settings), HistoryStore::Mode::Read);
     ChangeLog changeLog(clock, transport, prompts, utils, history);
     changeLog.setOrigin(historyOrigin(&settings));
     if (simulated)
