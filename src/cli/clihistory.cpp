@@ -224,9 +224,8 @@ int sync(const QString &location, const CliHistory::Output &output)
     const QString why = !history.serverError().isEmpty() ? history.serverError() : history.error();
     history.close();
     if (written && waiting == 0 && why.isEmpty()) {
-        output.out(QStringLiteral("Nothing waits for the history server %1.\n")
-                       .arg(location)
-                       .toUtf8());
+        output.out(
+            QStringLiteral("Nothing waits for the history server %1.\n").arg(location).toUtf8());
         return Cli::Done;
     }
     output.err(QStringLiteral("txsetup-cli: %1 history item(s) wait for the history server; "

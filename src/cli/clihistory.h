@@ -27,7 +27,6 @@ namespace CliHistory {
 
 constexpr int ServerNotReached = 1;
 
-
 struct Output
 {
     std::function<void(const QByteArray &)> out; // standard output, as given

@@ -781,11 +781,22 @@ bool HistoryStore::writeRecord(CalibrationRecord &r, Trouble &trouble)
         trouble = troubleOf(error);
         return false;
     };
+    // Written already (a retry after a write whose end was not seen).
+    if (!q.prepare(QStringLiteral("SELECT id FROM records WHERE uuid = ?")) ||
+        !execWith(q, {r.uuid}))
+        return abort();
+    if (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (!db.commit())
+            return abort();
+        r.id = id;
+        return true;
+    }
     if (!q.prepare(QStringLiteral("INSERT INTO records (started_ms, ended_ms, unit_id, firmware,"
                                   " user, operation, outcome, uuid)"
                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")) ||
-        !execWith(q, {r.startedMs, r.endedMs, r.unitId, r.firmware, r.user, r.operation,
-                      r.outcome, r.uuid}))
+        !execWith(q, {r.startedMs, r.endedMs, r.unitId, r.firmware, r.user, r.operation, r.outcome,
+                      r.uuid}))
         return abort();
     const qint64 id = q.lastInsertId().toLongLong();
     if (!q.prepare(QStringLiteral("INSERT INTO record_values (record_id, parameter, as_found,"
@@ -1143,8 +1154,8 @@ bool HistoryStore::writeServerRecord(CalibrationRecord &r, Trouble &trouble)
                                   " \"user\", operation, outcome, uuid)"
                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
                                   " ON CONFLICT (uuid) DO NOTHING RETURNING id")) ||
-        !execWith(q, {r.startedMs, r.endedMs, r.unitId, r.firmware, r.user, r.operation,
-                      r.outcome, r.uuid}))
+        !execWith(q, {r.startedMs, r.endedMs, r.unitId, r.firmware, r.user, r.operation, r.outcome,
+                      r.uuid}))
         return abort();
     if (!q.next()) {
         // Sent before, its commit not seen: it stands as it was written.
