@@ -2,6 +2,7 @@
 // entries newest first with the parameter's meaning, the unit filter, the
 // CSV export and the records with their exports.
 #include "formrig.h"
+#include "historybackends.h"
 #include "historyrig.h"
 
 #include "history/historyexport.h"
@@ -18,12 +19,93 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestHistoryWindow : public QObject
 {
     Q_OBJECT
+    // The window of a change log whose history is on the server at uri, its
+    // journal database in dir.
+    struct ServerRig
+    {
+        QByteArray journalWas = qgetenv("TXSETUP_HISTORY_JOURNAL");
+        FormRig f;
+        HistoryStore store;
+        ChangeLog log;
+        ServerRig(const QString &uri, const QTemporaryDir &dir)
+            : store((qputenv("TXSETUP_HISTORY_JOURNAL",
+                             dir.filePath(QStringLiteral("journal.sqlite")).toUtf8()),
+                     uri),
+                    HistoryStore::Mode::Read),
+              log(f.rig.clock, f.rig.transport, f.rig.prompts, f.rig.utils, store)
+        {
+            log.setUser(QStringLiteral("tech"));
+            f.window().attachHistory(store, log);
+        }
+        ~ServerRig() { qputenv("TXSETUP_HISTORY_JOURNAL", journalWas); }
+        HistoryWindow *open()
+        {
+            QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton);
+            return f.window().historyWindow();
+        }
+    };
+
 private slots:
+    // A server that cannot be reached: the bench goes on, and the window
+    // shows what waits to be sent, and how much.
+    void waitingForTheServer()
+    {
+        QTemporaryDir dir;
+        ServerRig r(QStringLiteral("postgresql://txsetup@/txsetup?host=") +
+                        dir.filePath(QStringLiteral("no-server")),
+                    dir);
+        r.f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
+        r.log.flush();
+        QCOMPARE(r.log.sink().waitingForServer(), 1);
+        QVERIFY(r.f.rig.prompts.messageTexts().isEmpty()); // nothing stops the bench
+        HistoryWindow *w = r.open();
+        QVERIFY(w && w->isVisible());
+        QVERIFY(w->lblServerWaiting->isVisible());
+        QVERIFY2(w->lblServerWaiting->text().contains(QLatin1String("1 change(s) and record(s)")),
+                 qPrintable(w->lblServerWaiting->text()));
+        QVERIFY(w->lblServerWaiting->text().contains(QLatin1String("cannot be read now")));
+        QCOMPARE(w->tblWaiting->rowCount(), 1);
+        QCOMPARE(w->tblWaiting->item(0, HistoryModel::Command)->text(),
+                 QStringLiteral("!SE 04 100"));
+        QCOMPARE(w->model()->rowCount(), 0);
+        // The filter takes the waiting entries too.
+        w->txtUnitFilter->setText(QStringLiteral("99999999"));
+        QTest::mouseClick(w->btnApplyFilter, Qt::LeftButton);
+        QCOMPARE(w->tblWaiting->rowCount(), 0);
+        QVERIFY(w->lblServerWaiting->isVisible());
+    }
+
+    // The server's entries in the window, nothing waiting.
+    void entriesOnTheServer()
+    {
+        REQUIRE_TEST_SERVER();
+        TestServerDatabase db;
+        QVERIFY2(!db.uri().isEmpty(), qPrintable(db.error()));
+        QTemporaryDir dir;
+        ServerRig r(db.uri(), dir);
+        r.f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
+        QVERIFY(r.log.flush());
+        QCOMPARE(r.log.sink().waitingForServer(), 0);
+        HistoryWindow *w = r.open();
+        QVERIFY(w);
+        QVERIFY(!w->lblServerWaiting->isVisible());
+        QVERIFY(!w->tblWaiting->isVisible());
+        QCOMPARE(w->model()->rowCount(), 1);
+        QCOMPARE(w->model()->index(0, HistoryModel::Command).data().toString(),
+                 QStringLiteral("!SE 04 100"));
+        QCOMPARE(w->model()->index(0, HistoryModel::User).data().toString(),
+                 QStringLiteral("tech"));
+        QCOMPARE(w->model()->index(0, HistoryModel::Result).data().toString(),
+                 QStringLiteral("OK"));
+    }
+
     void controlsAndOpening()
     {
         FormRig f;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -125,8 +126,22 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
     filters->addWidget(btnExportCsv);
     lblExportStatus = named(new QLabel(this), "lblExportStatus");
     lblExportStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblServerWaiting = named(new QLabel(this), "lblServerWaiting");
+    lblServerWaiting->setWordWrap(true);
+    lblServerWaiting->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblServerWaiting->hide();
+    tblWaiting =
+        named(new QTableWidget(0, int(HistoryExport::entryHeader().size()), this), "tblWaiting");
+    tblWaiting->setHorizontalHeaderLabels(HistoryExport::entryHeader());
+    tblWaiting->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblWaiting->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblWaiting->horizontalHeader()->setStretchLastSection(true);
+    tblWaiting->verticalHeader()->hide();
+    tblWaiting->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addWidget(lblServerWaiting);
+    layout->addWidget(tblWaiting, 1);
     layout->addWidget(tblHistory, 3);
     layout->addWidget(records, 1);
     layout->addWidget(lblExportStatus);
@@ -161,11 +176,13 @@ void HistoryWindow::refresh()
     // The rows go before the store may open the database afresh (a file
     // replaced meanwhile): no query outlives its connection.
     m_model->clear();
-    if (!m_store.open()) {
+    const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
+    const bool readable = m_store.open();
+    showWaiting(f.unitId, f.fromMs, f.toMs, readable ? QString() : m_store.lastError());
+    if (!readable) {
         lstRecords->clear();
         return;
     }
-    const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
     m_model->select(m_store.connectionName(), f.unitId, f.fromMs, f.toMs);
     // The query's columns come with the default width; one the user widened stays.
     if (tblHistory->columnWidth(HistoryModel::Meaning) < m_meaningWidth)
@@ -173,6 +190,45 @@ void HistoryWindow::refresh()
     if (tblHistory->columnWidth(HistoryModel::Time) < m_timeWidth)
         tblHistory->setColumnWidth(HistoryModel::Time, m_timeWidth);
     fillRecords();
+}
+
+void HistoryWindow::showWaiting(const QString &unitId, qint64 fromMs, qint64 toMs,
+                                const QString &readError)
+{
+    const HistorySink &sink = m_log.sink();
+    tblWaiting->setRowCount(0);
+    if (!sink.hasServer()) {
+        lblServerWaiting->hide();
+        tblWaiting->hide();
+        return;
+    }
+    QList<ChangeEntry> shown;
+    for (const ChangeEntry &e : sink.waitingEntries())
+        if ((unitId.isEmpty() || e.unitId == unitId) && (fromMs <= 0 || e.utcMs >= fromMs) &&
+            (toMs <= 0 || e.utcMs <= toMs))
+            shown.prepend(e); // newest first
+    for (const ChangeEntry &e : std::as_const(shown)) {
+        const int row = tblWaiting->rowCount();
+        tblWaiting->insertRow(row);
+        const QStringList fields = HistoryExport::entryFields(e);
+        for (int c = 0; c < fields.size(); ++c)
+            tblWaiting->setItem(row, c, new QTableWidgetItem(fields.at(c)));
+    }
+    QStringList text;
+    if (!readError.isEmpty())
+        text << QStringLiteral("The history server cannot be read now (%1).").arg(readError);
+    if (const qint64 waiting = sink.waitingForServer(); waiting > 0)
+        text << QStringLiteral("%1 change(s) and record(s) recorded here wait to be sent to the "
+                               "history server%2; they are kept on this computer and sent when "
+                               "it can be reached. Those of them the filter takes are shown "
+                               "first.")
+                    .arg(waiting)
+                    .arg(sink.serverError().isEmpty()
+                             ? QString()
+                             : QStringLiteral(" (%1)").arg(sink.serverError()));
+    lblServerWaiting->setText(text.join(QLatin1Char(' ')));
+    lblServerWaiting->setVisible(!text.isEmpty());
+    tblWaiting->setVisible(!shown.isEmpty());
 }
 
 void HistoryWindow::fillRecords()

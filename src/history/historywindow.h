@@ -17,10 +17,13 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTableView;
+class QTableWidget;
 
 // The "History" window: the change log newest first, filtered by unit ID and
 // date range, with its CSV export, and the calibration records of a unit
-// with their CSV and PDF exports. Reads the history database only.
+// with their CSV and PDF exports. Reads the history database only. With the
+// history on a server, what this program has recorded and not yet sent is
+// shown above the server's entries, with how much waits and why.
 class HistoryWindow : public QWidget
 {
     Q_OBJECT
@@ -45,6 +48,10 @@ public:
     // Where the last export went ("Saved to <path>"); empty when the last
     // one wrote nothing.
     QLabel *lblExportStatus;
+    // With a server: how much waits to be sent and why (hidden otherwise),
+    // and the waiting entries that the filter takes, newest first.
+    QLabel *lblServerWaiting;
+    QTableWidget *tblWaiting;
 
     HistoryModel *model() const { return m_model; }
 
@@ -58,6 +65,7 @@ private:
     void exportTo(const QString &title, const QString &fileName, const QString &filter,
                   const std::function<std::optional<QString>(const QString &path)> &write);
     void fillRecords();
+    void showWaiting(const QString &unitId, qint64 fromMs, qint64 toMs, const QString &readError);
 
     HistoryStore &m_store;
     ChangeLog &m_log;
