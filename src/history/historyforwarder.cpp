@@ -111,6 +111,10 @@ HistoryForwarder::Outcome HistoryForwarder::send()
         o.error = error;
         return o;
     }
+    // Also with nothing to send: the server is made ready (its tables made
+    // or upgraded) and known to be reachable.
+    if (!m_server->open())
+        return count(marks, m_server->lastError());
     for (;;) {
         QList<ChangeEntry> batch;
         HistoryStore::EntryFilter filter;
