@@ -535,6 +535,64 @@ private slots:
         QCOMPARE(o.value("brokenId").toInt(), change.startsWith(QLatin1String("UPDATE")) ? 2 : 3);
     }
 
+    // A bench's role with only the rights the README grants writes entries
+    // and records, reads and verifies them, and can neither remove one nor
+    // turn the triggers off.
+    void benchRoleWithTheReadmeRights()
+    {
+        REQUIRE_TEST_SERVER();
+        const QString at = location(QStringLiteral("postgresql"));
+        QVERIFY2(!at.isEmpty(), qPrintable(m_server->error()));
+        {
+            HistoryStore owner(at); // the tables, made by their owner
+            QVERIFY2(owner.open(), qPrintable(owner.lastError()));
+        }
+        const QString role =
+            QStringLiteral("txbench_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+        const QString database = HistoryLocation::parse(at, {}, nullptr)->database;
+        AdminDb admin(at);
+        const auto dropRole = qScopeGuard([&] {
+            admin.exec(QStringLiteral("DROP OWNED BY %1").arg(role));
+            admin.exec(QStringLiteral("DROP ROLE %1").arg(role));
+        });
+        for (const QString &sql :
+             {QStringLiteral("CREATE ROLE %1 LOGIN"),
+              QStringLiteral("GRANT CONNECT ON DATABASE %2 TO %1"),
+              QStringLiteral("GRANT USAGE ON SCHEMA public TO %1"),
+              QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"),
+              QStringLiteral("GRANT SELECT ON schema_version TO %1"),
+              QStringLiteral("GRANT SELECT, INSERT ON changes, records, record_values,"
+                             " record_readings, certificate_numbers, verification_runs,"
+                             " verification_points, verification_references TO %1"),
+              QStringLiteral("GRANT SELECT, INSERT, DELETE ON reference_register TO %1")})
+            QCOMPARE(admin.exec(QString(sql)
+                                    .replace(QLatin1String("%1"), role)
+                                    .replace(QLatin1String("%2"), database)),
+                     QString());
+
+        QString benchAt = at;
+        benchAt.replace(QStringLiteral("://txsetup@"), QStringLiteral("://%1@").arg(role));
+        QVERIFY(benchAt != at);
+        {
+            HistoryStore bench(benchAt);
+            QVERIFY2(bench.append(entry(QStringLiteral("!SE 12 5"))),
+                     qPrintable(bench.lastError()));
+            CalibrationRecord record;
+            record.operation = QStringLiteral("Gain tweak");
+            record.values << CalibrationRecord::Value{40, QStringLiteral("1"), QStringLiteral("2")};
+            record.readings << CalibrationRecord::Reading{
+                1, QStringLiteral("meter"), QStringLiteral("+4.0001E-3"), {}, {}};
+            QVERIFY2(bench.append(record), qPrintable(bench.lastError()));
+            QCOMPARE(bench.records().size(), 1);
+            QCOMPARE(bench.records().at(0).readings.size(), 1);
+        }
+        QVERIFY(intact(benchAt));
+        AdminDb asBench(benchAt);
+        QVERIFY(asBench.exec(QStringLiteral("DELETE FROM changes")).contains("permission denied"));
+        QVERIFY(asBench.exec(QStringLiteral("ALTER TABLE changes DISABLE TRIGGER changes_keep"))
+                    .contains("must be owner"));
+    }
+
     // A password is never taken from the URI, never written to the journal,
     // never shown; one libpq finds itself (PGPASSWORD) stays there.
     void passwordIsNeverKept()
