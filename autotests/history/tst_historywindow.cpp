@@ -67,10 +67,10 @@ private slots:
         QVERIFY(r.f.rig.prompts.messageTexts().isEmpty()); // nothing stops the bench
         HistoryWindow *w = r.open();
         QVERIFY(w && w->isVisible());
-        QVERIFY(w->lblServerWaiting->isVisible());
-        QVERIFY2(w->lblServerWaiting->text().contains(QLatin1String("1 change(s) and record(s)")),
-                 qPrintable(w->lblServerWaiting->text()));
-        QVERIFY(w->lblServerWaiting->text().contains(QLatin1String("cannot be read now")));
+        QVERIFY(w->lblServerStatus->isVisible());
+        QVERIFY2(w->lblServerStatus->text().contains(QLatin1String("1 change(s) and record(s)")),
+                 qPrintable(w->lblServerStatus->text()));
+        QVERIFY(w->lblServerStatus->text().contains(QLatin1String("cannot be read now")));
         QCOMPARE(w->tblWaiting->rowCount(), 1);
         QCOMPARE(w->tblWaiting->item(0, HistoryModel::Command)->text(),
                  QStringLiteral("!SE 04 100"));
@@ -79,7 +79,7 @@ private slots:
         w->txtUnitFilter->setText(QStringLiteral("99999999"));
         QTest::mouseClick(w->btnApplyFilter, Qt::LeftButton);
         QCOMPARE(w->tblWaiting->rowCount(), 0);
-        QVERIFY(w->lblServerWaiting->isVisible());
+        QVERIFY(w->lblServerStatus->isVisible());
     }
 
     // The server's entries in the window, nothing waiting.
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(r.log.sink().waitingForServer(), 0);
         HistoryWindow *w = r.open();
         QVERIFY(w);
-        QVERIFY(!w->lblServerWaiting->isVisible());
+        QVERIFY(!w->lblServerStatus->isVisible());
         QVERIFY(!w->tblWaiting->isVisible());
         QCOMPARE(w->model()->rowCount(), 1);
         QCOMPARE(w->model()->index(0, HistoryModel::Command).data().toString(),

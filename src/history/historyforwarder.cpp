@@ -127,16 +127,12 @@ HistoryForwarder::Outcome HistoryForwarder::send()
             return count(marks, m_local.lastError());
         if (batch.isEmpty())
             break;
-        const Marks before = marks;
-        for (const ChangeEntry &e : std::as_const(batch)) {
-            if (!m_server->append(e))
-                break;
-            marks.change = e.id;
-        }
-        if (marks.change != before.change && !writeMarks(marks, error))
-            return count(marks, error);
-        if (marks.change != batch.last().id)
+        // One transaction a batch: all of it or none.
+        if (!m_server->append(batch))
             return count(marks, m_server->lastError());
+        marks.change = batch.last().id;
+        if (!writeMarks(marks, error))
+            return count(marks, error);
     }
     QList<qint64> ids;
     {

@@ -9,7 +9,7 @@
 HistoryModel::HistoryModel(QObject *parent) : QSqlQueryModel(parent) {}
 
 void HistoryModel::select(const QString &connection, const QString &unitId, qint64 fromMs,
-                          qint64 toMs)
+                          qint64 toMs, int limit)
 {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
     QSqlQuery q(db);
@@ -18,7 +18,7 @@ void HistoryModel::select(const QString &connection, const QString &unitId, qint
                        QStringLiteral("utc_ms, \"user\", port, unit_id, firmware, command,"
                                       " '' AS meaning, reply, %1, before")
                            .arg(HistoryStore::outcomeSql()),
-                       unitId, fromMs, toMs);
+                       unitId, fromMs, toMs, limit);
     q.setForwardOnly(false);
     q.exec();
     setQuery(std::move(q));

@@ -14,8 +14,11 @@ public:
     explicit HistoryModel(QObject *parent = nullptr);
 
     // connection: the Qt SQL connection of the history store. unitId empty:
-    // every unit; fromMs/toMs 0: no bound.
-    void select(const QString &connection, const QString &unitId, qint64 fromMs, qint64 toMs);
+    // every unit; fromMs/toMs 0: no bound; limit: the newest that many rows
+    // (0: all). Qt's PostgreSQL driver fetches a whole result at once, so a
+    // server's rows are limited.
+    void select(const QString &connection, const QString &unitId, qint64 fromMs, qint64 toMs,
+                int limit = 0);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -290,7 +291,7 @@ QString HistoryStore::outcomeSql()
 }
 
 void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &unitId, qint64 fromMs,
-                        qint64 toMs)
+                        qint64 toMs, int limit)
 {
     QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM changes WHERE 1=1");
     if (!unitId.isEmpty())
@@ -300,6 +301,8 @@ void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &uni
     if (toMs > 0)
         sql += QStringLiteral(" AND utc_ms <= :to");
     sql += QStringLiteral(" ORDER BY id DESC");
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
     q.prepare(sql);
     if (!unitId.isEmpty())
         q.bindValue(QStringLiteral(":unit"), unitId);
@@ -723,7 +726,7 @@ bool HistoryStore::checkWritable()
 bool HistoryStore::writeEntry(const ChangeEntry &entry, Trouble &trouble)
 {
     if (isServer())
-        return writeServerEntry(entry, trouble);
+        return writeServerEntries({entry}, trouble);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!begin(db, trouble))
         return false;
@@ -872,6 +875,18 @@ bool HistoryStore::append(const ChangeEntry &e)
 {
     return writeWithRetry([&](Trouble &trouble) { return writeEntry(e, trouble); },
                           [&] { return contains(e); });
+}
+
+bool HistoryStore::append(const QList<ChangeEntry> &entries)
+{
+    if (!isServer()) {
+        for (const ChangeEntry &e : entries)
+            if (!append(e))
+                return false;
+        return true;
+    }
+    return writeWithRetry([&](Trouble &trouble) { return writeServerEntries(entries, trouble); },
+                          [] { return true; });
 }
 
 bool HistoryStore::append(CalibrationRecord &r)
@@ -1090,14 +1105,24 @@ HistoryStore::Trouble HistoryStore::prepareServer()
     return Trouble::None;
 }
 
-bool HistoryStore::writeServerEntry(const ChangeEntry &entry, Trouble &trouble)
+bool HistoryStore::writeServerEntries(const QList<ChangeEntry> &entries, Trouble &trouble)
 {
+    if (entries.isEmpty())
+        return true;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!begin(db, trouble))
         return false;
-    ChangeEntry e = entry;
-    if (e.uuid.isEmpty())
-        e.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QList<ChangeEntry> batch = entries;
+    for (ChangeEntry &e : batch) {
+        if (e.uuid.isEmpty())
+            e.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        // The server's text holds no NUL (a garbled reply may): one would
+        // refuse the entry, and every one after it, for ever. Its hash is
+        // taken over the text as the server keeps it.
+        for (QString *t : {&e.user, &e.port, &e.unitId, &e.firmware, &e.command, &e.reply,
+                           &e.before, &e.bench, &e.site})
+            t->replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    }
     QSqlQuery q(db);
     const auto abort = [&] {
         const QSqlError error = q.lastError().isValid() ? q.lastError() : db.lastError();
@@ -1106,35 +1131,72 @@ bool HistoryStore::writeServerEntry(const ChangeEntry &entry, Trouble &trouble)
         trouble = Trouble::Other;
         return false;
     };
-    // The bench's chain head is read and extended while this transaction
+    // Each bench's chain head is read and extended while this transaction
     // holds the bench's lock: another process of the bench waits here until
-    // this entry is committed, and then chains its own to it. The lock goes
-    // with the transaction, also when the connection is lost.
-    if (!q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(COALESCE(?, '')))")) ||
-        !execWith(q, {ChainLockClass, e.bench}))
+    // these entries are committed, and then chains its own to them. The
+    // locks go with the transaction, also when the connection is lost; taken
+    // in the order of the benches' names, two batches never wait for each
+    // other.
+    QStringList benches;
+    for (const ChangeEntry &e : std::as_const(batch))
+        if (!benches.contains(e.bench))
+            benches << e.bench;
+    benches.sort();
+    if (!q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?, hashtext(COALESCE(?, '')))")))
         return abort();
-    if (!q.prepare(QStringLiteral("SELECT 1 FROM changes WHERE uuid = ?")) ||
-        !execWith(q, {e.uuid}))
-        return abort();
-    if (q.next())
-        return db.commit() || abort(); // sent before, its commit not seen
+    for (const QString &bench : std::as_const(benches))
+        if (!execWith(q, {ChainLockClass, bench}))
+            return abort();
+    // Sent before, their commit not seen: passed over.
+    QSet<QString> there;
+    {
+        QString sql = QStringLiteral("SELECT uuid FROM changes WHERE uuid IN (");
+        for (qsizetype i = 0; i < batch.size(); ++i)
+            sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        if (!q.prepare(sql + QLatin1Char(')')))
+            return abort();
+        for (const ChangeEntry &e : std::as_const(batch))
+            q.addBindValue(e.uuid);
+        if (!q.exec())
+            return abort();
+        while (q.next())
+            there.insert(q.value(0).toString());
+    }
+    QHash<QString, QString> heads;
     if (!q.prepare(QStringLiteral("SELECT hash FROM changes WHERE bench = ? AND hash IS NOT NULL"
-                                  " ORDER BY id DESC LIMIT 1")) ||
-        !execWith(q, {e.bench}))
+                                  " ORDER BY id DESC LIMIT 1")))
         return abort();
-    e.prevHash = q.next() ? q.value(0).toString() : QString();
-    e.hash = entryHash(e, e.prevHash);
-    if (q.prepare(QStringLiteral("INSERT INTO changes (utc_ms, \"user\", port, unit_id, firmware,"
+    for (const QString &bench : std::as_const(benches)) {
+        if (!execWith(q, {bench}))
+            return abort();
+        heads.insert(bench, q.next() ? q.value(0).toString() : QString());
+    }
+    QString sql = QStringLiteral("INSERT INTO changes (utc_ms, \"user\", port, unit_id, firmware,"
                                  " command, reply, ok, before, outcome, uuid, bench, site,"
-                                 " prev_hash, hash)"
-                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-                                 " ON CONFLICT (uuid) DO NOTHING")) &&
-        execWith(q, {e.utcMs, e.user, e.port, e.unitId, e.firmware, e.command, e.reply,
-                     e.outcome == ChangeEntry::Outcome::Ok ? 1 : 0, e.before,
-                     outcomeName(e.outcome), e.uuid, e.bench, e.site, e.prevHash, e.hash}) &&
-        db.commit())
-        return true;
-    return abort();
+                                 " prev_hash, hash) VALUES ");
+    QVariantList values;
+    for (ChangeEntry &e : batch) {
+        if (there.contains(e.uuid))
+            continue;
+        there.insert(e.uuid); // the same entry twice in one batch goes in once
+        e.prevHash = heads.value(e.bench);
+        e.hash = entryHash(e, e.prevHash);
+        heads.insert(e.bench, e.hash);
+        sql += values.isEmpty() ? QString() : QStringLiteral(", ");
+        sql += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        values << e.utcMs << e.user << e.port << e.unitId << e.firmware << e.command << e.reply
+               << (e.outcome == ChangeEntry::Outcome::Ok ? 1 : 0) << e.before
+               << outcomeName(e.outcome) << e.uuid << e.bench << e.site << e.prevHash << e.hash;
+    }
+    if (!values.isEmpty()) {
+        if (!q.prepare(sql + QStringLiteral(" ON CONFLICT (uuid) DO NOTHING")))
+            return abort();
+        for (const QVariant &v : std::as_const(values))
+            q.addBindValue(v);
+        if (!q.exec())
+            return abort();
+    }
+    return db.commit() || abort();
 }
 
 bool HistoryStore::writeServerRecord(CalibrationRecord &r, Trouble &trouble)
@@ -1150,6 +1212,15 @@ bool HistoryStore::writeServerRecord(CalibrationRecord &r, Trouble &trouble)
         trouble = Trouble::Other;
         return false;
     };
+    // No NUL in the server's text (see writeServerEntries).
+    for (QString *t : {&r.unitId, &r.firmware, &r.user, &r.operation, &r.outcome})
+        t->replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    for (CalibrationRecord::Reading &g : r.readings)
+        for (QString *t : {&g.source, &g.text, &g.target, &g.tolerance})
+            t->replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    for (CalibrationRecord::Value &v : r.values)
+        for (QString *t : {&v.asFound, &v.asLeft})
+            t->replace(QChar(0), QChar(QChar::ReplacementCharacter));
     if (!q.prepare(QStringLiteral("INSERT INTO records (started_ms, ended_ms, unit_id, firmware,"
                                   " \"user\", operation, outcome, uuid)"
                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"

@@ -105,9 +105,9 @@ struct CalibrationRecord
 
 // Prepares q as a reading of the change log, newest first: the columns as
 // SQL names them, for the unit unitId (empty: every unit) from fromMs to
-// toMs (0: no bound).
+// toMs (0: no bound), at most limit rows (0: all).
 void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &unitId, qint64 fromMs,
-                        qint64 toMs);
+                        qint64 toMs, int limit = 0);
 
 // The history database: SQLite through Qt SQL, one file in WAL mode, or a
 // PostgreSQL server (QPSQL) shared by the benches, named by a libpq URI (see
@@ -189,6 +189,10 @@ public:
     QString takeNotice();
 
     bool append(const ChangeEntry &entry);
+    // Writes the entries in their order; on a server in one transaction
+    // (all or none), which sends a backlog many times faster than one
+    // transaction each. An entry there already (its uuid) is passed over.
+    bool append(const QList<ChangeEntry> &entries);
     // Writes a record with its values and readings in one transaction; its
     // id is set on success.
     bool append(CalibrationRecord &record);
@@ -250,7 +254,7 @@ private:
     // The server's own: its schema, version, chain lock and inserts.
     Trouble prepareServer();
     Trouble readServerVersion(QSqlDatabase &db);
-    bool writeServerEntry(const ChangeEntry &entry, Trouble &trouble);
+    bool writeServerEntries(const QList<ChangeEntry> &entries, Trouble &trouble);
     bool writeServerRecord(CalibrationRecord &record, Trouble &trouble);
     // One write, tried again once on a file that was damaged (moved aside)
     // or replaced; writtenAfterAll() looks for what went into a WAL that was

@@ -126,10 +126,10 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
     filters->addWidget(btnExportCsv);
     lblExportStatus = named(new QLabel(this), "lblExportStatus");
     lblExportStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblServerWaiting = named(new QLabel(this), "lblServerWaiting");
-    lblServerWaiting->setWordWrap(true);
-    lblServerWaiting->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblServerWaiting->hide();
+    lblServerStatus = named(new QLabel(this), "lblServerStatus");
+    lblServerStatus->setWordWrap(true);
+    lblServerStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblServerStatus->hide();
     tblWaiting =
         named(new QTableWidget(0, int(HistoryExport::entryHeader().size()), this), "tblWaiting");
     tblWaiting->setHorizontalHeaderLabels(HistoryExport::entryHeader());
@@ -140,7 +140,7 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
     tblWaiting->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
-    layout->addWidget(lblServerWaiting);
+    layout->addWidget(lblServerStatus);
     layout->addWidget(tblWaiting, 1);
     layout->addWidget(tblHistory, 3);
     layout->addWidget(records, 1);
@@ -178,12 +178,14 @@ void HistoryWindow::refresh()
     m_model->clear();
     const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
     const bool readable = m_store.open();
-    showWaiting(f.unitId, f.fromMs, f.toMs, readable ? QString() : m_store.lastError());
     if (!readable) {
+        showServerStatus(f.unitId, f.fromMs, f.toMs, m_store.lastError());
         lstRecords->clear();
         return;
     }
-    m_model->select(m_store.connectionName(), f.unitId, f.fromMs, f.toMs);
+    m_model->select(m_store.connectionName(), f.unitId, f.fromMs, f.toMs,
+                    m_store.isServer() ? ServerRows : 0);
+    showServerStatus(f.unitId, f.fromMs, f.toMs, QString());
     // The query's columns come with the default width; one the user widened stays.
     if (tblHistory->columnWidth(HistoryModel::Meaning) < m_meaningWidth)
         tblHistory->setColumnWidth(HistoryModel::Meaning, m_meaningWidth);
@@ -192,13 +194,13 @@ void HistoryWindow::refresh()
     fillRecords();
 }
 
-void HistoryWindow::showWaiting(const QString &unitId, qint64 fromMs, qint64 toMs,
-                                const QString &readError)
+void HistoryWindow::showServerStatus(const QString &unitId, qint64 fromMs, qint64 toMs,
+                                     const QString &readError)
 {
     const HistorySink &sink = m_log.sink();
     tblWaiting->setRowCount(0);
     if (!sink.hasServer()) {
-        lblServerWaiting->hide();
+        lblServerStatus->hide();
         tblWaiting->hide();
         return;
     }
@@ -226,8 +228,12 @@ void HistoryWindow::showWaiting(const QString &unitId, qint64 fromMs, qint64 toM
                     .arg(sink.serverError().isEmpty()
                              ? QString()
                              : QStringLiteral(" (%1)").arg(sink.serverError()));
-    lblServerWaiting->setText(text.join(QLatin1Char(' ')));
-    lblServerWaiting->setVisible(!text.isEmpty());
+    if (m_store.isServer() && m_model->rowCount() >= ServerRows)
+        text << QStringLiteral("The newest %1 entries the filter takes are shown; narrow it (unit "
+                               "ID, dates) for older ones.")
+                    .arg(ServerRows);
+    lblServerStatus->setText(text.join(QLatin1Char(' ')));
+    lblServerStatus->setVisible(!text.isEmpty());
     tblWaiting->setVisible(!shown.isEmpty());
 }
 

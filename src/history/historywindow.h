@@ -48,9 +48,11 @@ public:
     // Where the last export went ("Saved to <path>"); empty when the last
     // one wrote nothing.
     QLabel *lblExportStatus;
-    // With a server: how much waits to be sent and why (hidden otherwise),
-    // and the waiting entries that the filter takes, newest first.
-    QLabel *lblServerWaiting;
+    // With a server: how much waits to be sent and why, that only the
+    // newest ServerRows entries are shown (hidden when neither), and the
+    // waiting entries that the filter takes, newest first.
+    static constexpr int ServerRows = 5000;
+    QLabel *lblServerStatus;
     QTableWidget *tblWaiting;
 
     HistoryModel *model() const { return m_model; }
@@ -65,7 +67,8 @@ private:
     void exportTo(const QString &title, const QString &fileName, const QString &filter,
                   const std::function<std::optional<QString>(const QString &path)> &write);
     void fillRecords();
-    void showWaiting(const QString &unitId, qint64 fromMs, qint64 toMs, const QString &readError);
+    void showServerStatus(const QString &unitId, qint64 fromMs, qint64 toMs,
+                          const QString &readError);
 
     HistoryStore &m_store;
     ChangeLog &m_log;
