@@ -320,27 +320,42 @@ int main(int argc, char *argv[])
         std::printf("%d entries on the server made in %.1f s\n", rows, fill.nsecsElapsed() / 1e9);
         HistoryStore reader(db.uri, HistoryStore::Mode::Read);
         good = reader.open() && good;
-        const auto firstPage = [&](const QString &unit, qint64 from, qint64 to) {
+        const auto firstPage = [&](ChangeQuery query) {
+            query.limit = HistoryWindow::ServerRows;
             std::vector<double> times;
             int shown = 0;
             for (int run = 0; run < 5; ++run) {
                 HistoryModel model;
                 QElapsedTimer t;
                 t.start();
-                model.select(reader.connectionName(), unit, from, to, HistoryWindow::ServerRows);
+                model.select(reader.connectionName(), query);
                 shown = model.rowCount();
                 times.push_back(t.nsecsElapsed() / 1e6);
             }
             std::sort(times.begin(), times.end());
             return std::make_pair(times[times.size() / 2], shown);
         };
-        const auto all = firstPage({}, 0, 0);
-        const qint64 dayFrom = start + qint64(rows / 2) * 1000;
-        const auto unitDay = firstPage(QStringLiteral("10000042"), dayFrom, dayFrom + 86400000);
-        std::printf("  first page, everything: %.1f ms (%d rows); one unit and one day: %.1f ms"
-                    " (%d rows) (target < 100 ms)\n",
-                    all.first, all.second, unitDay.first, unitDay.second);
-        good = good && all.second > 0 && unitDay.second > 0;
+        const auto all = firstPage({});
+        ChangeQuery unitDayQuery;
+        unitDayQuery.unitId = QStringLiteral("10000042");
+        unitDayQuery.fromMs = start + qint64(rows / 2) * 1000;
+        unitDayQuery.toMs = unitDayQuery.fromMs + 86400000;
+        const auto unitDay = firstPage(unitDayQuery);
+        ChangeQuery whoQuery;
+        whoQuery.site = QStringLiteral("site-1");
+        whoQuery.bench = QStringLiteral("bench-7");
+        whoQuery.user = QStringLiteral("tech3");
+        const auto who = firstPage(whoQuery);
+        ChangeQuery userQuery;
+        userQuery.user = QStringLiteral("tech3");
+        userQuery.fromMs = unitDayQuery.fromMs;
+        const auto userSince = firstPage(userQuery);
+        std::printf("  the window's rows (median of 5; target < 100 ms): everything %.1f ms (%d"
+                    " rows); a unit and a day %.1f ms (%d); a site, a bench and a user %.1f ms"
+                    " (%d); a user since a day %.1f ms (%d)\n",
+                    all.first, all.second, unitDay.first, unitDay.second, who.first, who.second,
+                    userSince.first, userSince.second);
+        good = good && all.second > 0 && unitDay.second > 0 && who.second > 0;
     }
 
     // 4. The log's cost on the wire, the server configured.

@@ -26,8 +26,8 @@
 class TestHistoryWindow : public QObject
 {
     Q_OBJECT
-    // The window of a change log whose history is on the server at uri, its
-    // journal database in dir.
+    // The window of a change log whose history is at uri (a server's: its
+    // journal database in dir).
     struct ServerRig
     {
         QByteArray journalWas = qgetenv("TXSETUP_HISTORY_JOURNAL");
@@ -104,6 +104,80 @@ private slots:
                  QStringLiteral("tech"));
         QCOMPARE(w->model()->index(0, HistoryModel::Result).data().toString(),
                  QStringLiteral("OK"));
+    }
+
+    // The filters by site, bench and user, alone and together, in a file
+    // and on a server alike.
+    void filtersBySiteBenchAndUser_data()
+    {
+        QTest::addColumn<QString>("backEnd");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("bench");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("commands");
+        for (const char *backEnd : {"sqlite", "postgresql"}) {
+            QTest::addRow("%s: a site", backEnd) << backEnd << "plant-1"
+                                                 << ""
+                                                 << "" << QStringList{"!SE 01 2", "!SE 01 1"};
+            QTest::addRow("%s: a bench", backEnd) << backEnd << ""
+                                                  << "b3"
+                                                  << "" << QStringList{"!SE 01 3"};
+            QTest::addRow("%s: a user", backEnd) << backEnd << ""
+                                                 << ""
+                                                 << "ann" << QStringList{"!SE 01 3", "!SE 01 1"};
+            QTest::addRow("%s: a site and a user", backEnd) << backEnd << "plant-1"
+                                                            << ""
+                                                            << "ann" << QStringList{"!SE 01 1"};
+            QTest::addRow("%s: nobody", backEnd) << backEnd << ""
+                                                 << ""
+                                                 << "nobody" << QStringList{};
+        }
+    }
+    void filtersBySiteBenchAndUser()
+    {
+        QFETCH(QString, backEnd);
+        QFETCH(QString, site);
+        QFETCH(QString, bench);
+        QFETCH(QString, user);
+        QFETCH(QStringList, commands);
+        QTemporaryDir dir;
+        std::unique_ptr<TestServerDatabase> server;
+        QString at = dir.filePath(QStringLiteral("history.sqlite"));
+        if (backEnd == QLatin1String("postgresql")) {
+            REQUIRE_TEST_SERVER();
+            server = std::make_unique<TestServerDatabase>();
+            at = server->uri();
+            QVERIFY2(!at.isEmpty(), qPrintable(server->error()));
+        }
+        {
+            HistoryStore writer(at);
+            const struct
+            {
+                const char *site, *bench, *user, *command;
+            } rows[] = {{"plant-1", "b1", "ann", "!SE 01 1"},
+                        {"plant-1", "b2", "bob", "!SE 01 2"},
+                        {"plant-2", "b3", "ann", "!SE 01 3"}};
+            for (const auto &row : rows) {
+                ChangeEntry e;
+                e.utcMs = QDateTime::currentMSecsSinceEpoch();
+                e.site = QString::fromLatin1(row.site);
+                e.bench = QString::fromLatin1(row.bench);
+                e.user = QString::fromLatin1(row.user);
+                e.command = QString::fromLatin1(row.command);
+                e.outcome = ChangeEntry::Outcome::Ok;
+                QVERIFY2(writer.append(e), qPrintable(writer.lastError()));
+            }
+        }
+        ServerRig r(at, dir);
+        HistoryWindow w(r.store, r.log, r.f.rig.prompts);
+        w.txtSiteFilter->setText(site);
+        w.txtBenchFilter->setText(bench);
+        w.txtUserFilter->setText(user);
+        QTest::mouseClick(w.btnApplyFilter, Qt::LeftButton);
+        QStringList shown;
+        for (int row = 0; row < w.model()->rowCount(); ++row)
+            shown << w.model()->index(row, HistoryModel::Command).data().toString();
+        QCOMPARE(shown, commands);
     }
 
     void controlsAndOpening()

@@ -293,23 +293,49 @@ QString HistoryStore::outcomeSql()
 void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &unitId, qint64 fromMs,
                         qint64 toMs, int limit)
 {
+    ChangeQuery query;
+    query.unitId = unitId;
+    query.fromMs = fromMs;
+    query.toMs = toMs;
+    query.limit = limit;
+    prepareChangeQuery(q, columns, query);
+}
+
+bool ChangeQuery::takes(const ChangeEntry &e) const
+{
+    return (unitId.isEmpty() || e.unitId == unitId) && (site.isEmpty() || e.site == site) &&
+           (bench.isEmpty() || e.bench == bench) && (user.isEmpty() || e.user == user) &&
+           (fromMs <= 0 || e.utcMs >= fromMs) && (toMs <= 0 || e.utcMs <= toMs);
+}
+
+void prepareChangeQuery(QSqlQuery &q, const QString &columns, const ChangeQuery &query)
+{
     QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM changes WHERE 1=1");
-    if (!unitId.isEmpty())
-        sql += QStringLiteral(" AND unit_id = :unit");
-    if (fromMs > 0)
-        sql += QStringLiteral(" AND utc_ms >= :from");
-    if (toMs > 0)
-        sql += QStringLiteral(" AND utc_ms <= :to");
+    QVariantList values;
+    const auto equal = [&](const char *column, const QString &value) {
+        if (value.isEmpty())
+            return;
+        sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(column));
+        values << value;
+    };
+    equal("unit_id", query.unitId);
+    equal("site", query.site);
+    equal("bench", query.bench);
+    equal("\"user\"", query.user);
+    if (query.fromMs > 0) {
+        sql += QStringLiteral(" AND utc_ms >= ?");
+        values << query.fromMs;
+    }
+    if (query.toMs > 0) {
+        sql += QStringLiteral(" AND utc_ms <= ?");
+        values << query.toMs;
+    }
     sql += QStringLiteral(" ORDER BY id DESC");
-    if (limit > 0)
-        sql += QStringLiteral(" LIMIT %1").arg(limit);
+    if (query.limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(query.limit);
     q.prepare(sql);
-    if (!unitId.isEmpty())
-        q.bindValue(QStringLiteral(":unit"), unitId);
-    if (fromMs > 0)
-        q.bindValue(QStringLiteral(":from"), fromMs);
-    if (toMs > 0)
-        q.bindValue(QStringLiteral(":to"), toMs);
+    for (const QVariant &v : std::as_const(values))
+        q.addBindValue(v);
 }
 
 HistoryStore::HistoryStore(QString path, Mode mode)
@@ -897,11 +923,20 @@ bool HistoryStore::append(CalibrationRecord &r)
 
 QList<ChangeEntry> HistoryStore::entries(const QString &unitId, qint64 fromMs, qint64 toMs)
 {
+    ChangeQuery query;
+    query.unitId = unitId;
+    query.fromMs = fromMs;
+    query.toMs = toMs;
+    return entries(query);
+}
+
+QList<ChangeEntry> HistoryStore::entries(const ChangeQuery &query)
+{
     QList<ChangeEntry> out;
     if (!open())
         return out;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    prepareChangeQuery(q, entryColumns(m_version), unitId, fromMs, toMs);
+    prepareChangeQuery(q, entryColumns(m_version), query);
     if (q.exec())
         while (q.next())
             out << entryFrom(q);

@@ -109,6 +109,24 @@ struct CalibrationRecord
 void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &unitId, qint64 fromMs,
                         qint64 toMs, int limit = 0);
 
+// A reading of the change log, newest first: the entries of a unit, a site,
+// a bench and a user (each empty: any; an exact match, on an index of its
+// own), from fromMs to toMs (0: no bound), at most limit of them (0: all).
+struct ChangeQuery
+{
+    QString unitId;
+    QString site;
+    QString bench;
+    QString user;
+    qint64 fromMs = 0;
+    qint64 toMs = 0;
+    int limit = 0;
+
+    // Whether the entry is one the query reads.
+    bool takes(const ChangeEntry &entry) const;
+};
+void prepareChangeQuery(QSqlQuery &q, const QString &columns, const ChangeQuery &query);
+
 // The history database: SQLite through Qt SQL, one file in WAL mode, or a
 // PostgreSQL server (QPSQL) shared by the benches, named by a libpq URI (see
 // HistoryLocation); one transaction per entry, entries never altered once
@@ -203,6 +221,7 @@ public:
     // Readers, newest first. Everything read back is taken as outside input
     // (another program's file, a damaged one): nothing read can make the
     // program fail.
+    QList<ChangeEntry> entries(const ChangeQuery &query);
     QList<ChangeEntry> entries(const QString &unitId = QString(), qint64 fromMs = 0,
                                qint64 toMs = 0);
     QList<CalibrationRecord> records(const QString &unitId = QString());

@@ -42,19 +42,24 @@ qint64 startOfDayUtcMs(const QDate &date)
     return QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
 }
 
-// The change-log filter the controls set: the unit ID, and whole UTC days
-// from the start of the first date to the end of the last.
-struct ChangeFilter
+} // namespace
+
+// The change-log filter the controls set: the unit ID, site, bench and
+// user, and whole UTC days from the start of the first date to the end of
+// the last.
+ChangeQuery HistoryWindow::filter() const
 {
-    QString unitId;
-    qint64 fromMs;
-    qint64 toMs;
-};
-ChangeFilter filterOf(const QLineEdit &unit, const QDateEdit &from, const QDateEdit &to)
-{
-    return {unit.text().trimmed(), startOfDayUtcMs(from.date()),
-            startOfDayUtcMs(to.date().addDays(1)) - 1};
+    ChangeQuery f;
+    f.unitId = txtUnitFilter->text().trimmed();
+    f.site = txtSiteFilter->text().trimmed();
+    f.bench = txtBenchFilter->text().trimmed();
+    f.user = txtUserFilter->text().trimmed();
+    f.fromMs = startOfDayUtcMs(dtFrom->date());
+    f.toMs = startOfDayUtcMs(dtTo->date().addDays(1)) - 1;
+    return f;
 }
+
+namespace {
 
 // Says so when an export could not be written; error is empty when it was.
 void tellIfNotWritten(Prompts &prompts, const QString &path, const std::optional<QString> &error)
@@ -76,6 +81,12 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
 
     txtUnitFilter = named(new QLineEdit(this), "txtUnitFilter");
     txtUnitFilter->setPlaceholderText(QStringLiteral("all units"));
+    txtSiteFilter = named(new QLineEdit(this), "txtSiteFilter");
+    txtSiteFilter->setPlaceholderText(QStringLiteral("all sites"));
+    txtBenchFilter = named(new QLineEdit(this), "txtBenchFilter");
+    txtBenchFilter->setPlaceholderText(QStringLiteral("all benches"));
+    txtUserFilter = named(new QLineEdit(this), "txtUserFilter");
+    txtUserFilter->setPlaceholderText(QStringLiteral("all users"));
     // All of the log by default: from its first possible day to today.
     m_defaultTo = QDate::currentDate();
     dtFrom = named(new QDateEdit(FirstDay, this), "dtFrom");
@@ -117,6 +128,12 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
     auto *filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Unit ID"), this));
     filters->addWidget(txtUnitFilter);
+    filters->addWidget(new QLabel(QStringLiteral("Site"), this));
+    filters->addWidget(txtSiteFilter);
+    filters->addWidget(new QLabel(QStringLiteral("Bench"), this));
+    filters->addWidget(txtBenchFilter);
+    filters->addWidget(new QLabel(QStringLiteral("User"), this));
+    filters->addWidget(txtUserFilter);
     filters->addWidget(new QLabel(QStringLiteral("from"), this));
     filters->addWidget(dtFrom);
     filters->addWidget(new QLabel(QStringLiteral("to"), this));
@@ -148,7 +165,8 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
     resize(1100, 600);
 
     connect(btnApplyFilter, &QPushButton::clicked, this, &HistoryWindow::refresh);
-    connect(txtUnitFilter, &QLineEdit::returnPressed, this, &HistoryWindow::refresh);
+    for (QLineEdit *e : {txtUnitFilter, txtSiteFilter, txtBenchFilter, txtUserFilter})
+        connect(e, &QLineEdit::returnPressed, this, &HistoryWindow::refresh);
     connect(btnExportCsv, &QPushButton::clicked, this, &HistoryWindow::btnExportCsv_Click);
     connect(btnExportRecordCsv, &QPushButton::clicked, this,
             &HistoryWindow::btnExportRecordCsv_Click);
@@ -176,16 +194,16 @@ void HistoryWindow::refresh()
     // The rows go before the store may open the database afresh (a file
     // replaced meanwhile): no query outlives its connection.
     m_model->clear();
-    const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
+    ChangeQuery f = filter();
     const bool readable = m_store.open();
     if (!readable) {
-        showServerStatus(f.unitId, f.fromMs, f.toMs, m_store.lastError());
+        showServerStatus(f, m_store.lastError());
         lstRecords->clear();
         return;
     }
-    m_model->select(m_store.connectionName(), f.unitId, f.fromMs, f.toMs,
-                    m_store.isServer() ? ServerRows : 0);
-    showServerStatus(f.unitId, f.fromMs, f.toMs, QString());
+    f.limit = m_store.isServer() ? ServerRows : 0;
+    m_model->select(m_store.connectionName(), f);
+    showServerStatus(f, QString());
     // The query's columns come with the default width; one the user widened stays.
     if (tblHistory->columnWidth(HistoryModel::Meaning) < m_meaningWidth)
         tblHistory->setColumnWidth(HistoryModel::Meaning, m_meaningWidth);
@@ -194,8 +212,7 @@ void HistoryWindow::refresh()
     fillRecords();
 }
 
-void HistoryWindow::showServerStatus(const QString &unitId, qint64 fromMs, qint64 toMs,
-                                     const QString &readError)
+void HistoryWindow::showServerStatus(const ChangeQuery &filter, const QString &readError)
 {
     const HistorySink &sink = m_log.sink();
     tblWaiting->setRowCount(0);
@@ -206,8 +223,7 @@ void HistoryWindow::showServerStatus(const QString &unitId, qint64 fromMs, qint6
     }
     QList<ChangeEntry> shown;
     for (const ChangeEntry &e : sink.waitingEntries())
-        if ((unitId.isEmpty() || e.unitId == unitId) && (fromMs <= 0 || e.utcMs >= fromMs) &&
-            (toMs <= 0 || e.utcMs <= toMs))
+        if (filter.takes(e))
             shown.prepend(e); // newest first
     for (const ChangeEntry &e : std::as_const(shown)) {
         const int row = tblWaiting->rowCount();
@@ -271,14 +287,13 @@ void HistoryWindow::exportTo(const QString &title, const QString &fileName, cons
 
 void HistoryWindow::btnExportCsv_Click()
 {
-    const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
+    const ChangeQuery f = filter();
     const std::optional<QDate> from =
         dtFrom->date() == FirstDay ? std::nullopt : std::optional(dtFrom->date());
     exportTo(QStringLiteral("Export CSV"),
              HistoryExport::historyFileName(f.unitId, from, dtTo->date()),
              QStringLiteral("CSV (*.csv)|*.csv"), [this, f](const QString &path) {
-                 return saveFileAt(
-                     path, HistoryExport::entriesCsv(m_store.entries(f.unitId, f.fromMs, f.toMs)));
+                 return saveFileAt(path, HistoryExport::entriesCsv(m_store.entries(f)));
              });
 }
 

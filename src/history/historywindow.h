@@ -10,6 +10,7 @@
 class ChangeLog;
 class HistoryModel;
 class HistoryStore;
+struct ChangeQuery;
 class Prompts;
 class QDateEdit;
 class QLabel;
@@ -19,8 +20,8 @@ class QPushButton;
 class QTableView;
 class QTableWidget;
 
-// The "History" window: the change log newest first, filtered by unit ID and
-// date range, with its CSV export, and the calibration records of a unit
+// The "History" window: the change log newest first, filtered by unit ID,
+// site, bench, user and date range, with its CSV export, and the calibration records of a unit
 // with their CSV and PDF exports. Reads the history database only. With the
 // history on a server, what this program has recorded and not yet sent is
 // shown above the server's entries, with how much waits and why.
@@ -37,6 +38,10 @@ public:
     void btnExportRecordPdf_Click();
 
     QLineEdit *txtUnitFilter;
+    // Exact site, bench and user (empty: any), each on an index of its own.
+    QLineEdit *txtSiteFilter;
+    QLineEdit *txtBenchFilter;
+    QLineEdit *txtUserFilter;
     QDateEdit *dtFrom;
     QDateEdit *dtTo;
     QPushButton *btnApplyFilter;
@@ -67,8 +72,8 @@ private:
     void exportTo(const QString &title, const QString &fileName, const QString &filter,
                   const std::function<std::optional<QString>(const QString &path)> &write);
     void fillRecords();
-    void showServerStatus(const QString &unitId, qint64 fromMs, qint64 toMs,
-                          const QString &readError);
+    void showServerStatus(const ChangeQuery &filter, const QString &readError);
+    ChangeQuery filter() const;
 
     HistoryStore &m_store;
     ChangeLog &m_log;
