@@ -155,7 +155,7 @@ void prepareChangeQuery(QSqlQuery &q, const QString &columns, const ChangeQuery 
 // sending it again after a connection lost before the commit was seen never
 // makes a second one; its bench's chain is computed in the inserting
 // transaction while it holds a transaction-level advisory lock on the bench
-// (see writeEntry), so several processes of one bench writing at once keep
+// (see writeServerEntries), so several processes of one bench writing at once keep
 // one chain. A connection lost is opened afresh on the next call. Nothing is
 // ever moved aside on a server.
 class HistoryStore
