@@ -365,9 +365,12 @@ private slots:
             AdminDb admin(uri);
             return admin.value(QStringLiteral("SELECT count(*) FROM changes")).toInt();
         };
+        // A reader open across the outage (the window's) reads again after it.
+        HistoryStore reader(uri, HistoryStore::Mode::Read);
         auto load = startCli({"--simulate", "load", file}, env);
         QVERIFY(waitFor([&] { return onServer() >= 2 || load->state() == QProcess::NotRunning; },
                         120000));
+        QVERIFY2(!reader.entries().isEmpty(), qPrintable(reader.lastError()));
         QVERIFY2(load->state() != QProcess::NotRunning, "the load ended before the server stopped");
         QVERIFY(server(QStringLiteral("stop")));
         const CliResult loaded = endOf(*load);
@@ -382,6 +385,7 @@ private slots:
         const CliResult synced = cli({"history", "sync"}, env);
         QVERIFY2(synced.code == Cli::Done, synced.err.constData());
         QCOMPARE(cli({"history", "sync"}, env).code, int(Cli::Done)); // nothing left, nothing twice
+        QVERIFY2(reader.entries().size() > 2, qPrintable(reader.lastError()));
 
         const QJsonArray rows = exported(uri);
         AdminDb local(journal);
@@ -611,6 +615,8 @@ private slots:
         QVERIFY(withPassword.contains(QLatin1String("uri-s3cret")));
         env.insert(QStringLiteral("TXSETUP_HISTORY"), withPassword);
         const CliResult refused = cli({"--simulate", "zero"}, env);
+        QVERIFY2(refused.code == Cli::Done, refused.err.constData()); // kept, only not sent
+        QVERIFY2(refused.err.contains("holds a password"), refused.err.constData());
         const CliResult sync = cli({"history", "sync"}, env);
         QCOMPARE(sync.code, CliHistory::ServerNotReached);
         QVERIFY2(sync.err.contains("holds a password"), sync.err.constData());

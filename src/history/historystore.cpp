@@ -506,7 +506,11 @@ bool HistoryStore::connectDatabase()
 bool HistoryStore::open()
 {
     if (isServer()) {
-        if (m_open && QSqlDatabase::database(m_connection, false).isOpen())
+        // A reader's connection may have been lost since it was last used
+        // (the server restarted); a writer's write tries again by itself.
+        if (m_open && QSqlDatabase::database(m_connection, false).isOpen() &&
+            (m_mode == Mode::Write || QSqlQuery(QSqlDatabase::database(m_connection, false))
+                                          .exec(QStringLiteral("SELECT 1"))))
             return true;
         closeDatabase();
         if (!connectDatabase())
@@ -960,7 +964,7 @@ QList<CalibrationRecord> HistoryStore::records(const QString &unitId)
     while (q.next())
         ids << q.value(0).toLongLong();
     for (const qint64 id : ids)
-        if (auto r = record(id))
+        if (auto r = readRecord(id))
             out << *r;
     return out;
 }
@@ -969,6 +973,11 @@ std::optional<CalibrationRecord> HistoryStore::record(qint64 id)
 {
     if (!open())
         return std::nullopt;
+    return readRecord(id);
+}
+
+std::optional<CalibrationRecord> HistoryStore::readRecord(qint64 id)
+{
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("SELECT started_ms, ended_ms, unit_id, firmware, \"user\","

@@ -266,6 +266,7 @@ private:
     bool filesUnchanged() const;
     void noteFiles();
     bool setAside();
+    std::optional<CalibrationRecord> readRecord(qint64 id);
     bool contains(const ChangeEntry &entry);
     bool contains(const CalibrationRecord &record, qint64 &id);
     bool writeEntry(const ChangeEntry &entry, Trouble &trouble);

@@ -91,6 +91,14 @@ LocalHistory::LocalHistory(const QString &databasePath, QObject *parent)
       m_path(isServer(databasePath) ? HistoryStore::journalDatabasePath() : databasePath),
       m_journal(m_path)
 {
+    // A server named so that it can never be used is told once (what is
+    // recorded is kept here all the same); one that is only down is not.
+    QString locationError;
+    if (!m_server.isEmpty() &&
+        !HistoryLocation::parse(m_server, HistoryLocation::sourceOf(m_server), &locationError))
+        m_notices << locationError +
+                         QStringLiteral(" What is recorded is kept in %1 until it can be sent.")
+                             .arg(QDir::toNativeSeparators(m_path));
     m_writer = new Writer(m_path, m_server);
     m_writer->moveToThread(&m_thread);
     m_thread.setObjectName(QStringLiteral("history writer"));
