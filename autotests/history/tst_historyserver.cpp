@@ -7,6 +7,7 @@
 #include "cli/clioptions.h"
 #include "history/historylocation.h"
 #include "history/historystore.h"
+#include "history/localhistory.h"
 #include "historybackends.h"
 #include "platform/qtclock.h"
 
@@ -393,6 +394,54 @@ private slots:
         QCOMPARE(distinctUuids(rows), rows.size());
         QVERIFY(intact(uri));
         QCOMPARE(commandsOf(rows), commandsOf(exported(journal)));
+    }
+
+    // Through the program's sink: an entry and a calibration record reach
+    // the server once, also when everything is sent again (the journal's
+    // note of how far it got lost), and a reply with a NUL in it (a garbled
+    // line) holds up nothing.
+    void recordsAndOddRepliesReachTheServerOnce()
+    {
+        REQUIRE_TEST_SERVER();
+        const QString at = location(QStringLiteral("postgresql"));
+        QVERIFY2(!at.isEmpty(), qPrintable(m_server->error()));
+        const QString journal = m_dir->filePath(QStringLiteral("journal.sqlite"));
+        qputenv("TXSETUP_HISTORY_JOURNAL", journal.toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("TXSETUP_HISTORY_JOURNAL"); });
+        {
+            LocalHistory history(at);
+            ChangeEntry garbled = entry(QStringLiteral("!SE 40 00002"));
+            garbled.reply = QStringLiteral("O") + QChar(0) + QStringLiteral("K");
+            history.complete(history.begin(garbled, 0), garbled);
+            CalibrationRecord record;
+            record.operation = QStringLiteral("Gain tweak");
+            record.values << CalibrationRecord::Value{40, QStringLiteral("1"), QStringLiteral("2")};
+            const qint64 key = history.openRecord(record);
+            history.addReading(key,
+                               {1, QStringLiteral("meter"), QStringLiteral("+4.0E-3"), {}, {}});
+            record.readings << CalibrationRecord::Reading{
+                1, QStringLiteral("meter"), QStringLiteral("+4.0E-3"), {}, {}};
+            history.closeRecord(key, record);
+            QVERIFY(history.flush());
+            QCOMPARE(history.waitingForServer(), 0);
+            QVERIFY2(history.serverError().isEmpty(), qPrintable(history.serverError()));
+            history.close();
+        }
+        {
+            AdminDb local(journal);
+            QCOMPARE(local.exec(QStringLiteral("DELETE FROM server_outbox")), QString());
+        }
+        QCOMPARE(runHistory({"history", "sync"}, at).code, int(Cli::Done));
+        HistoryStore server(at, HistoryStore::Mode::Read);
+        const QList<ChangeEntry> entries = server.entries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.at(0).reply, QStringLiteral("O\uFFFDK"));
+        const QList<CalibrationRecord> records = server.records();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.at(0).values.size(), 1);
+        QCOMPARE(records.at(0).readings.size(), 1);
+        QCOMPARE(records.at(0).readings.at(0).text, QStringLiteral("+4.0E-3"));
+        QVERIFY(intact(at));
     }
 
     // Processes of one bench (each its own journal) meet on the server: each
