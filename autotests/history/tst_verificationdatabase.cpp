@@ -4,10 +4,10 @@
 // a run, a run's record with its own copy of the rows after the register
 // changed, the certificate numbers per site, a run written whole or not at
 // all, and two processes taking numbers at the same moment.
-#include "historybackends.h"
 #include "history/historystore.h"
 #include "history/sqlitereferencestore.h"
 #include "history/verificationdatabase.h"
+#include "historybackends.h"
 #include "platform/qtclock.h"
 #include "verificationbench.h"
 
@@ -444,4 +444,3 @@ void TestVerificationDatabase::runAndNumbersOnAServer()
 
 QTEST_GUILESS_MAIN(TestVerificationDatabase)
 #include "tst_verificationdatabase.moc"
-

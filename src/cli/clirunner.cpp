@@ -214,9 +214,9 @@ int CliRunner::run()
     // The change log of txsetup: every command that changes the instrument,
     // with the value before where a read has shown it.
     if (!m_options.noHistory) {
-        m_changeLog.emplace(
-            m_clock, m_transport, m_prompts, m_utils,
-            std::make_unique<LocalHistory>(HistoryStore::defaultPath(m_options.simulate, m_settings)));
+        m_changeLog.emplace(m_clock, m_transport, m_prompts, m_utils,
+                            std::make_unique<LocalHistory>(
+                                HistoryStore::defaultPath(m_options.simulate, m_settings)));
         m_changeLog->setPortName([name = historyPortName()] { return name; });
         m_changeLog->setOrigin(historyOrigin(m_settings));
         m_changeLog->setTellsUser(false); // told below, once
@@ -363,8 +363,9 @@ int CliRunner::verify(QJsonObject &result)
 {
     CliVerify verify({m_clock, m_transport, m_instrument, m_prompts, m_utils, m_options,
                       m_reference, m_referenceName, m_meter, m_meterName, m_settings,
-                      HistoryStore::defaultPath(false, m_settings), [this](const QString &line) { print(line); },
-                      m_output.err, m_output.progress, m_wallClock});
+                      HistoryStore::defaultPath(false, m_settings),
+                      [this](const QString &line) { print(line); }, m_output.err, m_output.progress,
+                      m_wallClock});
     return verify.run(result);
 }
 

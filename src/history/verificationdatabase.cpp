@@ -201,11 +201,12 @@ VerificationDatabase::write(const std::function<bool(QSqlDatabase &, QString &)>
     // be refused at its first insert when another bench wrote meanwhile. On
     // a server, one advisory lock serialises these writes the same way (the
     // next certificate number is read and taken under it).
-    const bool locked = m_store->isServer()
-                            ? db.transaction() &&
-                                  q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)")
-                                             .arg(VerificationLockKey))
-                            : q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    const bool locked =
+        m_store->isServer()
+            ? db.transaction() &&
+                  q.exec(
+                      QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(VerificationLockKey))
+            : q.exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (!locked) {
         fail(q.lastError().isValid() ? q.lastError().text() : db.lastError().text());
         if (m_store->isServer())
