@@ -2,6 +2,9 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -e
 pkgs="qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev libssl-dev cmake ninja-build g++"
+# The history on a shared server: Qt's PostgreSQL driver; the tests run a
+# throw-away server (tools/pg-test-server.sh).
+pkgs="$pkgs libqt6sql6-psql postgresql"
 # The history tests read a PDF back with pdftotext.
 pkgs="$pkgs poppler-utils"
 # The verification certificate's label draws a QR code with libqrencode; its

@@ -2,6 +2,7 @@
 // entries newest first with the parameter's meaning, the unit filter, the
 // CSV export and the records with their exports.
 #include "formrig.h"
+#include "historybackends.h"
 #include "historyrig.h"
 
 #include "history/historyexport.h"
@@ -18,12 +19,167 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestHistoryWindow : public QObject
 {
     Q_OBJECT
+    // The window of a change log whose history is at uri (a server's: its
+    // journal database in dir).
+    struct ServerRig
+    {
+        QByteArray journalWas = qgetenv("TXSETUP_HISTORY_JOURNAL");
+        FormRig f;
+        HistoryStore store;
+        ChangeLog log;
+        ServerRig(const QString &uri, const QTemporaryDir &dir)
+            : store((qputenv("TXSETUP_HISTORY_JOURNAL",
+                             dir.filePath(QStringLiteral("journal.sqlite")).toUtf8()),
+                     uri),
+                    HistoryStore::Mode::Read),
+              log(f.rig.clock, f.rig.transport, f.rig.prompts, f.rig.utils, store)
+        {
+            log.setUser(QStringLiteral("tech"));
+            f.window().attachHistory(store, log);
+        }
+        ~ServerRig() { qputenv("TXSETUP_HISTORY_JOURNAL", journalWas); }
+        HistoryWindow *open()
+        {
+            QTest::mouseClick(f.window().cmdHistory, Qt::LeftButton);
+            return f.window().historyWindow();
+        }
+    };
+
 private slots:
+    // A server that cannot be reached: the bench goes on, and the window
+    // shows what waits to be sent, and how much.
+    void waitingForTheServer()
+    {
+        QTemporaryDir dir;
+        ServerRig r(QStringLiteral("postgresql://txsetup@/txsetup?host=") +
+                        dir.filePath(QStringLiteral("no-server")),
+                    dir);
+        r.f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
+        r.log.flush();
+        QCOMPARE(r.log.sink().waitingForServer(), 1);
+        QVERIFY(r.f.rig.prompts.messageTexts().isEmpty()); // nothing stops the bench
+        HistoryWindow *w = r.open();
+        QVERIFY(w && w->isVisible());
+        QVERIFY(w->lblServerStatus->isVisible());
+        QVERIFY2(w->lblServerStatus->text().contains(QLatin1String("1 change(s) and record(s)")),
+                 qPrintable(w->lblServerStatus->text()));
+        QVERIFY(w->lblServerStatus->text().contains(QLatin1String("cannot be read now")));
+        QCOMPARE(w->tblWaiting->rowCount(), 1);
+        QCOMPARE(w->tblWaiting->item(0, HistoryModel::Command)->text(),
+                 QStringLiteral("!SE 04 100"));
+        QCOMPARE(w->model()->rowCount(), 0);
+        // The filter takes the waiting entries too.
+        w->txtUnitFilter->setText(QStringLiteral("99999999"));
+        QTest::mouseClick(w->btnApplyFilter, Qt::LeftButton);
+        QCOMPARE(w->tblWaiting->rowCount(), 0);
+        QVERIFY(w->lblServerStatus->isVisible());
+    }
+
+    // The server's entries in the window, nothing waiting.
+    void entriesOnTheServer()
+    {
+        REQUIRE_TEST_SERVER();
+        TestServerDatabase db;
+        QVERIFY2(!db.uri().isEmpty(), qPrintable(db.error()));
+        QTemporaryDir dir;
+        ServerRig r(db.uri(), dir);
+        r.f.rig.transport.SendNRecieve(QStringLiteral("!SE 04 100"));
+        QVERIFY(r.log.flush());
+        QCOMPARE(r.log.sink().waitingForServer(), 0);
+        HistoryWindow *w = r.open();
+        QVERIFY(w);
+        QVERIFY(!w->lblServerStatus->isVisible());
+        QVERIFY(!w->tblWaiting->isVisible());
+        QCOMPARE(w->model()->rowCount(), 1);
+        QCOMPARE(w->model()->index(0, HistoryModel::Command).data().toString(),
+                 QStringLiteral("!SE 04 100"));
+        QCOMPARE(w->model()->index(0, HistoryModel::User).data().toString(),
+                 QStringLiteral("tech"));
+        QCOMPARE(w->model()->index(0, HistoryModel::Result).data().toString(),
+                 QStringLiteral("OK"));
+    }
+
+    // The filters by site, bench and user, alone and together, in a file
+    // and on a server alike.
+    void filtersBySiteBenchAndUser_data()
+    {
+        QTest::addColumn<QString>("backEnd");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("bench");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("commands");
+        for (const char *backEnd : {"sqlite", "postgresql"}) {
+            QTest::addRow("%s: a site", backEnd) << backEnd << "plant-1"
+                                                 << ""
+                                                 << "" << QStringList{"!SE 01 2", "!SE 01 1"};
+            QTest::addRow("%s: a bench", backEnd) << backEnd << ""
+                                                  << "b3"
+                                                  << "" << QStringList{"!SE 01 3"};
+            QTest::addRow("%s: a user", backEnd) << backEnd << ""
+                                                 << ""
+                                                 << "ann" << QStringList{"!SE 01 3", "!SE 01 1"};
+            QTest::addRow("%s: a site and a user", backEnd) << backEnd << "plant-1"
+                                                            << ""
+                                                            << "ann" << QStringList{"!SE 01 1"};
+            QTest::addRow("%s: nobody", backEnd) << backEnd << ""
+                                                 << ""
+                                                 << "nobody" << QStringList{};
+        }
+    }
+    void filtersBySiteBenchAndUser()
+    {
+        QFETCH(QString, backEnd);
+        QFETCH(QString, site);
+        QFETCH(QString, bench);
+        QFETCH(QString, user);
+        QFETCH(QStringList, commands);
+        QTemporaryDir dir;
+        std::unique_ptr<TestServerDatabase> server;
+        QString at = dir.filePath(QStringLiteral("history.sqlite"));
+        if (backEnd == QLatin1String("postgresql")) {
+            REQUIRE_TEST_SERVER();
+            server = std::make_unique<TestServerDatabase>();
+            at = server->uri();
+            QVERIFY2(!at.isEmpty(), qPrintable(server->error()));
+        }
+        {
+            HistoryStore writer(at);
+            const struct
+            {
+                const char *site, *bench, *user, *command;
+            } rows[] = {{"plant-1", "b1", "ann", "!SE 01 1"},
+                        {"plant-1", "b2", "bob", "!SE 01 2"},
+                        {"plant-2", "b3", "ann", "!SE 01 3"}};
+            for (const auto &row : rows) {
+                ChangeEntry e;
+                e.utcMs = QDateTime::currentMSecsSinceEpoch();
+                e.site = QString::fromLatin1(row.site);
+                e.bench = QString::fromLatin1(row.bench);
+                e.user = QString::fromLatin1(row.user);
+                e.command = QString::fromLatin1(row.command);
+                e.outcome = ChangeEntry::Outcome::Ok;
+                QVERIFY2(writer.append(e), qPrintable(writer.lastError()));
+            }
+        }
+        ServerRig r(at, dir);
+        HistoryWindow w(r.store, r.log, r.f.rig.prompts);
+        w.txtSiteFilter->setText(site);
+        w.txtBenchFilter->setText(bench);
+        w.txtUserFilter->setText(user);
+        QTest::mouseClick(w.btnApplyFilter, Qt::LeftButton);
+        QStringList shown;
+        for (int row = 0; row < w.model()->rowCount(); ++row)
+            shown << w.model()->index(row, HistoryModel::Command).data().toString();
+        QCOMPARE(shown, commands);
+    }
+
     void controlsAndOpening()
     {
         FormRig f;

@@ -7,6 +7,7 @@
 #include "history/historystore.h"
 #include "history/sqlitereferencestore.h"
 #include "history/verificationdatabase.h"
+#include "historybackends.h"
 #include "platform/qtclock.h"
 #include "verificationbench.h"
 
@@ -31,12 +32,14 @@ namespace {
 struct DatabaseRig
 {
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    QString path;
     VerificationDatabase database{path};
     SqliteReferenceStore store{database};
     ReferenceRegister references{store};
 
-    DatabaseRig()
+    // location: a server's URI; empty: a file in the rig's folder.
+    explicit DatabaseRig(const QString &location = QString())
+        : path(location.isEmpty() ? dir.filePath(QStringLiteral("history.sqlite")) : location)
     {
         VerificationBench bench; // its rows, into this store
         for (const ReferenceRecord &r : bench.store.all())
@@ -109,6 +112,7 @@ private slots:
     void runsAreKeptAsWritten();
     void unreadableRowIsNoReference();
     void numbersRaceBetweenProcesses();
+    void runAndNumbersOnAServer();
 };
 
 void TestVerificationDatabase::registerKeepsReplacesAndRemovesRows()
@@ -400,6 +404,42 @@ void TestVerificationDatabase::numbersRaceBetweenProcesses()
     for (int n = 1; n <= 2 * perProcess; ++n)
         QVERIFY2(numbers.contains(VerificationDatabase::numberText(QStringLiteral("BENCH"), n)),
                  qPrintable(QString::number(n)));
+}
+
+// The same tables on a server: a run and its record read back, the numbers
+// of a site in sequence, the runs kept as written.
+void TestVerificationDatabase::runAndNumbersOnAServer()
+{
+    REQUIRE_TEST_SERVER();
+    TestServerDatabase server;
+    QVERIFY2(!server.uri().isEmpty(), qPrintable(server.error()));
+    DatabaseRig rig(server.uri());
+    QCOMPARE(rig.store.all().size(), 2); // the register, on the server
+    Verification::Record record = rig.run(VerificationBench::setup());
+    QCOMPARE(record.verdict(), Verification::RunVerdict::Pass);
+    qint64 id = 0;
+    const std::optional<QString> failed =
+        rig.database.storeRun(record, {QStringLiteral("LAB"), QStringLiteral("tag 7"), 0}, &id);
+    QVERIFY2(!failed, qPrintable(failed.value_or(QString())));
+    const std::optional<StoredVerification> stored = rig.database.run(id);
+    QVERIFY(stored);
+    QCOMPARE(stored->references, record.references);
+    QCOMPARE(stored->certificateNumber, QStringLiteral("LAB-000001"));
+    QCOMPARE(stored->points.size(), 9);
+    QCOMPARE(stored->points.at(4).targetPct, 100.0);
+    QCOMPARE(stored->document.isEmpty(), false);
+    QVERIFY(QJsonDocument::fromJson(stored->document).isObject());
+    const QList<CalibrationRecord> records =
+        HistoryStore(rig.path, HistoryStore::Mode::Read).records(QStringLiteral("00012345"));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.at(0).readings.size(), 9);
+    QCOMPARE(records.at(0).user, QStringLiteral("A. Technician"));
+    QString error;
+    QCOMPARE(rig.database.takeNumber(QStringLiteral("LAB"), &error),
+             std::optional<QString>("LAB-000002"));
+    AdminDb admin(server.uri());
+    QVERIFY(admin.exec(QStringLiteral("UPDATE verification_runs SET verdict = 'fail'"))
+                .contains(QLatin1String("kept as written")));
 }
 
 QTEST_GUILESS_MAIN(TestVerificationDatabase)

@@ -5,6 +5,7 @@
 #include "history/changerules.h"
 #include "history/historychain.h"
 #include "history/historystore.h"
+#include "history/localhistory.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -69,13 +70,16 @@ Request parseRequest(const QStringList &arguments, QString &error)
             return {};
     }
     if (words.value(0) != QLatin1String("history") || words.size() != 2) {
-        error = QStringLiteral("history takes one of: verify, export");
+        error = QStringLiteral("history takes one of: verify, export, sync");
         return {};
     }
     r.action = words.at(1);
     if (r.action == QLatin1String("export")) {
         if (r.format != QLatin1String("csv") && r.format != QLatin1String("json"))
             error = QStringLiteral("history export needs --format csv or --format json");
+    } else if (r.action == QLatin1String("sync")) {
+        if (r.json || !r.format.isEmpty() || r.sinceMs != 0 || !r.unitId.isEmpty())
+            error = QStringLiteral("history sync takes no options");
     } else if (r.action == QLatin1String("verify")) {
         if (!r.format.isEmpty() || r.sinceMs != 0 || !r.unitId.isEmpty())
             error = QStringLiteral("history verify takes only --json");
@@ -203,6 +207,34 @@ int exportEntries(HistoryStore *store, const Request &r, const CliHistory::Outpu
     return Cli::Done;
 }
 
+int sync(const QString &location, const CliHistory::Output &output)
+{
+    if (!HistoryLocation::isServerText(location)) {
+        output.out(QStringLiteral("The history is kept in %1, not on a server: nothing to send.\n")
+                       .arg(QDir::toNativeSeparators(location))
+                       .toUtf8());
+        return Cli::Done;
+    }
+    // What earlier programs left in the journal is taken over and written
+    // locally first, then sent.
+    LocalHistory history(location);
+    history.retrySoon();
+    const bool written = history.flush();
+    const qint64 waiting = history.waitingForServer();
+    const QString why = !history.serverError().isEmpty() ? history.serverError() : history.error();
+    history.close();
+    if (written && waiting == 0 && why.isEmpty()) {
+        output.out(
+            QStringLiteral("Nothing waits for the history server %1.\n").arg(location).toUtf8());
+        return Cli::Done;
+    }
+    output.err(QStringLiteral("txsetup-cli: %1 history item(s) wait for the history server; "
+                              "they are kept in %2 and sent later: %3")
+                   .arg(waiting)
+                   .arg(QDir::toNativeSeparators(HistoryStore::journalDatabasePath()), why));
+    return CliHistory::ServerNotReached;
+}
+
 } // namespace
 
 namespace CliHistory {
@@ -233,8 +265,10 @@ int run(const QStringList &arguments, const QString &databasePath, const Output 
         output.err(QStringLiteral("txsetup-cli: ") + error);
         return Cli::Usage;
     }
+    if (r.action == QLatin1String("sync"))
+        return sync(databasePath, output);
     // Nothing written yet: nothing to check, nothing to export.
-    if (!QFile::exists(databasePath)) {
+    if (!HistoryLocation::isServerText(databasePath) && !QFile::exists(databasePath)) {
         if (r.action == QLatin1String("export"))
             return exportEntries(nullptr, r, output);
         output.err(QStringLiteral("txsetup-cli: no history has been written to %1 yet")

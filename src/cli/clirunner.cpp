@@ -217,9 +217,9 @@ int CliRunner::run()
     // The change log of txsetup: every command that changes the instrument,
     // with the value before where a read has shown it.
     if (!m_options.noHistory) {
-        m_changeLog.emplace(
-            m_clock, m_transport, m_prompts, m_utils,
-            std::make_unique<LocalHistory>(HistoryStore::defaultPath(m_options.simulate)));
+        m_changeLog.emplace(m_clock, m_transport, m_prompts, m_utils,
+                            std::make_unique<LocalHistory>(
+                                HistoryStore::defaultPath(m_options.simulate, m_settings)));
         m_changeLog->setPortName([name = historyPortName()] { return name; });
         m_changeLog->setOrigin(historyOrigin(m_settings));
         m_changeLog->setTellsUser(false); // told below, once
@@ -367,8 +367,9 @@ int CliRunner::verify(QJsonObject &result)
 {
     CliVerify verify({m_clock, m_transport, m_instrument, m_prompts, m_utils, m_options,
                       m_reference, m_referenceName, m_meter, m_meterName, m_settings,
-                      HistoryStore::defaultPath(), [this](const QString &line) { print(line); },
-                      m_output.err, m_output.progress, m_wallClock});
+                      HistoryStore::defaultPath(false, m_settings),
+                      [this](const QString &line) { print(line); }, m_output.err, m_output.progress,
+                      m_wallClock});
     m_verify = &verify;
     const int code = verify.run(result);
     m_verify = nullptr;
@@ -420,6 +421,16 @@ int CliRunner::endHistory(QJsonObject &result, int code, const QString &recordOu
     const bool written = m_changeLog->finish(recordOutcome);
     for (const QString &notice : m_changeLog->takeNotices())
         m_output.err(QStringLiteral("txsetup-cli: ") + CliPrompts::plainText(notice));
+    // Recorded here and kept, only not on the server yet: no failure.
+    if (const qint64 waiting = m_changeLog->sink().waitingForServer(); waiting > 0) {
+        m_output.err(QStringLiteral("txsetup-cli: %1 history item(s) wait for the history server "
+                                    "(%2); they are kept in %3 and sent by the next program or "
+                                    "txsetup-cli history sync")
+                         .arg(waiting)
+                         .arg(m_changeLog->sink().serverError(),
+                              QDir::toNativeSeparators(m_changeLog->sink().databasePath())));
+        result.insert(QStringLiteral("historyWaiting"), waiting);
+    }
     if (!written) {
         // The instrument has been changed all the same: what was not
         // recorded is said, and where it is kept.

@@ -64,13 +64,18 @@ int main(int argc, char *argv[])
 
     // The history's own commands need no instrument.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    // TXSETUP_HISTORY, else the setting Config/HistoryDatabase txsetup reads too.
+    const QString historyPath = [] {
+        const QtSettingsStore settings;
+        return HistoryStore::defaultPath(false, &settings);
+    }();
     if (CliHistory::isHistoryCommand(arguments)) {
         const CliHistory::Output output{[](const QByteArray &bytes) {
                                             std::fwrite(bytes.constData(), 1,
                                                         static_cast<size_t>(bytes.size()), stdout);
                                         },
                                         [](const QString &l) { writeLine(stderr, l); }};
-        const int code = CliHistory::run(arguments, HistoryStore::defaultPath(), output);
+        const int code = CliHistory::run(arguments, historyPath, output);
         std::fflush(stdout);
         return code;
     }
@@ -92,7 +97,7 @@ int main(int argc, char *argv[])
         return Cli::Done;
     }
     if (options.command == Cli::Command::References || options.command == Cli::Command::Certificate)
-        return CliRegister::run(options, HistoryStore::defaultPath(),
+        return CliRegister::run(options, historyPath,
                                 {[](const QString &l) { writeLine(stdout, l); },
                                  [](const QString &l) { writeLine(stderr, l); }});
 

@@ -275,6 +275,10 @@ void ChangeLog::onProgress()
         m_failureTold = false;
         tellWhenIdle();
     }
+    // A server that cannot be reached holds up nothing: what waits for it
+    // is kept in the local journal and tried again now and then.
+    if (m_sink->waitingForServer() > 0 && !m_sink->serverError().isEmpty())
+        scheduleRetry();
     if (m_sink->error().isEmpty()) {
         m_failureTold = false; // a later failure is told again
         return;
@@ -300,7 +304,7 @@ void ChangeLog::scheduleRetry()
     m_clock.callAfter(Clock::ms(RetryMs), this, [this] {
         m_retryScheduled = false;
         if (!m_finished)
-            m_sink->writeSoon();
+            m_sink->retrySoon();
     });
 }
 

@@ -9,16 +9,26 @@
 HistoryModel::HistoryModel(QObject *parent) : QSqlQueryModel(parent) {}
 
 void HistoryModel::select(const QString &connection, const QString &unitId, qint64 fromMs,
-                          qint64 toMs)
+                          qint64 toMs, int limit)
+{
+    ChangeQuery query;
+    query.unitId = unitId;
+    query.fromMs = fromMs;
+    query.toMs = toMs;
+    query.limit = limit;
+    select(connection, query);
+}
+
+void HistoryModel::select(const QString &connection, const ChangeQuery &query)
 {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
     QSqlQuery q(db);
     // The meaning column is filled in data(); the query gives it a place.
     prepareChangeQuery(q,
-                       QStringLiteral("utc_ms, user, port, unit_id, firmware, command,"
+                       QStringLiteral("utc_ms, \"user\", port, unit_id, firmware, command,"
                                       " '' AS meaning, reply, %1, before")
                            .arg(HistoryStore::outcomeSql()),
-                       unitId, fromMs, toMs);
+                       query);
     q.setForwardOnly(false);
     q.exec();
     setQuery(std::move(q));

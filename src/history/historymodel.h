@@ -2,6 +2,8 @@
 
 #include <QSqlQueryModel>
 
+struct ChangeQuery;
+
 // The change log as a table, newest first, filtered by unit ID and a time
 // range. Rows are fetched from the database as the view scrolls (Qt SQL's
 // lazy fetching), so a log of any length opens at once.
@@ -14,8 +16,12 @@ public:
     explicit HistoryModel(QObject *parent = nullptr);
 
     // connection: the Qt SQL connection of the history store. unitId empty:
-    // every unit; fromMs/toMs 0: no bound.
-    void select(const QString &connection, const QString &unitId, qint64 fromMs, qint64 toMs);
+    // every unit; fromMs/toMs 0: no bound; limit: the newest that many rows
+    // (0: all). Qt's PostgreSQL driver fetches a whole result at once, so a
+    // server's rows are limited.
+    void select(const QString &connection, const QString &unitId, qint64 fromMs, qint64 toMs,
+                int limit = 0);
+    void select(const QString &connection, const ChangeQuery &query);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,

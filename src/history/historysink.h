@@ -54,6 +54,17 @@ public:
     virtual QString journalPath() const = 0;
     virtual QString journalProblem() const = 0;
 
+    // With the history on a server: what has been written here (into the
+    // local journal database) and has not reached the server yet, and why
+    // the last send failed (empty when it went through). What is waiting is
+    // kept; it goes on the next write or retrySoon().
+    virtual bool hasServer() const { return false; }
+    virtual qint64 waitingForServer() const { return 0; }
+    virtual QList<ChangeEntry> waitingEntries() const { return {}; }
+    virtual QString serverError() const { return {}; }
+    // Hands what is complete to the database, and tries the server again.
+    virtual void retrySoon() { writeSoon(); }
+
     // Done: what is unwritten stays in the journal for the next program
     // that opens the history. Nothing is handed over afterwards.
     virtual void close() = 0;

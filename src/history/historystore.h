@@ -1,5 +1,6 @@
 #pragma once
 
+#include "historylocation.h"
 #include "platform/fileidentity.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
+class SettingsStore;
 
 // One command that changed an instrument, as the change log keeps it.
 struct ChangeEntry
@@ -87,6 +89,9 @@ struct CalibrationRecord
         QString tolerance;
     };
     qint64 id = 0;
+    // Its unique id, given when it is first written (a record sent to the
+    // server again is not written twice).
+    QString uuid;
     qint64 startedMs = 0;
     qint64 endedMs = 0;
     QString unitId;
@@ -100,12 +105,35 @@ struct CalibrationRecord
 
 // Prepares q as a reading of the change log, newest first: the columns as
 // SQL names them, for the unit unitId (empty: every unit) from fromMs to
-// toMs (0: no bound).
+// toMs (0: no bound), at most limit rows (0: all).
 void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &unitId, qint64 fromMs,
-                        qint64 toMs);
+                        qint64 toMs, int limit = 0);
 
-// The history database: SQLite through Qt SQL, one file in WAL mode, one
-// transaction per entry, entries never altered once written. One store is one
+// A reading of the change log, newest first: the entries of a unit, a site,
+// a bench and a user (each empty: any; an exact match, on an index of its
+// own), from fromMs to toMs (0: no bound), at most limit of them (0: all).
+struct ChangeQuery
+{
+    QString unitId;
+    QString site;
+    QString bench;
+    QString user;
+    qint64 fromMs = 0;
+    qint64 toMs = 0;
+    int limit = 0;
+
+    // Whether the entry is one the query reads.
+    bool takes(const ChangeEntry &entry) const;
+};
+void prepareChangeQuery(QSqlQuery &q, const QString &columns, const ChangeQuery &query);
+
+// The history database: SQLite through Qt SQL, one file in WAL mode, or a
+// PostgreSQL server (QPSQL) shared by the benches, named by a libpq URI (see
+// HistoryLocation); one transaction per entry, entries never altered once
+// written. The SQL each back end needs of its own (the schema and its
+// migrations, the write lock, inserting an entry) is kept in one place per
+// back end in historystore.cpp; everything else is plain SQL both take, all
+// values bound. One store is one
 // connection, used from the thread that opened it: the change log writes
 // through a store of its own on its writer thread (Mode::Write), the history
 // window reads through another (Mode::Read), which never waits for a lock.
@@ -122,6 +150,14 @@ void prepareChangeQuery(QSqlQuery &q, const QString &columns, const QString &uni
 // found no lock of this one may have removed it, or the file may have been
 // moved aside); if not, it opens the database afresh, and an entry whose
 // write may have gone into a removed WAL is looked for and written again.
+//
+// On a server an entry is inserted with ON CONFLICT (uuid) DO NOTHING, so
+// sending it again after a connection lost before the commit was seen never
+// makes a second one; its bench's chain is computed in the inserting
+// transaction while it holds a transaction-level advisory lock on the bench
+// (see writeServerEntries), so several processes of one bench writing at once keep
+// one chain. A connection lost is opened afresh on the next call. Nothing is
+// ever moved aside on a server.
 class HistoryStore
 {
 public:
@@ -143,7 +179,19 @@ public:
     // folder holds the history and nothing else, so that no file dialog of
     // the program ever lists it. A database at the earlier default place
     // ("txsetup/history.sqlite") is moved into it the first time.
-    static QString defaultPath(bool simulated = false);
+    //
+    // With settings, the setting Config/HistoryDatabase (a file path or a
+    // server URI) comes after TXSETUP_HISTORY and before the default; a
+    // simulated instrument never writes to a server named by the setting
+    // (its own file at the default place instead).
+    static QString defaultPath(bool simulated = false, const SettingsStore *settings = nullptr);
+    // Where the entries for a server are kept first, and until they reach
+    // it: TXSETUP_HISTORY_JOURNAL when set, else
+    // "txsetup/history/history-journal.sqlite" in the user's data folder.
+    static QString journalDatabasePath();
+
+    // Whether the path is a server URI.
+    bool isServer() const;
 
     QString path() const { return m_path; }
     // The Qt SQL connection name (for readers such as the history window).
@@ -159,6 +207,10 @@ public:
     QString takeNotice();
 
     bool append(const ChangeEntry &entry);
+    // Writes the entries in their order; on a server in one transaction
+    // (all or none), which sends a backlog many times faster than one
+    // transaction each. An entry there already (its uuid) is passed over.
+    bool append(const QList<ChangeEntry> &entries);
     // Writes a record with its values and readings in one transaction; its
     // id is set on success.
     bool append(CalibrationRecord &record);
@@ -169,6 +221,7 @@ public:
     // Readers, newest first. Everything read back is taken as outside input
     // (another program's file, a damaged one): nothing read can make the
     // program fail.
+    QList<ChangeEntry> entries(const ChangeQuery &query);
     QList<ChangeEntry> entries(const QString &unitId = QString(), qint64 fromMs = 0,
                                qint64 toMs = 0);
     QList<CalibrationRecord> records(const QString &unitId = QString());
@@ -181,13 +234,15 @@ public:
     {
         QString unitId;
         qint64 fromMs = 0;
+        qint64 afterId = 0; // only entries with a greater row id
+        qint64 limit = 0;   // at most this many (0: all)
     };
     bool scanEntries(const EntryFilter &filter,
                      const std::function<bool(const ChangeEntry &)> &take);
     // The schema version of the open database (SchemaVersion once a writer
     // has opened it).
     int schemaVersion() const { return m_version; }
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
 
     // The outcome of an entry as SQL reads it: the outcome column, or for an
     // entry written before it existed its ok column (1 "ok", 0 "failed").
@@ -211,10 +266,16 @@ private:
     bool filesUnchanged() const;
     void noteFiles();
     bool setAside();
+    std::optional<CalibrationRecord> readRecord(qint64 id);
     bool contains(const ChangeEntry &entry);
     bool contains(const CalibrationRecord &record, qint64 &id);
     bool writeEntry(const ChangeEntry &entry, Trouble &trouble);
     bool writeRecord(CalibrationRecord &record, Trouble &trouble);
+    // The server's own: its schema, version, chain lock and inserts.
+    Trouble prepareServer();
+    Trouble readServerVersion(QSqlDatabase &db);
+    bool writeServerEntries(const QList<ChangeEntry> &entries, Trouble &trouble);
+    bool writeServerRecord(CalibrationRecord &record, Trouble &trouble);
     // One write, tried again once on a file that was damaged (moved aside)
     // or replaced; writtenAfterAll() looks for what went into a WAL that was
     // removed meanwhile.
@@ -222,6 +283,8 @@ private:
                         const std::function<bool()> &writtenAfterAll);
 
     QString m_path;
+    std::optional<HistoryLocation> m_location; // empty: m_locationError says why
+    QString m_locationError;
     Mode m_mode;
     QString m_connection;
     QString m_error;

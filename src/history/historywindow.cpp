@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -42,19 +43,24 @@ qint64 startOfDayUtcMs(const QDate &date)
     return QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
 }
 
-// The change-log filter the controls set: the unit ID, and whole UTC days
-// from the start of the first date to the end of the last.
-struct ChangeFilter
+} // namespace
+
+// The change-log filter the controls set: the unit ID, site, bench and
+// user, and whole UTC days from the start of the first date to the end of
+// the last.
+ChangeQuery HistoryWindow::filter() const
 {
-    QString unitId;
-    qint64 fromMs;
-    qint64 toMs;
-};
-ChangeFilter filterOf(const QLineEdit &unit, const QDateEdit &from, const QDateEdit &to)
-{
-    return {unit.text().trimmed(), startOfDayUtcMs(from.date()),
-            startOfDayUtcMs(to.date().addDays(1)) - 1};
+    ChangeQuery f;
+    f.unitId = txtUnitFilter->text().trimmed();
+    f.site = txtSiteFilter->text().trimmed();
+    f.bench = txtBenchFilter->text().trimmed();
+    f.user = txtUserFilter->text().trimmed();
+    f.fromMs = startOfDayUtcMs(dtFrom->date());
+    f.toMs = startOfDayUtcMs(dtTo->date().addDays(1)) - 1;
+    return f;
 }
+
+namespace {
 
 // Says so when an export could not be written; error is empty when it was.
 void tellIfNotWritten(Prompts &prompts, const QString &path, const std::optional<QString> &error)
@@ -77,6 +83,12 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
 
     txtUnitFilter = named(new QLineEdit(this), "txtUnitFilter");
     txtUnitFilter->setPlaceholderText(QStringLiteral("all units"));
+    txtSiteFilter = named(new QLineEdit(this), "txtSiteFilter");
+    txtSiteFilter->setPlaceholderText(QStringLiteral("all sites"));
+    txtBenchFilter = named(new QLineEdit(this), "txtBenchFilter");
+    txtBenchFilter->setPlaceholderText(QStringLiteral("all benches"));
+    txtUserFilter = named(new QLineEdit(this), "txtUserFilter");
+    txtUserFilter->setPlaceholderText(QStringLiteral("all users"));
     // All of the log by default: from its first possible day to today.
     m_defaultTo = QDate::currentDate();
     dtFrom = named(new QDateEdit(FirstDay, this), "dtFrom");
@@ -118,6 +130,12 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
     auto *filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Unit ID"), this));
     filters->addWidget(txtUnitFilter);
+    filters->addWidget(new QLabel(QStringLiteral("Site"), this));
+    filters->addWidget(txtSiteFilter);
+    filters->addWidget(new QLabel(QStringLiteral("Bench"), this));
+    filters->addWidget(txtBenchFilter);
+    filters->addWidget(new QLabel(QStringLiteral("User"), this));
+    filters->addWidget(txtUserFilter);
     filters->addWidget(new QLabel(QStringLiteral("from"), this));
     filters->addWidget(dtFrom);
     filters->addWidget(new QLabel(QStringLiteral("to"), this));
@@ -127,15 +145,30 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
     filters->addWidget(btnExportCsv);
     lblExportStatus = named(new QLabel(this), "lblExportStatus");
     lblExportStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblServerStatus = named(new QLabel(this), "lblServerStatus");
+    lblServerStatus->setWordWrap(true);
+    lblServerStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblServerStatus->hide();
+    tblWaiting =
+        named(new QTableWidget(0, int(HistoryExport::entryHeader().size()), this), "tblWaiting");
+    tblWaiting->setHorizontalHeaderLabels(HistoryExport::entryHeader());
+    tblWaiting->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblWaiting->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblWaiting->horizontalHeader()->setStretchLastSection(true);
+    tblWaiting->verticalHeader()->hide();
+    tblWaiting->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addWidget(lblServerStatus);
+    layout->addWidget(tblWaiting, 1);
     layout->addWidget(tblHistory, 3);
     layout->addWidget(records, 1);
     layout->addWidget(lblExportStatus);
     resize(1100, 600);
 
     connect(btnApplyFilter, &QPushButton::clicked, this, &HistoryWindow::refresh);
-    connect(txtUnitFilter, &QLineEdit::returnPressed, this, &HistoryWindow::refresh);
+    for (QLineEdit *e : {txtUnitFilter, txtSiteFilter, txtBenchFilter, txtUserFilter})
+        connect(e, &QLineEdit::returnPressed, this, &HistoryWindow::refresh);
     connect(btnExportCsv, &QPushButton::clicked, this, &HistoryWindow::btnExportCsv_Click);
     connect(btnExportRecordCsv, &QPushButton::clicked, this,
             &HistoryWindow::btnExportRecordCsv_Click);
@@ -163,18 +196,63 @@ void HistoryWindow::refresh()
     // The rows go before the store may open the database afresh (a file
     // replaced meanwhile): no query outlives its connection.
     m_model->clear();
-    if (!m_store.open()) {
+    ChangeQuery f = filter();
+    const bool readable = m_store.open();
+    if (!readable) {
+        showServerStatus(f, m_store.lastError());
         lstRecords->clear();
         return;
     }
-    const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
-    m_model->select(m_store.connectionName(), f.unitId, f.fromMs, f.toMs);
+    f.limit = m_store.isServer() ? ServerRows : 0;
+    m_model->select(m_store.connectionName(), f);
+    showServerStatus(f, QString());
     // The query's columns come with the default width; one the user widened stays.
     if (tblHistory->columnWidth(HistoryModel::Meaning) < m_meaningWidth)
         tblHistory->setColumnWidth(HistoryModel::Meaning, m_meaningWidth);
     if (tblHistory->columnWidth(HistoryModel::Time) < m_timeWidth)
         tblHistory->setColumnWidth(HistoryModel::Time, m_timeWidth);
     fillRecords();
+}
+
+void HistoryWindow::showServerStatus(const ChangeQuery &filter, const QString &readError)
+{
+    const HistorySink &sink = m_log.sink();
+    tblWaiting->setRowCount(0);
+    if (!sink.hasServer()) {
+        lblServerStatus->hide();
+        tblWaiting->hide();
+        return;
+    }
+    QList<ChangeEntry> shown;
+    for (const ChangeEntry &e : sink.waitingEntries())
+        if (filter.takes(e))
+            shown.prepend(e); // newest first
+    for (const ChangeEntry &e : std::as_const(shown)) {
+        const int row = tblWaiting->rowCount();
+        tblWaiting->insertRow(row);
+        const QStringList fields = HistoryExport::entryFields(e);
+        for (int c = 0; c < fields.size(); ++c)
+            tblWaiting->setItem(row, c, new QTableWidgetItem(fields.at(c)));
+    }
+    QStringList text;
+    if (!readError.isEmpty())
+        text << QStringLiteral("The history server cannot be read now (%1).").arg(readError);
+    if (const qint64 waiting = sink.waitingForServer(); waiting > 0)
+        text << QStringLiteral("%1 change(s) and record(s) recorded here wait to be sent to the "
+                               "history server%2; they are kept on this computer and sent when "
+                               "it can be reached. Those of them the filter takes are shown "
+                               "first.")
+                    .arg(waiting)
+                    .arg(sink.serverError().isEmpty()
+                             ? QString()
+                             : QStringLiteral(" (%1)").arg(sink.serverError()));
+    if (m_store.isServer() && m_model->rowCount() >= ServerRows)
+        text << QStringLiteral("The newest %1 entries the filter takes are shown; narrow it (unit "
+                               "ID, dates) for older ones.")
+                    .arg(ServerRows);
+    lblServerStatus->setText(text.join(QLatin1Char(' ')));
+    lblServerStatus->setVisible(!text.isEmpty());
+    tblWaiting->setVisible(!shown.isEmpty());
 }
 
 void HistoryWindow::fillRecords()
@@ -211,14 +289,13 @@ void HistoryWindow::exportTo(const QString &title, const QString &fileName, cons
 
 void HistoryWindow::btnExportCsv_Click()
 {
-    const ChangeFilter f = filterOf(*txtUnitFilter, *dtFrom, *dtTo);
+    const ChangeQuery f = filter();
     const std::optional<QDate> from =
         dtFrom->date() == FirstDay ? std::nullopt : std::optional(dtFrom->date());
     exportTo(QStringLiteral("Export CSV"),
              HistoryExport::historyFileName(f.unitId, from, dtTo->date()),
              QStringLiteral("CSV (*.csv)|*.csv"), [this, f](const QString &path) {
-                 return saveFileAt(
-                     path, HistoryExport::entriesCsv(m_store.entries(f.unitId, f.fromMs, f.toMs)));
+                 return saveFileAt(path, HistoryExport::entriesCsv(m_store.entries(f)));
              });
 }
 

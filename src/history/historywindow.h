@@ -10,6 +10,7 @@
 class ChangeLog;
 class HistoryModel;
 class HistoryStore;
+struct ChangeQuery;
 class Prompts;
 class QDateEdit;
 class QLabel;
@@ -17,10 +18,13 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTableView;
+class QTableWidget;
 
-// The "History" window: the change log newest first, filtered by unit ID and
-// date range, with its CSV export, and the calibration records of a unit
-// with their CSV and PDF exports. Reads the history database only.
+// The "History" window: the change log newest first, filtered by unit ID,
+// site, bench, user and date range, with its CSV export, and the calibration records of a unit
+// with their CSV and PDF exports. Reads the history database only. With the
+// history on a server, what this program has recorded and not yet sent is
+// shown above the server's entries, with how much waits and why.
 class HistoryWindow : public QWidget
 {
     Q_OBJECT
@@ -34,6 +38,10 @@ public:
     void btnExportRecordPdf_Click();
 
     QLineEdit *txtUnitFilter;
+    // Exact site, bench and user (empty: any), each on an index of its own.
+    QLineEdit *txtSiteFilter;
+    QLineEdit *txtBenchFilter;
+    QLineEdit *txtUserFilter;
     QDateEdit *dtFrom;
     QDateEdit *dtTo;
     QPushButton *btnApplyFilter;
@@ -45,6 +53,12 @@ public:
     // Where the last export went ("Saved to <path>"); empty when the last
     // one wrote nothing.
     QLabel *lblExportStatus;
+    // With a server: how much waits to be sent and why, that only the
+    // newest ServerRows entries are shown (hidden when neither), and the
+    // waiting entries that the filter takes, newest first.
+    static constexpr int ServerRows = 5000;
+    QLabel *lblServerStatus;
+    QTableWidget *tblWaiting;
 
     HistoryModel *model() const { return m_model; }
 
@@ -58,6 +72,8 @@ private:
     void exportTo(const QString &title, const QString &fileName, const QString &filter,
                   const std::function<std::optional<QString>(const QString &path)> &write);
     void fillRecords();
+    void showServerStatus(const ChangeQuery &filter, const QString &readError);
+    ChangeQuery filter() const;
 
     HistoryStore &m_store;
     ChangeLog &m_log;

@@ -1,5 +1,7 @@
 #include "localhistory.h"
 
+#include "historyforwarder.h"
+
 #include <QDir>
 
 #include <memory>
@@ -9,9 +11,27 @@
 class LocalHistory::Writer : public QObject
 {
 public:
-    explicit Writer(const QString &path) : m_store(std::make_unique<HistoryStore>(path)) {}
+    Writer(const QString &path, const QString &server)
+        : m_store(std::make_unique<HistoryStore>(path))
+    {
+        if (!server.isEmpty())
+            m_forwarder = std::make_unique<HistoryForwarder>(*m_store, server);
+    }
 
     Result write(const QList<HistoryItem> &batch)
+    {
+        Result r = writeLocally(batch);
+        if (m_forwarder && r.error.isEmpty()) {
+            const HistoryForwarder::Outcome o = m_forwarder->send();
+            r.sent = true;
+            r.waiting = o.waiting;
+            r.waitingEntries = o.firstWaiting;
+            r.serverError = o.error;
+        }
+        return r;
+    }
+
+    Result writeLocally(const QList<HistoryItem> &batch)
     {
         Result r;
         for (const HistoryItem &i : batch)
@@ -40,6 +60,7 @@ public:
 
     void shutdown()
     {
+        m_forwarder.reset();
         m_store.reset();
         deleteLater(); // runs as the thread ends
     }
@@ -53,12 +74,32 @@ private:
     }
 
     std::unique_ptr<HistoryStore> m_store;
+    std::unique_ptr<HistoryForwarder> m_forwarder;
 };
 
-LocalHistory::LocalHistory(const QString &databasePath, QObject *parent)
-    : HistorySink(parent), m_path(databasePath), m_journal(databasePath)
+namespace {
+
+bool isServer(const QString &path)
 {
-    m_writer = new Writer(m_path);
+    return HistoryLocation::isServerText(path);
+}
+
+} // namespace
+
+LocalHistory::LocalHistory(const QString &databasePath, QObject *parent)
+    : HistorySink(parent), m_server(isServer(databasePath) ? databasePath : QString()),
+      m_path(isServer(databasePath) ? HistoryStore::journalDatabasePath() : databasePath),
+      m_journal(m_path)
+{
+    // A server named so that it can never be used is told once (what is
+    // recorded is kept here all the same); one that is only down is not.
+    QString locationError;
+    if (!m_server.isEmpty() &&
+        !HistoryLocation::parse(m_server, HistoryLocation::sourceOf(m_server), &locationError))
+        m_notices << locationError +
+                         QStringLiteral(" What is recorded is kept in %1 until it can be sent.")
+                             .arg(QDir::toNativeSeparators(m_path));
+    m_writer = new Writer(m_path, m_server);
     m_writer->moveToThread(&m_thread);
     m_thread.setObjectName(QStringLiteral("history writer"));
     m_thread.start();
@@ -139,7 +180,10 @@ void LocalHistory::writeSoon()
             p.handedOver = true;
         }
     }
-    if (batch.isEmpty())
+    // Nothing new: what waits for the server goes on its own, unless the
+    // last try failed (then only retrySoon() tries again).
+    const bool send = !m_server.isEmpty() && m_waiting != 0 && m_sendAgain;
+    if (batch.isEmpty() && !send)
         return;
     m_busy = true;
     Writer *writer = m_writer;
@@ -177,6 +221,12 @@ void LocalHistory::collect()
         }
         m_error = r.error;
         m_notices += r.notices;
+        if (r.sent) {
+            m_waiting = r.waiting;
+            m_waitingEntries = r.waitingEntries;
+            m_serverError = r.serverError;
+            m_sendAgain = r.serverError.isEmpty();
+        }
     }
     m_busy = false;
     tidyJournal();
@@ -191,6 +241,12 @@ void LocalHistory::tidyJournal()
     // nothing worth keeping.
     if (m_pending.isEmpty() && m_openRecords.isEmpty() && m_journal.isOpen())
         m_journal.rewrite({});
+}
+
+void LocalHistory::retrySoon()
+{
+    m_sendAgain = true;
+    writeSoon();
 }
 
 bool LocalHistory::flush()

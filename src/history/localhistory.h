@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
+
 // The program's history sink: this program's journal beside the SQLite
 // history database, and a writer thread with its own connection that moves
 // what is complete from the journal into the database. The thread that
@@ -18,6 +20,12 @@
 // something outstanding (see HistoryJournal) and writes what they held.
 // When the database cannot be written, what is unwritten stays in the
 // journal and in memory, and is handed over again on the next writeSoon().
+//
+// Given a server URI (see HistoryLocation), the database it writes first is
+// the local journal database (HistoryStore::journalDatabasePath()), and
+// after each batch the writer thread sends what that holds and the server
+// does not (HistoryForwarder): offline first, so a server that cannot be
+// reached never holds up a bench, and nothing waiting is lost.
 class LocalHistory final : public HistorySink
 {
     Q_OBJECT
@@ -46,6 +54,12 @@ public:
 
     void close() override;
 
+    bool hasServer() const override { return !m_server.isEmpty(); }
+    qint64 waitingForServer() const override { return std::max<qint64>(m_waiting, 0); }
+    QList<ChangeEntry> waitingEntries() const override { return m_waitingEntries; }
+    QString serverError() const override { return m_serverError; }
+    void retrySoon() override;
+
 private:
     class Writer;
     struct Pending
@@ -62,6 +76,10 @@ private:
         QMap<qint64, qint64> recordIds; // key -> the record's id in the database
         QString error;
         QStringList notices;
+        bool sent = false; // the server was tried
+        qint64 waiting = 0;
+        QList<ChangeEntry> waitingEntries;
+        QString serverError;
     };
 
     Pending *find(qint64 key);
@@ -69,7 +87,8 @@ private:
     void tidyJournal();
     void stopWriter();
 
-    QString m_path;
+    QString m_server; // empty: no server
+    QString m_path;   // the database written first
     HistoryJournal m_journal;
     QThread m_thread;
     Writer *m_writer = nullptr;
@@ -81,6 +100,10 @@ private:
     bool m_journalKept = false; // closed with what is unwritten in it
     QString m_error;
     QStringList m_notices;
+    qint64 m_waiting = -1; // for the server; -1: not looked at yet
+    QList<ChangeEntry> m_waitingEntries;
+    QString m_serverError;
+    bool m_sendAgain = true; // false after a send failed, until retrySoon()
 
     QMutex m_mutex; // guards m_results, filled on the writer thread
     QList<Result> m_results;

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The server's advisory lock of the verification tables' writes.
+constexpr qint64 VerificationLockKey = 0x7478736574757002; // "txsetup" 2
+
 // Binds the values in order to the prepared query and runs it.
 bool execWith(QSqlQuery &q, std::initializer_list<QVariant> values)
 {
@@ -195,9 +198,19 @@ VerificationDatabase::write(const std::function<bool(QSqlDatabase &, QString &)>
     QSqlDatabase db = QSqlDatabase::database(m_store->connectionName(), false);
     QSqlQuery q(db);
     // The write lock at once: a deferred transaction that read first would
-    // be refused at its first insert when another bench wrote meanwhile.
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        fail(q.lastError().text());
+    // be refused at its first insert when another bench wrote meanwhile. On
+    // a server, one advisory lock serialises these writes the same way (the
+    // next certificate number is read and taken under it).
+    const bool locked =
+        m_store->isServer()
+            ? db.transaction() &&
+                  q.exec(
+                      QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(VerificationLockKey))
+            : q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!locked) {
+        fail(q.lastError().isValid() ? q.lastError().text() : db.lastError().text());
+        if (m_store->isServer())
+            db.rollback();
         return m_error;
     }
     QString error;
@@ -275,7 +288,7 @@ std::optional<QString> VerificationDatabase::storeRun(Verification::Record &reco
                     cal.readings << readingOf(record, *phase, p);
         }
         if (!q.prepare(QStringLiteral("INSERT INTO records (started_ms, ended_ms, unit_id,"
-                                      " firmware, user, operation, outcome)"
+                                      " firmware, \"user\", operation, outcome)"
                                       " VALUES (?, ?, ?, ?, ?, ?, ?)")) ||
             !execWith(q, {cal.startedMs, cal.endedMs, cal.unitId, cal.firmware, cal.user,
                           cal.operation, cal.outcome}))

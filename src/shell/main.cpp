@@ -157,7 +157,7 @@ int main(int argc, char *argv[])
     // The history of changes (a simulated instrument keeps its own).
     const bool simulated = simInstrument != nullptr;
     // The window reads it; the log writes it from a thread of its own.
-    HistoryStore history(HistoryStore::defaultPath(simulated), HistoryStore::Mode::Read);
+    HistoryStore history(HistoryStore::defaultPath(simulated, &settings), HistoryStore::Mode::Read);
     ChangeLog changeLog(clock, transport, prompts, utils, history);
     changeLog.setOrigin(historyOrigin(&settings));
     if (simulated)
@@ -171,7 +171,7 @@ int main(int argc, char *argv[])
     Form1 form(services);
     form.attachHistory(history, changeLog);
     frmVerify::Bench bench;
-    bench.historyPath = HistoryStore::defaultPath(simulated);
+    bench.historyPath = HistoryStore::defaultPath(simulated, &settings);
     bench.reference = MSCommRef.get();
     bench.meter = MSComm2.get();
     if (simulated) {
