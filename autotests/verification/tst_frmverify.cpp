@@ -171,6 +171,8 @@ private slots:
     void handPumpSettles();
     void verifyButtonOpensTheWindow_data();
     void verifyButtonOpensTheWindow();
+    void noRunWhileTheMainWindowHasTheLine_data();
+    void noRunWhileTheMainWindowHasTheLine();
 };
 
 void TestFrmVerify::demoRunFillsTheTable_data()
@@ -600,6 +602,76 @@ void TestFrmVerify::verifyButtonOpensTheWindow()
     // It goes with the main window.
     QVERIFY(form.close());
     QVERIFY(!form.verifyWindow() || !form.verifyWindow()->isVisible());
+}
+
+void TestFrmVerify::noRunWhileTheMainWindowHasTheLine_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("Read from Tx") << 0 << "UpFromTxr" << QString();
+    QTest::newRow("the live reading") << 1 << "btnStartReadings"
+                                      << "btnStopReadings";
+}
+
+void TestFrmVerify::noRunWhileTheMainWindowHasTheLine()
+{
+    // "Start" pressed while an operation of the main window waits on the
+    // instrument: the run does not start (its settings read would go
+    // between that operation's commands and end its loop), and the
+    // operation ends as it would have, giving the window back.
+    QFETCH(int, tab);
+    QFETCH(QString, button);
+    QFETCH(QString, stop);
+    FormRig f;
+    Form1 &form = f.window();
+    QVERIFY(!form.instrumentLineTaken());
+    QTemporaryDir home;
+    const QString history = home.filePath(QStringLiteral("h.sqlite"));
+    {
+        VerificationDatabase db(history);
+        QVERIFY(!VerificationBench::addSimulatedReferences(db, 1000, QStringLiteral("Pa"),
+                                                           QDate::currentDate()));
+    }
+    SimSerialLine referenceLine{f.rig.clock};
+    form.attachVerification([&](const AppContext &context, QWidget *parent) -> QWidget * {
+        frmVerify::Bench bench;
+        bench.historyPath = history;
+        bench.reference = &referenceLine;
+        bench.lineTaken = [&form] { return form.instrumentLineTaken(); };
+        return new frmVerify(context, bench, parent);
+    });
+    QTest::mouseClick(form.cmdVerify, Qt::LeftButton);
+    QPointer<frmVerify> verify = qobject_cast<frmVerify *>(form.verifyWindow());
+    QVERIFY(verify && verify->cmdStart->isEnabled());
+    QVERIFY(f.clickTab(tab));
+    f.rig.prompts.clear();
+
+    bool taken = false;
+    bool ran = true;
+    f.at(f.rig.clock.now() + Clock::ms(300), [&] {
+        taken = form.instrumentLineTaken();
+        QTest::mouseClick(verify->cmdStart, Qt::LeftButton);
+        ran = verify->running() || verify->lastRecord().has_value();
+    });
+    if (!stop.isEmpty())
+        f.at(f.rig.clock.now() + Clock::ms(1500),
+             [&] { findControl<QPushButton>(&form, qPrintable(stop))->click(); });
+    QTest::mouseClick(findControl<QPushButton>(&form, qPrintable(button)), Qt::LeftButton);
+    f.rig.clock.pause(1.0);
+
+    QVERIFY(taken);
+    QVERIFY(!ran);
+    QVERIFY(verify && !verify->lastRecord());
+    QCOMPARE(f.rig.prompts.messageTexts().size(), 1);
+    QVERIFY2(f.rig.prompts.messageTexts().front().startsWith(
+                 QStringLiteral("The main window is using the instrument")),
+             qPrintable(f.rig.prompts.messageTexts().front()));
+    QVERIFY(!form.instrumentLineTaken());
+    QVERIFY(form.fraPortSelection->isEnabled() && form.TabStrip1->isEnabled());
+    QVERIFY(findControl<QPushButton>(&form, qPrintable(button))->isEnabled());
+    QVERIFY(verify->cmdStart->isEnabled());
+    QVERIFY(!referenceLine.isOpen());
 }
 
 QTEST_MAIN(TestFrmVerify)
