@@ -166,6 +166,7 @@ private slots:
     void certificateKey();
     void keyboardOnly();
     void linesAsTheyWere();
+    void meterPortGoneAfterTheRunIsTold();
     void portsStartAsTheProgramHasThem_data();
     void portsStartAsTheProgramHasThem();
     void handPumpSettles();
@@ -476,6 +477,33 @@ void TestFrmVerify::linesAsTheyWere()
     QVERIFY(!v.referenceLine.isOpen());
     QVERIFY(v.r.MSComm2.isOpen());
     QCOMPARE(v.r.MSComm2.portNumber(), 2);
+}
+
+void TestFrmVerify::meterPortGoneAfterTheRunIsTold()
+{
+    // The run reads the meter on another port; the main window's meter
+    // port goes away meanwhile (its adapter unplugged). The run ends, and
+    // that the meter could not go back on its port is told with the port
+    // and the reason.
+    VerifyRig v([](TestRig &r) {
+        r.MSComm2.setPortNumber(2);
+        QVERIFY(r.MSComm2.open());
+    });
+    v.quick();
+    v.withMeter();
+    v.w->cboMeterPort->setCurrentIndex(v.w->cboMeterPort->findData(3));
+    v.whenRows(1, [&] { v.r.MSComm2.setAvailablePorts({3}); });
+    v.r.prompts.clear();
+    v.start();
+    QCOMPARE(v.w->tblPoints->rowCount(), 2);
+    QVERIFY(v.w->lastRecord().has_value());
+    QVERIFY(!v.r.MSComm2.isOpen());
+    QCOMPARE(v.r.MSComm2.portNumber(), 2);
+    QCOMPARE(v.r.prompts.messageTexts().size(), 1);
+    const QString told = v.r.prompts.messageTexts().front();
+    QVERIFY2(told.startsWith(QStringLiteral("The meter's Port 2")) &&
+                 told.contains(QStringLiteral("no such port")),
+             qPrintable(told));
 }
 
 void TestFrmVerify::portsStartAsTheProgramHasThem_data()

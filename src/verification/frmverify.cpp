@@ -692,10 +692,8 @@ void frmVerify::run()
                                      .arg(cboMeterPort->currentText(), meterLine->errorString());
             lblStatus->setText(text);
             m_ctx.prompts.tell(text, Prompts::Icon::Warning);
-            if (meterWasOpen) {
-                meterLine->setPortNumber(meterPortBefore);
-                meterLine->open();
-            }
+            if (meterWasOpen)
+                reopenMeter(*meterLine, meterPortBefore);
             return;
         }
         meterLine->setRts(true);
@@ -707,11 +705,8 @@ void frmVerify::run()
     referenceLine->close();
     if (meterLine) {
         meterLine->close();
-        if (meterWasOpen) {
-            meterLine->setPortNumber(meterPortBefore);
-            meterLine->open();
-            meterLine->setRts(true);
-        }
+        if (meterWasOpen)
+            reopenMeter(*meterLine, meterPortBefore);
     }
 
     // Into the history, whatever became of the run.
@@ -727,6 +722,21 @@ void frmVerify::run()
     showVerdict();
     if (kept.historyError)
         m_ctx.prompts.tell(kept.text, Prompts::Icon::Warning);
+}
+
+void frmVerify::reopenMeter(SerialLine &meter, int portNumber)
+{
+    meter.setPortNumber(portNumber);
+    if (meter.open()) {
+        meter.setRts(true);
+        return;
+    }
+    // The "Final Settings" tab reads its meter on this port: a port that
+    // does not come back is told, not found out there.
+    m_ctx.prompts.tell(QStringLiteral("The meter's %1 could not be opened again: %2\nChoose the "
+                                      "meter port again in the main window.")
+                           .arg(meter.portLabel(), meter.errorString()),
+                       Prompts::Icon::Warning);
 }
 
 void frmVerify::showSettling(VerificationCalls::Settling state, double steady, double hold)

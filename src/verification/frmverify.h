@@ -152,6 +152,9 @@ private:
     void showPoint(const Verification::PointResult &p, const Verification::RunSetup &s);
     void showSettling(Verification::VerificationCalls::Settling state, double steady, double hold);
     void showVerdict();
+    // The meter back on the main window's port after a run, as it was
+    // (RTS on); told when it does not open.
+    void reopenMeter(SerialLine &meter, int portNumber);
     void updateEnabled();
     QDateTime wallNow() const;
 
