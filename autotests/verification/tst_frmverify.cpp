@@ -167,6 +167,8 @@ private slots:
     void keyboardOnly();
     void linesAsTheyWere();
     void meterPortGoneAfterTheRunIsTold();
+    void portThatDoesNotOpenIsNamed_data();
+    void portThatDoesNotOpenIsNamed();
     void portsStartAsTheProgramHasThem_data();
     void portsStartAsTheProgramHasThem();
     void handPumpSettles();
@@ -504,6 +506,50 @@ void TestFrmVerify::meterPortGoneAfterTheRunIsTold()
     QVERIFY2(told.startsWith(QStringLiteral("The meter's Port 2")) &&
                  told.contains(QStringLiteral("no such port")),
              qPrintable(told));
+}
+
+void TestFrmVerify::portThatDoesNotOpenIsNamed_data()
+{
+    QTest::addColumn<bool>("meterPort");
+    QTest::newRow("the reference's port") << false;
+    QTest::newRow("the meter's port") << true;
+}
+
+void TestFrmVerify::portThatDoesNotOpenIsNamed()
+{
+    // A port of the bench that does not open: the run does not start, the
+    // message names the port with its device and the system's reason, and
+    // the lines and the window are as before.
+    QFETCH(bool, meterPort);
+    VerifyRig v([](TestRig &r) {
+        r.MSComm2.setPortNumber(2);
+        QVERIFY(r.MSComm2.open());
+    });
+    v.quick();
+    v.withMeter();
+    v.w->cboReferencePort->setCurrentIndex(v.w->cboReferencePort->findData(3));
+    v.w->cboMeterPort->setCurrentIndex(v.w->cboMeterPort->findData(4));
+    if (meterPort)
+        v.r.MSComm2.setAvailablePorts({1, 2, 3});
+    else
+        v.referenceLine.setAvailablePorts({1, 2, 4});
+    v.r.prompts.clear();
+    v.start();
+    QCOMPARE(v.r.prompts.messageTexts().size(), 1);
+    const QString told = v.r.prompts.messageTexts().front();
+    const QString expected = meterPort ? QStringLiteral("The meter's Port 4 (simulated) cannot be "
+                                                        "opened: no such port")
+                                       : QStringLiteral("The reference's Port 3 (simulated) "
+                                                        "cannot be opened: no such port");
+    QCOMPARE(told, expected);
+    QCOMPARE(v.w->lblStatus->text(), expected);
+    QCOMPARE(v.w->tblPoints->rowCount(), 0);
+    QVERIFY(!v.w->lastRecord());
+    QVERIFY(!v.referenceLine.isOpen());
+    QVERIFY(v.r.MSComm2.isOpen());
+    QCOMPARE(v.r.MSComm2.portNumber(), 2);
+    QVERIFY(v.tabs.isEnabled() && v.portStrip.isEnabled());
+    QVERIFY(v.w->cmdStart->isEnabled());
 }
 
 void TestFrmVerify::portsStartAsTheProgramHasThem_data()

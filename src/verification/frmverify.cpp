@@ -671,9 +671,8 @@ void frmVerify::run()
     referenceLine->setPortNumber(cboReferencePort->currentData().toInt());
     referenceLine->setLineSettings(VerificationBench::ReferenceLineSettings);
     if (!referenceLine->open()) {
-        const QString text =
-            QStringLiteral("The reference port %1 cannot be opened: %2")
-                .arg(cboReferencePort->currentText(), referenceLine->errorString());
+        const QString text = QStringLiteral("The reference's %1 cannot be opened: %2")
+                                 .arg(referenceLine->portLabel(), referenceLine->errorString());
         lblStatus->setText(text);
         m_ctx.prompts.tell(text, Prompts::Icon::Warning);
         return;
@@ -688,8 +687,8 @@ void frmVerify::run()
         meterLine->setLineSettings(VerificationBench::MeterLineSettings);
         if (!meterLine->open()) {
             referenceLine->close();
-            const QString text = QStringLiteral("The meter port %1 cannot be opened: %2")
-                                     .arg(cboMeterPort->currentText(), meterLine->errorString());
+            const QString text = QStringLiteral("The meter's %1 cannot be opened: %2")
+                                     .arg(meterLine->portLabel(), meterLine->errorString());
             lblStatus->setText(text);
             m_ctx.prompts.tell(text, Prompts::Icon::Warning);
             if (meterWasOpen)
