@@ -644,6 +644,13 @@ bool Form1::unloadRefused() const
            m_ctx.transport.Timer1.isActive() || m_ctx.utils.WaitInProgress;
 }
 
+bool Form1::instrumentLineTaken() const
+{
+    // OperationRunning is no sign: a settings read leaves it set.
+    return unloadRefused() || Timer2.isActive() ||
+           (!TabStrip1->isEnabled() && m_ctx.MSComm1.isOpen());
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     if (m_unloaded) {

@@ -90,6 +90,10 @@ public:
     void cmdVerify_Click();
     // The verification window while it is open (nullptr otherwise).
     QWidget *verifyWindow() const { return m_verifyWindow; }
+    // Whether an operation of this window has the instrument's line now:
+    // its port strip is off, an exchange, a pause or a measurement runs, the
+    // output tests keep their timer, or the tab strip is off on an open port.
+    bool instrumentLineTaken() const;
 
     // What "end the program" does (main() ends the process; tests record).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }

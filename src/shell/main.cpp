@@ -193,6 +193,7 @@ int main(int argc, char *argv[])
             pump->moveTo(reading * sim->pascalPerUnit(0));
         };
     }
+    bench.lineTaken = [&form] { return form.instrumentLineTaken(); };
     form.attachVerification([bench](const AppContext &context, QWidget *parent) -> QWidget * {
         return new frmVerify(context, bench, parent);
     });

@@ -552,6 +552,14 @@ void frmVerify::cmdCancel_Click()
 
 void frmVerify::run()
 {
+    if (m_bench.lineTaken && m_bench.lineTaken()) {
+        const QString text = QStringLiteral(
+            "The main window is using the instrument (a transfer, the live reading or the "
+            "output tests). Start the verification when that has ended.");
+        lblStatus->setText(text);
+        m_ctx.prompts.tell(text, Prompts::Icon::Warning);
+        return;
+    }
     QString error;
     std::optional<RunSetup> setup = setupFromBoxes(error);
     if (!setup) {
@@ -663,9 +671,8 @@ void frmVerify::run()
     referenceLine->setPortNumber(cboReferencePort->currentData().toInt());
     referenceLine->setLineSettings(VerificationBench::ReferenceLineSettings);
     if (!referenceLine->open()) {
-        const QString text =
-            QStringLiteral("The reference port %1 cannot be opened: %2")
-                .arg(cboReferencePort->currentText(), referenceLine->errorString());
+        const QString text = QStringLiteral("The reference's %1 cannot be opened: %2")
+                                 .arg(referenceLine->portLabel(), referenceLine->errorString());
         lblStatus->setText(text);
         m_ctx.prompts.tell(text, Prompts::Icon::Warning);
         return;
@@ -680,14 +687,12 @@ void frmVerify::run()
         meterLine->setLineSettings(VerificationBench::MeterLineSettings);
         if (!meterLine->open()) {
             referenceLine->close();
-            const QString text = QStringLiteral("The meter port %1 cannot be opened: %2")
-                                     .arg(cboMeterPort->currentText(), meterLine->errorString());
+            const QString text = QStringLiteral("The meter's %1 cannot be opened: %2")
+                                     .arg(meterLine->portLabel(), meterLine->errorString());
             lblStatus->setText(text);
             m_ctx.prompts.tell(text, Prompts::Icon::Warning);
-            if (meterWasOpen) {
-                meterLine->setPortNumber(meterPortBefore);
-                meterLine->open();
-            }
+            if (meterWasOpen)
+                reopenMeter(*meterLine, meterPortBefore);
             return;
         }
         meterLine->setRts(true);
@@ -699,11 +704,8 @@ void frmVerify::run()
     referenceLine->close();
     if (meterLine) {
         meterLine->close();
-        if (meterWasOpen) {
-            meterLine->setPortNumber(meterPortBefore);
-            meterLine->open();
-            meterLine->setRts(true);
-        }
+        if (meterWasOpen)
+            reopenMeter(*meterLine, meterPortBefore);
     }
 
     // Into the history, whatever became of the run.
@@ -719,6 +721,21 @@ void frmVerify::run()
     showVerdict();
     if (kept.historyError)
         m_ctx.prompts.tell(kept.text, Prompts::Icon::Warning);
+}
+
+void frmVerify::reopenMeter(SerialLine &meter, int portNumber)
+{
+    meter.setPortNumber(portNumber);
+    if (meter.open()) {
+        meter.setRts(true);
+        return;
+    }
+    // The "Final Settings" tab reads its meter on this port: a port that
+    // does not come back is told, not found out there.
+    m_ctx.prompts.tell(QStringLiteral("The meter's %1 could not be opened again: %2\nChoose the "
+                                      "meter port again in the main window.")
+                           .arg(meter.portLabel(), meter.errorString()),
+                       Prompts::Icon::Warning);
 }
 
 void frmVerify::showSettling(VerificationCalls::Settling state, double steady, double hold)

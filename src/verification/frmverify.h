@@ -58,6 +58,11 @@ public:
         std::function<void(Ref::Device)> simulatedReference;
         std::function<void(double referenceReading)> handPump;
         std::function<QDateTime()> wallClock; // empty: the computer's
+        // Whether an operation of the main window has the instrument's line
+        // now (a transfer, the live reading, the output tests): a run does
+        // not start then, as its commands would go between that
+        // operation's. Empty: never.
+        std::function<bool()> lineTaken;
     };
 
     frmVerify(const AppContext &context, Bench bench, QWidget *parent = nullptr);
@@ -147,6 +152,9 @@ private:
     void showPoint(const Verification::PointResult &p, const Verification::RunSetup &s);
     void showSettling(Verification::VerificationCalls::Settling state, double steady, double hold);
     void showVerdict();
+    // The meter back on the main window's port after a run, as it was
+    // (RTS on); told when it does not open.
+    void reopenMeter(SerialLine &meter, int portNumber);
     void updateEnabled();
     QDateTime wallNow() const;
 
