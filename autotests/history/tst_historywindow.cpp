@@ -81,6 +81,7 @@ class TestHistoryWindow : public QObject
         QTest::mouseClick(w->btnExportCsv, Qt::LeftButton);
         QVERIFY(took.elapsed() < 1000);
         QCOMPARE(w->lblExportStatus->text(), QStringLiteral("Reading the history…"));
+        QVERIFY(!w->btnExportCsv->isEnabled()); // one export at a time
         QSignalSpy done(w, &HistoryWindow::readFinished);
         while (!QFileInfo::exists(csv) && r.f.rig.prompts.messageTexts().isEmpty())
             QVERIFY(done.wait(30000));
@@ -89,6 +90,7 @@ class TestHistoryWindow : public QObject
                      QLatin1String("cannot be read now")),
                  qPrintable(r.f.rig.prompts.messageTexts().join(QString())));
         QCOMPARE(w->lblExportStatus->text(), QString());
+        QVERIFY(w->btnExportCsv->isEnabled());
     }
 
 private slots:
@@ -146,6 +148,20 @@ private slots:
                  QStringLiteral("tech"));
         QCOMPARE(w->model()->index(0, HistoryModel::Result).data().toString(),
                  QStringLiteral("OK"));
+
+        // The CSV export reads all the filter takes, then writes it.
+        const QString csv = dir.filePath(QStringLiteral("out.csv"));
+        r.f.rig.prompts.answerFiles({csv});
+        QSignalSpy written(w, &HistoryWindow::readFinished);
+        QTest::mouseClick(w->btnExportCsv, Qt::LeftButton);
+        QVERIFY(written.wait(30000));
+        QVERIFY2(w->lblExportStatus->text().contains(QDir::toNativeSeparators(csv)),
+                 qPrintable(w->lblExportStatus->text()));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 3); // header, one entry, the end
+        QVERIFY(lines.at(1).contains("!SE 04 100"));
     }
 
     // The filters by site, bench and user, alone and together, in a file

@@ -213,6 +213,7 @@ void HistoryWindow::refresh()
         request.recordsUnitId = txtUnitFilter->text().trimmed();
         m_reader->read(request);
         showServerStatus(f, QString());
+        showRecords({}); // the filter's own come with the read
         return;
     }
     if (!m_store.open()) {
@@ -230,6 +231,7 @@ void HistoryWindow::takeRead(const HistoryReader::Result &result)
 {
     if (result.serial != 0 && result.serial == m_exportSerial) {
         m_exportSerial = 0;
+        btnExportCsv->setEnabled(true);
         lblExportStatus->clear();
         const QString path = m_exportPath;
         const std::optional<QString> error =
@@ -366,6 +368,8 @@ void HistoryWindow::btnExportCsv_Click()
         request.withRecords = false;
         request.forExport = true;
         m_reader->read(request);
+        // One export at a time: the file asked for is the one written.
+        btnExportCsv->setEnabled(false);
         lblExportStatus->setText(QStringLiteral("Reading the history…"));
         return;
     }
