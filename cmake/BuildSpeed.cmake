@@ -1,0 +1,50 @@
+# What makes a build from scratch quicker without changing what it builds,
+# included by the top-level CMakeLists.txt before any target is made. The
+# figures are in bench/README.md, "Build time".
+
+# The linker (TXSETUP_LINKER). The build links about a hundred programs (the
+# tests, benchmarks and fuzz targets each link the static libraries of
+# src/). mold (Debian package mold) links them several times faster than the
+# default GNU ld, lld (package lld) nearly as fast. "auto" takes the first of
+# mold and lld that the compiler can link with here, and the compiler's
+# default when neither is installed, so a machine without them still builds;
+# a name asks for that one only (the configure fails when it cannot link
+# with it), "default" for the compiler's own.
+set(TXSETUP_LINKER "auto" CACHE STRING "Linker: auto (mold, else lld, else the default), mold, lld, gold or default")
+set_property(CACHE TXSETUP_LINKER PROPERTY STRINGS auto mold lld gold default)
+
+if(NOT MSVC AND NOT TXSETUP_LINKER STREQUAL "default")
+    include(CheckLinkerFlag)
+    if(TXSETUP_LINKER STREQUAL "auto")
+        set(candidates mold lld)
+    else()
+        set(candidates ${TXSETUP_LINKER})
+    endif()
+    set(TX_LINKER "")
+    foreach(linker IN LISTS candidates)
+        # The check links a small program, so it fails where the linker is
+        # missing or the compiler does not know the flag.
+        check_linker_flag(CXX "-fuse-ld=${linker}" TX_LINKER_${linker})
+        if(TX_LINKER_${linker})
+            set(TX_LINKER ${linker})
+            break()
+        endif()
+    endforeach()
+    if(TX_LINKER)
+        add_link_options(-fuse-ld=${TX_LINKER})
+        message(STATUS "Linker: ${TX_LINKER}")
+    elseif(NOT TXSETUP_LINKER STREQUAL "auto")
+        message(FATAL_ERROR "TXSETUP_LINKER=${TXSETUP_LINKER}: the compiler cannot link with it")
+    else()
+        message(STATUS "Linker: the compiler's default (neither mold nor lld found)")
+    endif()
+endif()
+
+# GCC collects its garbage whenever its heap has grown past a threshold
+# (128 MiB here); a unit of this build (Qt's headers, the tests' templates)
+# peaks at about 600 MiB and was collected three or four times, a tenth of
+# its compile time. Collected first at 1 GiB, most units are never collected
+# and take a few per cent more memory. The code made is the same.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options("SHELL:--param ggc-min-expand=100" "SHELL:--param ggc-min-heapsize=1048576")
+endif()
