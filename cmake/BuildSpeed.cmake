@@ -48,3 +48,10 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options("SHELL:--param ggc-min-expand=100" "SHELL:--param ggc-min-heapsize=1048576")
 endif()
+
+# Debug builds keep their debug information beside the objects (.dwo files)
+# rather than in them: the links read and write far less (the line tables,
+# which AddressSanitizer's reports use, stay in the objects).
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
+    add_compile_options($<$<CONFIG:Debug>:-gsplit-dwarf>)
+endif()

@@ -2,6 +2,9 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -e
 pkgs="qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev libssl-dev cmake ninja-build g++"
+# mold links the programs several times faster than GNU ld (the build takes
+# the default linker where it is missing: cmake/BuildSpeed.cmake).
+pkgs="$pkgs mold"
 # The history tests read a PDF back with pdftotext.
 pkgs="$pkgs poppler-utils"
 # The verification certificate's label draws a QR code with libqrencode; its
