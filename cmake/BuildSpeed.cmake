@@ -55,3 +55,25 @@ endif()
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
     add_compile_options($<$<CONFIG:Debug>:-gsplit-dwarf>)
 endif()
+
+# Unity builds (TXSETUP_UNITY) of the libraries: CMake compiles the sources
+# of each library together, eight to a unit, so the headers and templates
+# they share are read and made once a unit rather than once a source. Names
+# in anonymous namespaces must then differ between the sources of a library.
+# (A test, benchmark or program has one source of its own: nothing to
+# gain.) tx_unity_libraries() runs at the end of the top-level
+# CMakeLists.txt, once every target is made.
+option(TXSETUP_UNITY "Compile the sources of each library together, a few to a unit" ON)
+function(tx_unity_libraries dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+        get_target_property(type ${t} TYPE)
+        if(type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$")
+            set_target_properties(${t} PROPERTIES UNITY_BUILD ON)
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+        tx_unity_libraries(${sub})
+    endforeach()
+endfunction()
