@@ -77,3 +77,10 @@ function(tx_unity_libraries dir)
         tx_unity_libraries(${sub})
     endforeach()
 endfunction()
+
+# The moc steps of a target wait for nothing but its own sources: by default
+# CMake makes them wait for everything the target depends on, among them the
+# two precompiled header sets (cmake/PrecompiledHeaders.cmake), so for the
+# first 8-12 s of a build from scratch only those two ran. No target here
+# depends on a header that another target generates while building.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
