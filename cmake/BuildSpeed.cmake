@@ -49,12 +49,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options("SHELL:--param ggc-min-expand=100" "SHELL:--param ggc-min-heapsize=1048576")
 endif()
 
-# Debug builds keep their debug information beside the objects (.dwo files)
-# rather than in them: the links read and write far less (the line tables,
-# which AddressSanitizer's reports use, stay in the objects).
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
-    add_compile_options($<$<CONFIG:Debug>:-gsplit-dwarf>)
-endif()
+# Not split debug information (-gsplit-dwarf): it halved the links' time,
+# but GCC's AddressSanitizer then reports frames without file and line.
 
 # Unity builds (TXSETUP_UNITY) of the libraries: CMake compiles the sources
 # of each library together, eight to a unit, so the headers and templates
