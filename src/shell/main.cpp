@@ -168,7 +168,8 @@ int main(int argc, char *argv[])
             prompts.tell(changeLog.unwrittenText(), Prompts::Icon::Warning);
     };
 
-    Form1 form(services);
+    // The splash comes up first; the pages are made while it is shown.
+    Form1 form(services, nullptr, Form1::SplashShown::First);
     form.attachHistory(history, changeLog);
     frmVerify::Bench bench;
     bench.historyPath = HistoryStore::defaultPath(simulated, &settings);
