@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -41,9 +42,13 @@ private slots:
                                  Clock::ms(90000)) &&
                    p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         };
+        // The data file is saved without the history, so that the loads
+        // below start on a new file together: each of them makes the tables
+        // and turns it to WAL while the others do the same.
         const QString file = dir.filePath(QStringLiteral("unit.txt"));
-        auto save = cli({QStringLiteral("save"), file});
+        auto save = cli({QStringLiteral("--no-history"), QStringLiteral("save"), file});
         QVERIFY2(ended(*save), save->readAllStandardError().constData());
+        QVERIFY(!QFile::exists(path));
 
         constexpr int Processes = 3;
         std::vector<std::unique_ptr<QProcess>> loads;

@@ -571,7 +571,19 @@ HistoryStore::Trouble HistoryStore::prepare()
         trouble = readVersion(db);
     if (trouble != Trouble::None)
         return trouble;
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+    // Turning a new file to WAL needs it to itself, and SQLite refuses at
+    // once, without its busy wait, while another program (a second bench
+    // starting on the same new file) holds it. That program's work is then
+    // waited for as any lock is, and the change tried again: by then it has
+    // mostly turned the file to WAL itself.
+    bool wal = q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    for (int tries = 0; !wal && troubleOf(q.lastError()) == Trouble::Busy && tries < 3; ++tries) {
+        QSqlQuery wait(db);
+        if (wait.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+            wait.exec(QStringLiteral("ROLLBACK"));
+        wal = q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    if (!wal) {
         fail(q.lastError().text());
         return troubleOf(q.lastError());
     }
