@@ -15,6 +15,7 @@
 #include "verification/referenceregister.h"
 #include "verification/tolerance.h"
 #include "verification/verificationbench.h"
+#include "verification/verificationsetup.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -46,18 +47,6 @@ namespace {
 
 const QString kNotRecorded = QStringLiteral("not recorded");
 
-struct ReferenceType
-{
-    const char *name;
-    Ref::Device device;
-};
-constexpr ReferenceType kReferenceTypes[] = {
-    {"MRX-2", Ref::Device::Mrx2x1},
-    {"MRX-2x10", Ref::Device::Mrx2x10},
-    {"KTR-9", Ref::Device::Ktr9},
-    {"DMX-7", Ref::Device::Dmx7},
-};
-
 QComboBox *portList(QWidget *parent, const QString &name, int current)
 {
     auto *combo = new QComboBox(parent);
@@ -81,31 +70,6 @@ QLabel *valueLabel(QWidget *parent, const QString &name)
     label->setObjectName(name);
     label->setMinimumWidth(120);
     return label;
-}
-
-// The colour a verdict is shown in.
-QColor verdictColour(Grading::Verdict verdict, PointResult::Status status)
-{
-    if (status == PointResult::Status::Skipped)
-        return QColor(0xd0, 0xd0, 0xd0);
-    switch (verdict) {
-    case Grading::Verdict::Pass:
-        return QColor(0xb8, 0xe6, 0xb8);
-    case Grading::Verdict::ConditionalPass:
-        return QColor(0xe6, 0xf0, 0xa0);
-    case Grading::Verdict::ConditionalFail:
-        return QColor(0xff, 0xd0, 0x90);
-    case Grading::Verdict::Fail:
-        return QColor(0xff, 0xa8, 0xa8);
-    case Grading::Verdict::None:
-        break;
-    }
-    return QColor(Qt::white);
-}
-
-QString pct(double value)
-{
-    return QString::number(value, 'f', 3);
 }
 
 } // namespace
@@ -236,7 +200,7 @@ void frmVerify::buildSetup(QGroupBox *box)
                      1);
     cboReferenceType = new QComboBox(box);
     cboReferenceType->setObjectName(QStringLiteral("cboReferenceType"));
-    for (const ReferenceType &t : kReferenceTypes)
+    for (const VerificationBench::ReferenceType &t : VerificationBench::ReferenceTypes)
         cboReferenceType->addItem(QLatin1String(t.name), static_cast<int>(t.device));
     cboReferenceType->setCurrentIndex(stored(SettingsStore::ProgramApplication,
                                              SettingsStore::ConfigSection,
@@ -257,13 +221,9 @@ void frmVerify::buildSetup(QGroupBox *box)
     for (OutputConfig::Supply supply :
          {OutputConfig::Supply::TwoWire, OutputConfig::Supply::ThreeWire,
           OutputConfig::Supply::FourWire}) {
-        const QString wires = supply == OutputConfig::Supply::TwoWire     ? QStringLiteral("2W:")
-                              : supply == OutputConfig::Supply::ThreeWire ? QStringLiteral("3W:")
-                                                                          : QStringLiteral("4W:");
-        const QStringList entries = OutputConfig::rangeEntries(supply);
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            cboOutputRange->addItem(wires + entries.at(i),
-                                    QVariantList{static_cast<int>(supply), static_cast<int>(i)});
+        for (int i = 0; i < OutputConfig::rangeEntries(supply).size(); ++i)
+            cboOutputRange->addItem(VerificationBench::outputRangeText(supply, i),
+                                    QVariantList{static_cast<int>(supply), i});
     }
 
     txtTemperature = lineEdit(box, QStringLiteral("txtTemperature"));
@@ -440,92 +400,30 @@ QDateTime frmVerify::wallNow() const
 
 std::optional<RunSetup> frmVerify::setupFromBoxes(QString &error) const
 {
-    RunSetup s;
-    s.settings.plan.targetsPct = Verification::evenTargets(spnPoints->value());
-    s.settings.plan.upAndDown = cboDirection->currentIndex() == 0;
-
-    const auto limitText = [this](const QString &value) {
-        switch (cboToleranceKind->currentIndex()) {
-        case 0:
-            return value.trimmed() + QStringLiteral("%span");
-        case 1:
-            return value.trimmed() + QStringLiteral("%reading");
-        default:
-            break;
-        }
-        return value.trimmed() + txtToleranceUnit->text().trimmed();
-    };
-    const QString above = limitText(txtTolerance->text());
-    const QString text =
-        chkToleranceBelow->isChecked()
-            ? QStringLiteral("+%1/-%2").arg(above, limitText(txtToleranceBelow->text()))
-            : above;
-    const std::optional<Tolerances::Tolerance> tolerance = Tolerances::parseTolerance(text);
-    if (!tolerance) {
-        error = QStringLiteral("The tolerance %1 cannot be used: give a number (and for an "
-                               "absolute tolerance the instrument's unit).")
-                    .arg(text);
-        return std::nullopt;
-    }
-    s.tolerance = *tolerance;
-    s.rule = cboDecision->currentIndex() == 0 ? Grading::DecisionRule::SimpleAcceptance
+    VerificationBench::SetupTexts b;
+    b.points = spnPoints->value();
+    b.upAndDown = cboDirection->currentIndex() == 0;
+    b.toleranceKind = static_cast<VerificationBench::LimitKind>(cboToleranceKind->currentIndex());
+    b.tolerance = txtTolerance->text();
+    b.toleranceUnit = txtToleranceUnit->text();
+    if (chkToleranceBelow->isChecked())
+        b.toleranceBelow = txtToleranceBelow->text();
+    b.rule = cboDecision->currentIndex() == 0 ? Grading::DecisionRule::SimpleAcceptance
                                               : Grading::DecisionRule::GuardBand;
-
-    const std::optional<double> band = Tolerances::parseDecimal(txtBand->text().trimmed());
-    if (!band || *band <= 0 || *band > 100) {
-        error = QStringLiteral("The stability band is a percentage of the span above 0, up to "
-                               "100.");
+    b.band = txtBand->text();
+    b.stable = txtStable->text();
+    b.readings = spnReadings->value();
+    b.temperature = txtTemperature->text();
+    b.humidity = txtHumidity->text();
+    b.referenceSerial = cboReference->currentData().toString();
+    b.withMeter = chkMeter->isChecked();
+    b.meterSerial = cboMeter->currentData().toString();
+    b.customer = txtCustomer->text();
+    const std::optional<VerificationBench::RunChoices> choices =
+        VerificationBench::choicesOf(b, error);
+    if (!choices)
         return std::nullopt;
-    }
-    s.settings.stableBandPctSpan = *band;
-    const std::optional<double> stable = Tolerances::parseDecimal(txtStable->text().trimmed());
-    if (!stable || *stable < 0 || *stable > 3600) {
-        error = QStringLiteral("The stability time is the seconds a pressure must hold, 0 to "
-                               "3600.");
-        return std::nullopt;
-    }
-    s.settings.stableSeconds = *stable;
-    s.settings.readingsPerPoint = spnReadings->value();
-
-    const auto optionalNumber = [&](QLineEdit *box, double low, double high, const QString &what,
-                                    std::optional<double> &into) {
-        const QString t = box->text().trimmed();
-        if (t.isEmpty())
-            return true; // not recorded
-        const std::optional<double> v = Tolerances::parseDecimal(t);
-        if (!v || *v < low || *v > high) {
-            error = what;
-            return false;
-        }
-        into = v;
-        return true;
-    };
-    if (!optionalNumber(txtTemperature, -50, 100,
-                        QStringLiteral("The temperature is in degrees Celsius, -50 to 100, or "
-                                       "left empty (not recorded)."),
-                        s.ambientTemperatureC) ||
-        !optionalNumber(txtHumidity, 0, 100,
-                        QStringLiteral("The humidity is a relative humidity, 0 to 100 %, or left "
-                                       "empty (not recorded)."),
-                        s.ambientHumidityPct))
-        return std::nullopt;
-
-    s.referenceSerial = cboReference->currentData().toString();
-    if (s.referenceSerial.isEmpty()) {
-        error = QStringLiteral("Choose a pressure reference of the register.");
-        return std::nullopt;
-    }
-    if (chkMeter->isChecked()) {
-        s.meterSerial = cboMeter->currentData().toString();
-        if (s.meterSerial.isEmpty()) {
-            error = QStringLiteral("Choose a multimeter of the register, or read no output.");
-            return std::nullopt;
-        }
-    }
-    s.laboratory = VerificationBench::setting(&m_ctx.settings, VerificationBench::LaboratoryKey);
-    s.customer = txtCustomer->text().trimmed();
-    s.technician = VerificationBench::technician(&m_ctx.settings);
-    return s;
+    return VerificationBench::runSetupOf(*choices, &m_ctx.settings);
 }
 
 void frmVerify::cmdStart_Click()
@@ -723,57 +621,18 @@ void frmVerify::run()
 
 void frmVerify::showSettling(VerificationCalls::Settling state, double steady, double hold)
 {
-    QString text;
-    QColor colour;
-    switch (state) {
-    case VerificationCalls::Settling::OutsideWindow:
-        text = QStringLiteral("Not at the target");
-        colour = QColor(0xff, 0xa8, 0xa8);
-        break;
-    case VerificationCalls::Settling::Settling:
-        text = QStringLiteral("Settling (%1 s of %2 s)")
-                   .arg(QString::number(steady, 'f', 1), QString::number(hold, 'f', 1));
-        colour = QColor(0xff, 0xe0, 0x90);
-        break;
-    case VerificationCalls::Settling::Stable:
-        text = QStringLiteral("Stable");
-        colour = QColor(0xb8, 0xe6, 0xb8);
-        break;
-    case VerificationCalls::Settling::NoReading:
-        text = QStringLiteral("No reading");
-        colour = QColor(0xd0, 0xd0, 0xd0);
-        break;
-    }
-    lblStability->setText(text);
+    lblStability->setText(VerificationBench::settlingText(state, steady, hold));
     QPalette pal = lblStability->palette();
-    pal.setColor(QPalette::Window, colour);
+    pal.setColor(QPalette::Window, VerificationBench::settlingColour(state));
     lblStability->setPalette(pal);
 }
 
 void frmVerify::showPoint(const PointResult &p, const RunSetup &s)
 {
-    using Verification::Texts::valueText;
     const int row = tblPoints->rowCount();
     tblPoints->insertRow(row);
-    const bool measured = p.status == PointResult::Status::Measured;
-    const QString none = QStringLiteral("-");
-    const QStringList cells{
-        QString::number(p.point.index),
-        p.point.direction == Verification::Direction::Up ? QStringLiteral("up")
-                                                         : QStringLiteral("down"),
-        valueText(p.target, s.span.width()) + QLatin1Char(' ') + s.span.unit,
-        measured ? valueText(p.applied, s.span.width()) : none,
-        measured ? valueText(p.reading, s.display.scale.width()) + QLatin1Char(' ') + s.display.unit
-                 : none,
-        measured ? pct(p.errorPctSpan) : none,
-        measured && p.output && s.output
-            ? valueText(*p.output, s.output->scale.width()) + QLatin1Char(' ') + s.output->unit
-            : none,
-        measured && p.output ? pct(p.outputErrorPctSpan) : none,
-        measured ? pct(std::max(p.uPctSpan, p.output ? p.outputUPctSpan : 0.0)) : none,
-        measured ? Grading::verdictText(p.verdict) : Verification::pointStatusKey(p.status),
-    };
-    const QColor colour = verdictColour(p.verdict, p.status);
+    const QStringList cells = VerificationBench::pointRow(p, s);
+    const QColor colour = VerificationBench::shadeColour(VerificationBench::rowShade(p));
     for (int c = 0; c < ColumnCount; ++c) {
         auto *item = new QTableWidgetItem(cells.value(c));
         item->setBackground(colour);
@@ -786,24 +645,9 @@ void frmVerify::showPoint(const PointResult &p, const RunSetup &s)
 
 void frmVerify::showVerdict()
 {
-    const Verification::RunVerdict verdict = m_record->verdict();
-    QString text = QStringLiteral("Verdict: %1").arg(Verification::runVerdictText(verdict));
-    if (verdict == Verification::RunVerdict::Aborted && m_record->asFound)
-        text += QStringLiteral(" (%1 Nothing is claimed of this run.)")
-                    .arg(m_record->asFound->abortReason);
-    else if (verdict == Verification::RunVerdict::Incomplete)
-        text += QStringLiteral(" (a point was skipped: the run cannot pass)");
-    if (const Verification::PhaseResult *r = m_record->finalResult(); r && r->hysteresisPctSpan)
-        text += QStringLiteral("; hysteresis %1 % of span").arg(pct(*r->hysteresisPctSpan));
-    if (!m_record->certificateNumber.isEmpty())
-        text += QStringLiteral("; certificate number %1").arg(m_record->certificateNumber);
-    lblVerdict->setText(text);
-    const QString colour = Verification::passed(verdict) ? QStringLiteral("#1b6e1b")
-                           : verdict == Verification::RunVerdict::Aborted ||
-                                   verdict == Verification::RunVerdict::Incomplete
-                               ? QStringLiteral("#555555")
-                               : QStringLiteral("#a00000");
-    lblVerdict->setStyleSheet(QStringLiteral("color: %1").arg(colour));
+    lblVerdict->setText(VerificationBench::verdictLine(*m_record));
+    lblVerdict->setStyleSheet(
+        QStringLiteral("color: %1").arg(VerificationBench::verdictColour(m_record->verdict())));
     updateEnabled();
 }
 
@@ -822,30 +666,20 @@ void frmVerify::cmdCertificate_Click()
     std::optional<QString> path = m_ctx.prompts.saveFile(request);
     if (!path || path->isEmpty())
         return;
-    if (!path->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        *path += QStringLiteral(".pdf");
+    const QString pdf = VerificationBench::certificatePdfPath(*path);
     lblSaved->clear();
 
-    Certificate::IssueRequest issue;
-    issue.keyPath = VerificationBench::certificateKey(&m_ctx.settings);
-    issue.issued = wallNow().date();
-    issue.basePath = path->left(path->size() - 4);
+    const QString key = VerificationBench::certificateKey(&m_ctx.settings);
     VerificationDatabase database(m_bench.historyPath);
-    HistoryNumberSequence numbers(database, m_site);
-    const Certificate::Issued issued = Certificate::issue(*m_record, issue, numbers);
+    const Certificate::Issued issued = VerificationBench::issueCertificate(
+        database, *m_record, pdf, key, wallNow().date(), m_site);
     if (!issued.error.isEmpty()) {
         m_ctx.prompts.tell(QStringLiteral("The certificate %1 was not written: %2")
-                               .arg(QDir::toNativeSeparators(*path), issued.error),
+                               .arg(QDir::toNativeSeparators(pdf), issued.error),
                            Prompts::Icon::Warning);
         return;
     }
-    QString text = savedToText(*path);
-    if (issue.keyPath.isEmpty())
-        text += QStringLiteral(" (not signed: no key; the setting Config/CertificateKey or "
-                               "TXSETUP_CERTIFICATE_KEY names one)");
-    else
-        text += QStringLiteral(" (signed)");
-    lblSaved->setText(text);
+    lblSaved->setText(VerificationBench::certificateSavedText(pdf, !key.isEmpty()));
 }
 
 void frmVerify::showEvent(QShowEvent *event)

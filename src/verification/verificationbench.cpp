@@ -214,6 +214,33 @@ Kept keepRecord(VerificationDatabase &database, Verification::Record &record,
     return k;
 }
 
+Certificate::Issued issueCertificate(VerificationDatabase &database, Verification::Record &record,
+                                     const QString &pdfPath, const QString &keyPath,
+                                     const QDate &issued, const QString &site)
+{
+    Certificate::IssueRequest request;
+    request.keyPath = keyPath;
+    request.issued = issued;
+    request.basePath = pdfPath.left(pdfPath.size() - 4);
+    HistoryNumberSequence numbers(database, site);
+    return Certificate::issue(record, request, numbers);
+}
+
+QString certificatePdfPath(const QString &chosen)
+{
+    return chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+               ? chosen
+               : chosen + QStringLiteral(".pdf");
+}
+
+QString certificateSavedText(const QString &pdfPath, bool isSigned)
+{
+    return savedToText(pdfPath) +
+           (isSigned ? QStringLiteral(" (signed)")
+                     : QStringLiteral(" (not signed: no key; the setting Config/CertificateKey or "
+                                      "TXSETUP_CERTIFICATE_KEY names one)"));
+}
+
 } // namespace VerificationBench
 
 namespace VerificationBench {

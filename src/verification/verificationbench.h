@@ -3,6 +3,7 @@
 #include "calibration/outputconfig.h"
 #include "history/verificationdatabase.h"
 #include "linearise/referencedevice.h"
+#include "verification/certificate.h"
 #include "verificationrun.h"
 
 #include <QDateTime>
@@ -83,6 +84,20 @@ struct Kept
 Kept keepRecord(VerificationDatabase &database, Verification::Record &record,
                 const VerificationDatabase::RunContext &context, const QString &historyPath,
                 const QDateTime &now);
+
+// The certificate of a record the history keeps: the PDF at pdfPath (whose
+// name ends in ".pdf"), beside it the JSON, their signatures with the key
+// (empty: unsigned) and the label, each through the save-file helper; a
+// record without a number takes the site's next one from the history.
+Certificate::Issued issueCertificate(VerificationDatabase &database, Verification::Record &record,
+                                     const QString &pdfPath, const QString &keyPath,
+                                     const QDate &issued, const QString &site);
+// The path a chosen certificate file is written at: ".pdf" added when its
+// name lacks it.
+QString certificatePdfPath(const QString &chosen);
+// "Saved to <path>" with whether it was signed (a key was named), as the
+// window tells it.
+QString certificateSavedText(const QString &pdfPath, bool isSigned);
 
 } // namespace VerificationBench
 
