@@ -1,18 +1,11 @@
 #include "frmverify.h"
 
 #include "calibration/outputconfig.h"
-#include "history/sqlitereferencestore.h"
 #include "history/verificationdatabase.h"
-#include "link/transport.h"
-#include "link/utils.h"
-#include "platform/clock.h"
 #include "platform/operationgate.h"
 #include "platform/prompts.h"
-#include "platform/savefile.h"
-#include "platform/serialline.h"
 #include "platform/settingsstore.h"
 #include "verification/certificate.h"
-#include "verification/referenceregister.h"
 #include "verification/tolerance.h"
 #include "verification/verificationbench.h"
 #include "verification/verificationsetup.h"
@@ -21,7 +14,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,8 +28,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 using Verification::PointResult;
 using Verification::RunSetup;
@@ -182,40 +172,21 @@ void frmVerify::buildSetup(QGroupBox *box)
     spnReadings->setRange(1, Verification::MaxReadingsPerPoint);
     spnReadings->setValue(defaults.readingsPerPoint);
 
-    // The ports and the reference type start as the re-linearising tool and
-    // the main window have them (its reference port, its device when that is
-    // one of the four, the meter port), else port 3, a KTR-9 and port 2.
-    const auto stored = [this](const QString &app, const QString &section, const QString &key,
-                               int fallback, int low, int high) {
-        bool ok = false;
-        const int v = m_ctx.settings.get(app, section, key, QString()).trimmed().toInt(&ok);
-        return ok && v >= low && v <= high ? v : fallback;
-    };
+    const VerificationBench::BenchPorts ports =
+        VerificationBench::benchPortsOf(m_ctx.settings, m_bench.meter);
     cboReference = new QComboBox(box);
     cboReference->setObjectName(QStringLiteral("cboReference"));
-    cboReferencePort =
-        portList(box, QStringLiteral("cboReferencePort"),
-                 stored(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
-                        QStringLiteral("RefPortSelection"), 2, 0, 7) +
-                     1);
+    cboReferencePort = portList(box, QStringLiteral("cboReferencePort"), ports.referencePort);
     cboReferenceType = new QComboBox(box);
     cboReferenceType->setObjectName(QStringLiteral("cboReferenceType"));
     for (const VerificationBench::ReferenceType &t : VerificationBench::ReferenceTypes)
         cboReferenceType->addItem(QLatin1String(t.name), static_cast<int>(t.device));
-    cboReferenceType->setCurrentIndex(stored(SettingsStore::ProgramApplication,
-                                             SettingsStore::ConfigSection,
-                                             QStringLiteral("CalRefSelection"), 2, 0, 3));
+    cboReferenceType->setCurrentIndex(ports.referenceType);
     chkMeter = new QCheckBox(QStringLiteral("Read the output with a multimeter"), box);
     chkMeter->setObjectName(QStringLiteral("chkMeter"));
     cboMeter = new QComboBox(box);
     cboMeter->setObjectName(QStringLiteral("cboMeter"));
-    const int meterPort = m_bench.meter && m_bench.meter->isOpen() &&
-                                  m_bench.meter->portNumber() >= 1 &&
-                                  m_bench.meter->portNumber() <= 8
-                              ? m_bench.meter->portNumber()
-                              : stored(QStringLiteral("741vura"), QStringLiteral("startup"),
-                                       QStringLiteral("Com2Port"), 2, 1, 8);
-    cboMeterPort = portList(box, QStringLiteral("cboMeterPort"), meterPort);
+    cboMeterPort = portList(box, QStringLiteral("cboMeterPort"), ports.meterPort);
     cboOutputRange = new QComboBox(box);
     cboOutputRange->setObjectName(QStringLiteral("cboOutputRange"));
     for (OutputConfig::Supply supply :
@@ -344,24 +315,17 @@ void frmVerify::refreshReferences()
     const QString meter = cboMeter->currentData().toString();
     cboReference->clear();
     cboMeter->clear();
-    VerificationDatabase database(m_bench.historyPath);
-    if (!database.open()) {
-        lblStatus->setText(QStringLiteral("The register of references cannot be read: %1")
-                               .arg(database.lastError()));
-        return;
-    }
-    SqliteReferenceStore store(database);
-    QString error;
-    const QList<ReferenceRecord> rows = ReferenceRegister(store).all(&error);
-    if (!error.isEmpty())
+    const VerificationBench::RegisterChoices rows =
+        VerificationBench::registerChoices(m_bench.historyPath);
+    if (!rows.error.isEmpty())
         lblStatus->setText(
-            QStringLiteral("The register of references cannot be read: %1").arg(error));
-    for (const ReferenceRecord &r : rows) {
-        QComboBox *list = r.kind == ReferenceRecord::Kind::Multimeter ? cboMeter : cboReference;
-        list->addItem(
-            QStringLiteral("%1 (%2, due %3)").arg(r.serial, r.makeModel, registerDateText(r.dueOn)),
-            r.serial);
-    }
+            QStringLiteral("The register of references cannot be read: %1").arg(rows.error));
+    if (!rows.opened)
+        return;
+    for (const VerificationBench::RegisterChoices::Row &r : rows.references)
+        cboReference->addItem(r.text, r.serial);
+    for (const VerificationBench::RegisterChoices::Row &r : rows.meters)
+        cboMeter->addItem(r.text, r.serial);
     if (cboReference->count() == 0)
         lblStatus->setText(QStringLiteral("The register holds no pressure reference; add one "
                                           "(txsetup-cli references add) to run a verification."));
@@ -467,49 +431,30 @@ void frmVerify::run()
     m_site = txtSite->text().trimmed();
     RunSetup &s = *setup;
 
-    // The instrument's settings, as "Read from Tx" reads them.
-    lblStatus->setText(QStringLiteral("Reading the instrument's settings ..."));
-    const VerificationBench::InstrumentSetup read = VerificationBench::readInstrument(
-        m_ctx.transport, m_ctx.instrument, m_ctx.utils, s, [this](int step, int of) {
-            lblStatus->setText(QStringLiteral("Reading the instrument's settings (%1 of %2) ...")
-                                   .arg(step)
-                                   .arg(of));
-        });
-    if (read.lost) {
-        lblStatus->setText(QStringLiteral("The instrument's settings could not be read."));
-        return;
-    }
-    if (!read.problem.isEmpty()) {
-        lblStatus->setText(read.problem);
-        m_ctx.prompts.tell(read.problem, Prompts::Icon::Warning);
-        return;
-    }
-    const bool withMeter = chkMeter->isChecked();
-    if (withMeter) {
-        const QVariantList range = cboOutputRange->currentData().toList();
-        s.output =
-            VerificationBench::outputOf(static_cast<OutputConfig::Supply>(range.value(0).toInt()),
-                                        range.value(1).toInt(), m_ctx.utils);
-    }
-    const QList<Verification::TestPoint> points = Verification::testPoints(s.settings.plan);
-    pbaPoints->setRange(0, static_cast<int>(points.size()));
-    pbaPoints->setValue(0);
-    pbaPoints->setFormat(QStringLiteral("%v of %m points"));
-
-    VerificationDatabase database(m_bench.historyPath);
-    if (!database.open()) {
-        const QString text =
-            QStringLiteral("The history %1 cannot be opened: %2")
-                .arg(QDir::toNativeSeparators(m_bench.historyPath), database.lastError());
-        lblStatus->setText(text);
-        m_ctx.prompts.tell(text, Prompts::Icon::Warning);
-        return;
-    }
-    SqliteReferenceStore store(database);
-    const ReferenceRegister references(store);
-    const Ref::Device device = static_cast<Ref::Device>(cboReferenceType->currentData().toInt());
-    SerialLine *referenceLine = m_bench.reference;
-    SerialLine *meterLine = withMeter ? m_bench.meter : nullptr;
+    VerificationBench::BenchRun bench;
+    bench.historyPath = m_bench.historyPath;
+    bench.reference = m_bench.reference;
+    bench.referencePort = cboReferencePort->currentData().toInt();
+    bench.device = static_cast<Ref::Device>(cboReferenceType->currentData().toInt());
+    bench.withMeter = chkMeter->isChecked();
+    bench.meter = m_bench.meter;
+    bench.meterPort = cboMeterPort->currentData().toInt();
+    const QVariantList range = cboOutputRange->currentData().toList();
+    bench.supply = static_cast<OutputConfig::Supply>(range.value(0).toInt());
+    bench.rangeIndex = range.value(1).toInt();
+    bench.context = VerificationDatabase::RunContext{m_site, txtTag->text().trimmed(), 0};
+    bench.status = [this](const QString &text) { lblStatus->setText(text); };
+    bench.tell = [this](const QString &text) { m_ctx.prompts.tell(text, Prompts::Icon::Warning); };
+    bench.planned = [this](int points) {
+        pbaPoints->setRange(0, points);
+        pbaPoints->setValue(0);
+        pbaPoints->setFormat(QStringLiteral("%v of %m points"));
+    };
+    bench.referenceOpen = [this, device = bench.device] {
+        if (m_bench.simulatedReference)
+            m_bench.simulatedReference(device);
+    };
+    bench.running = [this](Verification::VerificationRun *run) { m_run = run; };
 
     VerificationCalls calls;
     calls.showStatus = [this](const QString &text) { lblStatus->setText(text); };
@@ -517,98 +462,31 @@ void frmVerify::run()
         // A Cancel that came before the pass began ends it at its first point.
         if (m_cancelled && m_run)
             m_run->cancel();
-        lblTarget->setText(Verification::Texts::valueText(target, s.span.width()) +
-                           QLatin1Char(' ') + s.span.unit);
+        lblTarget->setText(VerificationBench::spanValueText(target, s));
         lblReference->setText(QStringLiteral("-"));
         lblInstrument->setText(QStringLiteral("-"));
         if (m_bench.handPump && s.referenceToSpan != 0)
             m_bench.handPump(target / s.referenceToSpan);
     };
     calls.showReference = [this, &s](double applied) {
-        lblReference->setText(Verification::Texts::valueText(applied, s.span.width()) +
-                              QLatin1Char(' ') + s.span.unit);
+        lblReference->setText(VerificationBench::spanValueText(applied, s));
     };
     calls.showInstrument = [this, &s](double reading) {
-        lblInstrument->setText(Verification::Texts::valueText(reading, s.display.scale.width()) +
-                               QLatin1Char(' ') + s.display.unit);
+        lblInstrument->setText(VerificationBench::displayValueText(reading, s));
     };
     calls.showSettling = [this](VerificationCalls::Settling state, double steady, double hold) {
         showSettling(state, steady, hold);
     };
     calls.showPoint = [this, &s](const PointResult &p) { showPoint(p, s); };
     calls.warn = [this](const QString &w) { m_ctx.prompts.tell(w, Prompts::Icon::Warning); };
-    if (referenceLine)
-        calls.readReference = [this, referenceLine, device] {
-            return VerificationBench::readReference(*referenceLine, m_ctx.clock, device);
-        };
-    calls.readInstrument = [this] { return VerificationBench::readLive(m_ctx.transport); };
-    if (meterLine)
-        calls.readMeter = [this, meterLine] {
-            return VerificationBench::readMeter(*meterLine, m_ctx.clock, m_ctx.utils);
-        };
     calls.wallClock = [this] { return wallNow(); };
 
-    Verification::VerificationRun run(m_ctx.clock, references, s, calls);
-    if (!run.prepare()) {
-        lblStatus->setText(run.refusal());
-        m_ctx.prompts.tell(run.refusal(), Prompts::Icon::Warning);
+    VerificationBench::BenchRunEnd end = VerificationBench::runOnBench(
+        m_ctx.clock, m_ctx.transport, m_ctx.instrument, m_ctx.utils, s, calls, bench);
+    if (!end.record)
         return;
-    }
-
-    // The reference's line for the run only; the meter's as it was after it
-    // (the main window keeps it open at 9600 baud in calibration mode).
-    referenceLine->close();
-    referenceLine->setPortNumber(cboReferencePort->currentData().toInt());
-    referenceLine->setLineSettings(VerificationBench::ReferenceLineSettings);
-    if (!referenceLine->open()) {
-        const QString text =
-            QStringLiteral("The reference port %1 cannot be opened: %2")
-                .arg(cboReferencePort->currentText(), referenceLine->errorString());
-        lblStatus->setText(text);
-        m_ctx.prompts.tell(text, Prompts::Icon::Warning);
-        return;
-    }
-    if (m_bench.simulatedReference)
-        m_bench.simulatedReference(device);
-    const bool meterWasOpen = meterLine && meterLine->isOpen();
-    const int meterPortBefore = meterLine ? meterLine->portNumber() : 0;
-    if (meterLine) {
-        meterLine->close();
-        meterLine->setPortNumber(cboMeterPort->currentData().toInt());
-        meterLine->setLineSettings(VerificationBench::MeterLineSettings);
-        if (!meterLine->open()) {
-            referenceLine->close();
-            const QString text = QStringLiteral("The meter port %1 cannot be opened: %2")
-                                     .arg(cboMeterPort->currentText(), meterLine->errorString());
-            lblStatus->setText(text);
-            m_ctx.prompts.tell(text, Prompts::Icon::Warning);
-            if (meterWasOpen) {
-                meterLine->setPortNumber(meterPortBefore);
-                meterLine->open();
-            }
-            return;
-        }
-        meterLine->setRts(true);
-    }
-
-    m_run = &run;
-    run.runAsFound();
-    m_run = nullptr;
-    referenceLine->close();
-    if (meterLine) {
-        meterLine->close();
-        if (meterWasOpen) {
-            meterLine->setPortNumber(meterPortBefore);
-            meterLine->open();
-            meterLine->setRts(true);
-        }
-    }
-
-    // Into the history, whatever became of the run.
-    m_record = run.record();
-    const VerificationBench::Kept kept = VerificationBench::keepRecord(
-        database, *m_record, VerificationDatabase::RunContext{m_site, txtTag->text().trimmed(), 0},
-        m_bench.historyPath, wallNow());
+    m_record = std::move(end.record);
+    const VerificationBench::Kept &kept = end.kept;
     m_recordKept = !kept.historyError;
     if (m_record->verdict() != Verification::RunVerdict::Aborted)
         lblStatus->setText(m_recordKept ? QStringLiteral("The run has ended; it is recorded in "

@@ -85,6 +85,75 @@ Kept keepRecord(VerificationDatabase &database, Verification::Record &record,
                 const VerificationDatabase::RunContext &context, const QString &historyPath,
                 const QDateTime &now);
 
+// The lines of a run in the window: the reference's open at its port for
+// the run only; the meter's, when it reads the output, at its port for the
+// run and then as it was (the main window keeps it open at 9600 baud in
+// calibration mode).
+class RunLines
+{
+public:
+    RunLines(SerialLine &reference, SerialLine *meter) : m_reference(reference), m_meter(meter) {}
+    ~RunLines() { close(); }
+    RunLines(const RunLines &) = delete;
+    RunLines &operator=(const RunLines &) = delete;
+
+    // The reference's line at port; empty when it is open, else why not.
+    std::optional<QString> openReference(int port);
+    // Then the meter's (none: done); when it cannot be opened, the
+    // reference's is closed again and close() puts the meter's back.
+    std::optional<QString> openMeter(int port);
+    // After the run (or on the way out): both closed, the meter's as it was.
+    void close();
+
+private:
+    SerialLine &m_reference;
+    SerialLine *m_meter;
+    bool m_referenceOpen = false;
+    bool m_meterTaken = false;
+    bool m_meterFailed = false;
+    bool m_meterWasOpen = false;
+    int m_meterPortBefore = 0;
+};
+
+// A run on the window's bench: where its sources are, and what it shows and
+// tells besides the run's own shows.
+struct BenchRun
+{
+    QString historyPath;
+    SerialLine *reference = nullptr; // the reference's line (not open)
+    int referencePort = 3;
+    Ref::Device device = Ref::Device::Ktr9;
+    bool withMeter = false;      // a multimeter reads the output ...
+    SerialLine *meter = nullptr; // ... on this line
+    int meterPort = 2;
+    OutputConfig::Supply supply = OutputConfig::Supply::TwoWire; // the output it reads
+    int rangeIndex = 0;
+    VerificationDatabase::RunContext context; // the site and the tag the record goes with
+
+    std::function<void(const QString &text)> status;
+    std::function<void(const QString &text)> tell; // a warning the user must see
+    // The pass's number of points, once the instrument's settings are read.
+    std::function<void(int points)> planned;
+    // The reference's line has just been opened.
+    std::function<void()> referenceOpen;
+    // The run in progress (to skip a point or cancel it); nullptr once it ended.
+    std::function<void(Verification::VerificationRun *run)> running;
+};
+struct BenchRunEnd
+{
+    std::optional<Verification::Record> record; // empty: it did not start (shown, told)
+    Kept kept;
+};
+// Reads the instrument's settings into setup (and the output's), opens the
+// history for its register, prepares the run, opens its lines (RunLines),
+// makes the as-found pass and keeps its record in the history. What stops
+// it is shown as the status and told; a lost instrument only shown (the
+// transport has told why). calls: the run's shows; its readings are the
+// bench's.
+BenchRunEnd runOnBench(Clock &clock, Transport &transport, Instrument &instrument, Utils &utils,
+                       Verification::RunSetup &setup, Verification::VerificationCalls calls,
+                       const BenchRun &bench);
+
 // The certificate of a record the history keeps: the PDF at pdfPath (whose
 // name ends in ".pdf"), beside it the JSON, their signatures with the key
 // (empty: unsigned) and the label, each through the save-file helper; a

@@ -1,5 +1,10 @@
 #include "verificationsetup.h"
 
+#include "history/sqlitereferencestore.h"
+#include "history/verificationdatabase.h"
+#include "platform/serialline.h"
+#include "platform/settingsstore.h"
+#include "verification/referenceregister.h"
 #include "verification/verificationbench.h"
 
 #include <algorithm>
@@ -37,6 +42,46 @@ QString outputRangeText(OutputConfig::Supply supply, int index)
                           : supply == OutputConfig::Supply::ThreeWire ? QStringLiteral("3W:")
                                                                       : QStringLiteral("4W:");
     return wires + OutputConfig::rangeEntries(supply).value(index);
+}
+
+BenchPorts benchPortsOf(const SettingsStore &settings, const SerialLine *meter)
+{
+    const auto stored = [&](const QString &app, const QString &section, const QString &key,
+                            int fallback, int low, int high) {
+        bool ok = false;
+        const int v = settings.get(app, section, key, QString()).trimmed().toInt(&ok);
+        return ok && v >= low && v <= high ? v : fallback;
+    };
+    BenchPorts p;
+    p.referencePort = stored(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
+                             QStringLiteral("RefPortSelection"), 2, 0, 7) +
+                      1;
+    p.referenceType = stored(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
+                             QStringLiteral("CalRefSelection"), 2, 0, 3);
+    p.meterPort = meter && meter->isOpen() && meter->portNumber() >= 1 && meter->portNumber() <= 8
+                      ? meter->portNumber()
+                      : stored(QStringLiteral("741vura"), QStringLiteral("startup"),
+                               QStringLiteral("Com2Port"), 2, 1, 8);
+    return p;
+}
+
+RegisterChoices registerChoices(const QString &historyPath)
+{
+    RegisterChoices c;
+    VerificationDatabase database(historyPath);
+    if (!database.open()) {
+        c.error = database.lastError();
+        return c;
+    }
+    c.opened = true;
+    SqliteReferenceStore store(database);
+    for (const ReferenceRecord &r : ReferenceRegister(store).all(&c.error)) {
+        const RegisterChoices::Row row{
+            QStringLiteral("%1 (%2, due %3)").arg(r.serial, r.makeModel, registerDateText(r.dueOn)),
+            r.serial};
+        (r.kind == ReferenceRecord::Kind::Multimeter ? c.meters : c.references) << row;
+    }
+    return c;
 }
 
 std::optional<double> stableSecondsOf(const QString &text)
@@ -161,6 +206,17 @@ QString pctText(double value)
     return QString::number(value, 'f', 3);
 }
 
+QString spanValueText(double value, const Verification::RunSetup &s)
+{
+    return Verification::Texts::valueText(value, s.span.width()) + QLatin1Char(' ') + s.span.unit;
+}
+
+QString displayValueText(double value, const Verification::RunSetup &s)
+{
+    return Verification::Texts::valueText(value, s.display.scale.width()) + QLatin1Char(' ') +
+           s.display.unit;
+}
+
 QStringList pointRow(const PointResult &p, const Verification::RunSetup &s)
 {
     using Verification::Texts::valueText;
@@ -169,10 +225,9 @@ QStringList pointRow(const PointResult &p, const Verification::RunSetup &s)
     return {
         QString::number(p.point.index),
         Verification::directionKey(p.point.direction),
-        valueText(p.target, s.span.width()) + QLatin1Char(' ') + s.span.unit,
+        spanValueText(p.target, s),
         measured ? valueText(p.applied, s.span.width()) : none,
-        measured ? valueText(p.reading, s.display.scale.width()) + QLatin1Char(' ') + s.display.unit
-                 : none,
+        measured ? displayValueText(p.reading, s) : none,
         measured ? pctText(p.errorPctSpan) : none,
         measured && p.output && s.output
             ? valueText(*p.output, s.output->scale.width()) + QLatin1Char(' ') + s.output->unit

@@ -13,6 +13,7 @@
 #include <array>
 #include <optional>
 
+class SerialLine;
 class SettingsStore;
 
 // What the verification window and txsetup-cli verify share in setting up
@@ -37,6 +38,35 @@ inline constexpr std::array<ReferenceType, 4> ReferenceTypes{{
 // An output range as the "Final Settings" lists name it, after its supply's
 // wire count: "2W:4-20mA", "3W:1-5 v", "4W:± 2 v".
 QString outputRangeText(OutputConfig::Supply supply, int index);
+
+// The ports and the reference type a run starts with, as the re-linearising
+// tool and the main window have them: Config/RefPortSelection (an index 0 to
+// 7), Config/CalRefSelection when it is one of the four (an index of
+// ReferenceTypes), the meter's line when it is open (calibration mode), else
+// 741vura/startup/Com2Port; else port 3, a KTR-9 and port 2.
+struct BenchPorts
+{
+    int referencePort = 3;
+    int referenceType = 2;
+    int meterPort = 2;
+};
+BenchPorts benchPortsOf(const SettingsStore &settings, const SerialLine *meter);
+
+// The register's rows as the window lists them: each "SERIAL (model, due
+// DATE)" with its serial, pressure references and multimeters apart.
+struct RegisterChoices
+{
+    struct Row
+    {
+        QString text;
+        QString serial;
+    };
+    bool opened = false; // the history could be opened
+    QString error;       // set: the register cannot be read (all or some)
+    QList<Row> references;
+    QList<Row> meters;
+};
+RegisterChoices registerChoices(const QString &historyPath);
 
 // A chosen value (Tolerances::parseDecimal) within its range, else empty:
 // the seconds a pressure must hold (0 to 3600), the stability band in % of
@@ -99,6 +129,11 @@ struct SetupTexts
 // The choices they give, or why they give none (in error, as the window
 // tells it).
 std::optional<RunChoices> choicesOf(const SetupTexts &texts, QString &error);
+
+// A value as shown with its unit: in the span's ("250.00 Pa"), in the
+// display's.
+QString spanValueText(double value, const Verification::RunSetup &s);
+QString displayValueText(double value, const Verification::RunSetup &s);
 
 // The texts of a point's row, in the table's order: point, direction,
 // target, applied, reading, error, output, output error, U (k=2, the larger
