@@ -35,29 +35,47 @@ using Verification::VerificationCalls;
 
 namespace {
 
+// A widget with its name, so that tests and tools find it.
+template <class W> W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QComboBox *comboBox(QWidget *parent, const char *name, const QStringList &items = {})
+{
+    auto *combo = named(new QComboBox(parent), name);
+    combo->addItems(items);
+    return combo;
+}
+
+QSpinBox *spinBox(QWidget *parent, const char *name, int low, int high, int value)
+{
+    auto *spin = named(new QSpinBox(parent), name);
+    spin->setRange(low, high);
+    spin->setValue(value);
+    return spin;
+}
+
 const QString kNotRecorded = QStringLiteral("not recorded");
 
-QComboBox *portList(QWidget *parent, const QString &name, int current)
+QComboBox *portList(QWidget *parent, const char *name, int current)
 {
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
+    auto *combo = named(new QComboBox(parent), name);
     for (int n = 1; n <= 8; ++n)
         combo->addItem(QString::number(n), n);
     combo->setCurrentIndex(current - 1);
     return combo;
 }
 
-QLineEdit *lineEdit(QWidget *parent, const QString &name, const QString &text = {})
+QLineEdit *lineEdit(QWidget *parent, const char *name, const QString &text = {})
 {
-    auto *edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    return edit;
+    return named(new QLineEdit(text, parent), name);
 }
 
-QLabel *valueLabel(QWidget *parent, const QString &name)
+QLabel *valueLabel(QWidget *parent, const char *name)
 {
-    auto *label = new QLabel(QStringLiteral("-"), parent);
-    label->setObjectName(name);
+    auto *label = named(new QLabel(QStringLiteral("-"), parent), name);
     label->setMinimumWidth(120);
     return label;
 }
@@ -98,11 +116,9 @@ frmVerify::frmVerify(const AppContext &context, Bench bench, QWidget *parent)
     setObjectName(QStringLiteral("frmVerify"));
     setWindowTitle(QStringLiteral("Verification"));
 
-    auto *setup = new QGroupBox(QStringLiteral("Setup"), this);
-    setup->setObjectName(QStringLiteral("fraVerifySetup"));
+    auto *setup = named(new QGroupBox(QStringLiteral("Setup"), this), "fraVerifySetup");
     buildSetup(setup);
-    auto *runBox = new QGroupBox(QStringLiteral("Run"), this);
-    runBox->setObjectName(QStringLiteral("fraVerifyRun"));
+    auto *runBox = named(new QGroupBox(QStringLiteral("Run"), this), "fraVerifyRun");
     buildRun(runBox);
 
     auto *layout = new QHBoxLayout(this);
@@ -138,57 +154,43 @@ frmVerify::~frmVerify() = default;
 
 void frmVerify::buildSetup(QGroupBox *box)
 {
-    spnPoints = new QSpinBox(box);
-    spnPoints->setObjectName(QStringLiteral("spnPoints"));
-    spnPoints->setRange(Verification::MinTargets, Verification::MaxTargets);
-    spnPoints->setValue(5);
+    spnPoints = spinBox(box, "spnPoints", Verification::MinTargets, Verification::MaxTargets, 5);
     spnPoints->setToolTip(QStringLiteral("Targets spread evenly from 0 to 100 % of the span"));
-    cboDirection = new QComboBox(box);
-    cboDirection->setObjectName(QStringLiteral("cboDirection"));
-    cboDirection->addItems({QStringLiteral("Up and down"), QStringLiteral("Up only")});
+    cboDirection =
+        comboBox(box, "cboDirection", {QStringLiteral("Up and down"), QStringLiteral("Up only")});
 
-    cboToleranceKind = new QComboBox(box);
-    cboToleranceKind->setObjectName(QStringLiteral("cboToleranceKind"));
-    cboToleranceKind->addItems(
+    cboToleranceKind = comboBox(
+        box, "cboToleranceKind",
         {QStringLiteral("% of span"), QStringLiteral("% of reading"), QStringLiteral("absolute")});
-    txtTolerance = lineEdit(box, QStringLiteral("txtTolerance"), QStringLiteral("0.25"));
-    txtToleranceUnit = lineEdit(box, QStringLiteral("txtToleranceUnit"), QStringLiteral("Pa"));
+    txtTolerance = lineEdit(box, "txtTolerance", QStringLiteral("0.25"));
+    txtToleranceUnit = lineEdit(box, "txtToleranceUnit", QStringLiteral("Pa"));
     txtToleranceUnit->setToolTip(QStringLiteral("The unit of an absolute tolerance: the "
                                                 "instrument's unit"));
-    chkToleranceBelow = new QCheckBox(QStringLiteral("Different below"), box);
-    chkToleranceBelow->setObjectName(QStringLiteral("chkToleranceBelow"));
-    txtToleranceBelow = lineEdit(box, QStringLiteral("txtToleranceBelow"), QStringLiteral("0.25"));
-    cboDecision = new QComboBox(box);
-    cboDecision->setObjectName(QStringLiteral("cboDecision"));
-    cboDecision->addItems({QStringLiteral("Simple acceptance"), QStringLiteral("Guard band")});
+    chkToleranceBelow =
+        named(new QCheckBox(QStringLiteral("Different below"), box), "chkToleranceBelow");
+    txtToleranceBelow = lineEdit(box, "txtToleranceBelow", QStringLiteral("0.25"));
+    cboDecision = comboBox(box, "cboDecision",
+                           {QStringLiteral("Simple acceptance"), QStringLiteral("Guard band")});
 
     const Verification::Settings defaults;
-    txtBand = lineEdit(box, QStringLiteral("txtBand"),
-                       Tolerances::decimalText(defaults.stableBandPctSpan));
-    txtStable =
-        lineEdit(box, QStringLiteral("txtStable"), Tolerances::decimalText(defaults.stableSeconds));
-    spnReadings = new QSpinBox(box);
-    spnReadings->setObjectName(QStringLiteral("spnReadings"));
-    spnReadings->setRange(1, Verification::MaxReadingsPerPoint);
-    spnReadings->setValue(defaults.readingsPerPoint);
+    txtBand = lineEdit(box, "txtBand", Tolerances::decimalText(defaults.stableBandPctSpan));
+    txtStable = lineEdit(box, "txtStable", Tolerances::decimalText(defaults.stableSeconds));
+    spnReadings = spinBox(box, "spnReadings", 1, Verification::MaxReadingsPerPoint,
+                          defaults.readingsPerPoint);
 
     const VerificationBench::BenchPorts ports =
         VerificationBench::benchPortsOf(m_ctx.settings, m_bench.meter);
-    cboReference = new QComboBox(box);
-    cboReference->setObjectName(QStringLiteral("cboReference"));
-    cboReferencePort = portList(box, QStringLiteral("cboReferencePort"), ports.referencePort);
-    cboReferenceType = new QComboBox(box);
-    cboReferenceType->setObjectName(QStringLiteral("cboReferenceType"));
+    cboReference = comboBox(box, "cboReference");
+    cboReferencePort = portList(box, "cboReferencePort", ports.referencePort);
+    cboReferenceType = comboBox(box, "cboReferenceType");
     for (const VerificationBench::ReferenceType &t : VerificationBench::ReferenceTypes)
         cboReferenceType->addItem(QLatin1String(t.name), static_cast<int>(t.device));
     cboReferenceType->setCurrentIndex(ports.referenceType);
-    chkMeter = new QCheckBox(QStringLiteral("Read the output with a multimeter"), box);
-    chkMeter->setObjectName(QStringLiteral("chkMeter"));
-    cboMeter = new QComboBox(box);
-    cboMeter->setObjectName(QStringLiteral("cboMeter"));
-    cboMeterPort = portList(box, QStringLiteral("cboMeterPort"), ports.meterPort);
-    cboOutputRange = new QComboBox(box);
-    cboOutputRange->setObjectName(QStringLiteral("cboOutputRange"));
+    chkMeter =
+        named(new QCheckBox(QStringLiteral("Read the output with a multimeter"), box), "chkMeter");
+    cboMeter = comboBox(box, "cboMeter");
+    cboMeterPort = portList(box, "cboMeterPort", ports.meterPort);
+    cboOutputRange = comboBox(box, "cboOutputRange");
     for (OutputConfig::Supply supply :
          {OutputConfig::Supply::TwoWire, OutputConfig::Supply::ThreeWire,
           OutputConfig::Supply::FourWire}) {
@@ -197,16 +199,15 @@ void frmVerify::buildSetup(QGroupBox *box)
                                     QVariantList{static_cast<int>(supply), i});
     }
 
-    txtTemperature = lineEdit(box, QStringLiteral("txtTemperature"));
+    txtTemperature = lineEdit(box, "txtTemperature");
     txtTemperature->setPlaceholderText(kNotRecorded);
-    txtHumidity = lineEdit(box, QStringLiteral("txtHumidity"));
+    txtHumidity = lineEdit(box, "txtHumidity");
     txtHumidity->setPlaceholderText(kNotRecorded);
-    txtCustomer = lineEdit(box, QStringLiteral("txtCustomer"));
-    txtSite = lineEdit(box, QStringLiteral("txtSite"),
+    txtCustomer = lineEdit(box, "txtCustomer");
+    txtSite = lineEdit(box, "txtSite",
                        VerificationBench::setting(&m_ctx.settings, VerificationBench::SiteKey));
-    txtTag = lineEdit(box, QStringLiteral("txtTag"));
-    cmdStart = new QPushButton(QStringLiteral("&Start"), box);
-    cmdStart->setObjectName(QStringLiteral("cmdStart"));
+    txtTag = lineEdit(box, "txtTag");
+    cmdStart = named(new QPushButton(QStringLiteral("&Start"), box), "cmdStart");
 
     auto *form = new QFormLayout(box);
     const auto row = [&](const QString &label, std::initializer_list<QWidget *> widgets) {
@@ -239,22 +240,19 @@ void frmVerify::buildSetup(QGroupBox *box)
 
 void frmVerify::buildRun(QGroupBox *box)
 {
-    lblTarget = valueLabel(box, QStringLiteral("lblTarget"));
-    lblReference = valueLabel(box, QStringLiteral("lblReference"));
-    lblInstrument = valueLabel(box, QStringLiteral("lblInstrument"));
-    lblStability = valueLabel(box, QStringLiteral("lblStability"));
+    lblTarget = valueLabel(box, "lblTarget");
+    lblReference = valueLabel(box, "lblReference");
+    lblInstrument = valueLabel(box, "lblInstrument");
+    lblStability = valueLabel(box, "lblStability");
     lblStability->setAutoFillBackground(true);
-    lblStatus = new QLabel(box);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus = named(new QLabel(box), "lblStatus");
     lblStatus->setWordWrap(true);
-    pbaPoints = new QProgressBar(box);
-    pbaPoints->setObjectName(QStringLiteral("pbaPoints"));
+    pbaPoints = named(new QProgressBar(box), "pbaPoints");
     pbaPoints->setRange(0, 1);
     pbaPoints->setValue(0);
     pbaPoints->setFormat(QString()); // until a run has points
 
-    tblPoints = new QTableWidget(0, ColumnCount, box);
-    tblPoints->setObjectName(QStringLiteral("tblPoints"));
+    tblPoints = named(new QTableWidget(0, ColumnCount, box), "tblPoints");
     tblPoints->setHorizontalHeaderLabels(
         {QStringLiteral("Point"), QStringLiteral("Direction"), QStringLiteral("Target"),
          QStringLiteral("Applied"), QStringLiteral("Reading"), QStringLiteral("Error % span"),
@@ -265,21 +263,16 @@ void frmVerify::buildRun(QGroupBox *box)
     tblPoints->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tblPoints->setTabKeyNavigation(false);
 
-    cmdSkip = new QPushButton(QStringLiteral("S&kip point"), box);
-    cmdSkip->setObjectName(QStringLiteral("cmdSkip"));
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), box);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCertificate = new QPushButton(QStringLiteral("C&ertificate..."), box);
-    cmdCertificate->setObjectName(QStringLiteral("cmdCertificate"));
-    cmdClose = new QPushButton(QStringLiteral("Cl&ose"), box);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    lblVerdict = new QLabel(box);
-    lblVerdict->setObjectName(QStringLiteral("lblVerdict"));
+    cmdSkip = named(new QPushButton(QStringLiteral("S&kip point"), box), "cmdSkip");
+    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), box), "cmdCancel");
+    cmdCertificate =
+        named(new QPushButton(QStringLiteral("C&ertificate..."), box), "cmdCertificate");
+    cmdClose = named(new QPushButton(QStringLiteral("Cl&ose"), box), "cmdClose");
+    lblVerdict = named(new QLabel(box), "lblVerdict");
     QFont bold = lblVerdict->font();
     bold.setBold(true);
     lblVerdict->setFont(bold);
-    lblSaved = new QLabel(box);
-    lblSaved->setObjectName(QStringLiteral("lblSaved"));
+    lblSaved = named(new QLabel(box), "lblSaved");
     lblSaved->setWordWrap(true);
     lblSaved->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -489,9 +482,7 @@ void frmVerify::run()
     const VerificationBench::Kept &kept = end.kept;
     m_recordKept = !kept.historyError;
     if (m_record->verdict() != Verification::RunVerdict::Aborted)
-        lblStatus->setText(m_recordKept ? QStringLiteral("The run has ended; it is recorded in "
-                                                         "the history.")
-                                        : QStringLiteral("The run has ended."));
+        lblStatus->setText(VerificationBench::endedText(m_recordKept));
     showVerdict();
     if (kept.historyError)
         m_ctx.prompts.tell(kept.text, Prompts::Icon::Warning);
@@ -533,15 +524,8 @@ void frmVerify::cmdCertificate_Click()
 {
     if (!m_record || !m_recordKept || m_running)
         return;
-    Prompts::FileRequest request;
-    request.title = QStringLiteral("Certificate");
-    request.fileName =
-        Certificate::fileBaseName(m_record->certificateNumber) + QStringLiteral(".pdf");
-    request.filter = QStringLiteral("PDF (*.pdf)|*.pdf");
-    // A certificate's files are never written over: issue() refuses a name
-    // that exists, and says so.
-    request.confirmOverwrite = false;
-    std::optional<QString> path = m_ctx.prompts.saveFile(request);
+    const std::optional<QString> path =
+        m_ctx.prompts.saveFile(VerificationBench::certificateFileRequest(*m_record));
     if (!path || path->isEmpty())
         return;
     const QString pdf = VerificationBench::certificatePdfPath(*path);

@@ -265,6 +265,12 @@ void RunLines::close()
     }
 }
 
+QString endedText(bool recorded)
+{
+    return recorded ? QStringLiteral("The run has ended; it is recorded in the history.")
+                    : QStringLiteral("The run has ended.");
+}
+
 BenchRunEnd runOnBench(Clock &clock, Transport &transport, Instrument &instrument, Utils &utils,
                        Verification::RunSetup &s, Verification::VerificationCalls calls,
                        const BenchRun &bench)
@@ -346,6 +352,16 @@ Certificate::Issued issueCertificate(VerificationDatabase &database, Verificatio
     request.basePath = pdfPath.left(pdfPath.size() - 4);
     HistoryNumberSequence numbers(database, site);
     return Certificate::issue(record, request, numbers);
+}
+
+Prompts::FileRequest certificateFileRequest(const Verification::Record &record)
+{
+    Prompts::FileRequest request;
+    request.title = QStringLiteral("Certificate");
+    request.fileName = Certificate::fileBaseName(record.certificateNumber) + QStringLiteral(".pdf");
+    request.filter = QStringLiteral("PDF (*.pdf)|*.pdf");
+    request.confirmOverwrite = false;
+    return request;
 }
 
 QString certificatePdfPath(const QString &chosen)

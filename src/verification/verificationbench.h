@@ -3,6 +3,7 @@
 #include "calibration/outputconfig.h"
 #include "history/verificationdatabase.h"
 #include "linearise/referencedevice.h"
+#include "platform/prompts.h"
 #include "verification/certificate.h"
 #include "verificationrun.h"
 
@@ -139,6 +140,8 @@ struct BenchRun
     // The run in progress (to skip a point or cancel it); nullptr once it ended.
     std::function<void(Verification::VerificationRun *run)> running;
 };
+// The status once a run that was not aborted has ended.
+QString endedText(bool recorded);
 struct BenchRunEnd
 {
     std::optional<Verification::Record> record; // empty: it did not start (shown, told)
@@ -161,6 +164,10 @@ BenchRunEnd runOnBench(Clock &clock, Transport &transport, Instrument &instrumen
 Certificate::Issued issueCertificate(VerificationDatabase &database, Verification::Record &record,
                                      const QString &pdfPath, const QString &keyPath,
                                      const QDate &issued, const QString &site);
+// What the window asks of the user for a certificate: its PDF, named after
+// the certificate number. Its files are never written over: issue() refuses
+// a name that exists, and says so.
+Prompts::FileRequest certificateFileRequest(const Verification::Record &record);
 // The path a chosen certificate file is written at: ".pdf" added when its
 // name lacks it.
 QString certificatePdfPath(const QString &chosen);
