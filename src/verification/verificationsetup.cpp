@@ -16,6 +16,12 @@ namespace VerificationBench {
 
 namespace {
 
+// The shades of what is good, bad and not known, in a row and in the
+// reference's settling alike.
+constexpr QRgb kGood = qRgb(0xb8, 0xe6, 0xb8);
+constexpr QRgb kBad = qRgb(0xff, 0xa8, 0xa8);
+constexpr QRgb kNone = qRgb(0xd0, 0xd0, 0xd0);
+
 std::optional<double> numberIn(const QString &text, double low, double high)
 {
     const std::optional<double> v = Tolerances::parseDecimal(text);
@@ -261,15 +267,15 @@ QColor shadeColour(RowShade shade)
 {
     switch (shade) {
     case RowShade::Skipped:
-        return QColor(0xd0, 0xd0, 0xd0);
+        return QColor(kNone);
     case RowShade::Pass:
-        return QColor(0xb8, 0xe6, 0xb8);
+        return QColor(kGood);
     case RowShade::ConditionalPass:
         return QColor(0xe6, 0xf0, 0xa0);
     case RowShade::ConditionalFail:
         return QColor(0xff, 0xd0, 0x90);
     case RowShade::Fail:
-        return QColor(0xff, 0xa8, 0xa8);
+        return QColor(kBad);
     case RowShade::Plain:
         break;
     }
@@ -296,15 +302,15 @@ QColor settlingColour(VerificationCalls::Settling state)
 {
     switch (state) {
     case VerificationCalls::Settling::OutsideWindow:
-        return QColor(0xff, 0xa8, 0xa8);
+        return QColor(kBad);
     case VerificationCalls::Settling::Settling:
         return QColor(0xff, 0xe0, 0x90);
     case VerificationCalls::Settling::Stable:
-        return QColor(0xb8, 0xe6, 0xb8);
+        return QColor(kGood);
     case VerificationCalls::Settling::NoReading:
         break;
     }
-    return QColor(0xd0, 0xd0, 0xd0);
+    return QColor(kNone);
 }
 
 QString verdictLine(const Verification::Record &record)
