@@ -183,7 +183,7 @@ int visitEveryWindow()
     HistoryStore history(dir.filePath(QStringLiteral("history.sqlite")));
     ChangeLog changeLog(clock, transport, prompts, utils, history);
 
-    Form1 form(services);
+    Form1 form(services, nullptr, Form1::SplashShown::First);
     form.attachHistory(history, changeLog);
     form.Form_Load(QStringLiteral("OpenTrimMode "));
     form.show();

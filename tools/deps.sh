@@ -5,6 +5,9 @@ pkgs="qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev
 # The history on a shared server: Qt's PostgreSQL driver; the tests run a
 # throw-away server (tools/pg-test-server.sh).
 pkgs="$pkgs libqt6sql6-psql postgresql"
+# mold links the programs several times faster than GNU ld (the build takes
+# the default linker where it is missing: cmake/BuildSpeed.cmake).
+pkgs="$pkgs mold"
 # The history tests read a PDF back with pdftotext.
 pkgs="$pkgs poppler-utils"
 # The verification certificate's label draws a QR code with libqrencode; its

@@ -11,6 +11,7 @@
 
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -18,10 +19,27 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Waits for the window's read of a server (on its own thread, in real time)
+// to be shown.
+bool readShown(HistoryWindow *w)
+{
+    if (!w->isReading())
+        return true;
+    QSignalSpy shown(w, &HistoryWindow::readFinished);
+    return shown.wait(30000);
+}
+
+} // namespace
 
 class TestHistoryWindow : public QObject
 {
@@ -52,6 +70,29 @@ class TestHistoryWindow : public QObject
         }
     };
 
+    // The CSV export of a server that is not answering is not written, and
+    // says why, when the read gives up.
+    static void exportWhilePending(ServerRig &r, HistoryWindow *w, const QTemporaryDir &dir)
+    {
+        const QString csv = dir.filePath(QStringLiteral("out.csv"));
+        r.f.rig.prompts.answerFiles({csv});
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(w->btnExportCsv, Qt::LeftButton);
+        QVERIFY(took.elapsed() < 1000);
+        QCOMPARE(w->lblExportStatus->text(), QStringLiteral("Reading the history…"));
+        QVERIFY(!w->btnExportCsv->isEnabled()); // one export at a time
+        QSignalSpy done(w, &HistoryWindow::readFinished);
+        while (!QFileInfo::exists(csv) && r.f.rig.prompts.messageTexts().isEmpty())
+            QVERIFY(done.wait(30000));
+        QVERIFY(!QFileInfo::exists(csv));
+        QVERIFY2(r.f.rig.prompts.messageTexts().join(QString()).contains(
+                     QLatin1String("cannot be read now")),
+                 qPrintable(r.f.rig.prompts.messageTexts().join(QString())));
+        QCOMPARE(w->lblExportStatus->text(), QString());
+        QVERIFY(w->btnExportCsv->isEnabled());
+    }
+
 private slots:
     // A server that cannot be reached: the bench goes on, and the window
     // shows what waits to be sent, and how much.
@@ -67,6 +108,7 @@ private slots:
         QVERIFY(r.f.rig.prompts.messageTexts().isEmpty()); // nothing stops the bench
         HistoryWindow *w = r.open();
         QVERIFY(w && w->isVisible());
+        QVERIFY(readShown(w));
         QVERIFY(w->lblServerStatus->isVisible());
         QVERIFY2(w->lblServerStatus->text().contains(QLatin1String("1 change(s) and record(s)")),
                  qPrintable(w->lblServerStatus->text()));
@@ -78,6 +120,7 @@ private slots:
         // The filter takes the waiting entries too.
         w->txtUnitFilter->setText(QStringLiteral("99999999"));
         QTest::mouseClick(w->btnApplyFilter, Qt::LeftButton);
+        QVERIFY(readShown(w));
         QCOMPARE(w->tblWaiting->rowCount(), 0);
         QVERIFY(w->lblServerStatus->isVisible());
     }
@@ -95,6 +138,7 @@ private slots:
         QCOMPARE(r.log.sink().waitingForServer(), 0);
         HistoryWindow *w = r.open();
         QVERIFY(w);
+        QVERIFY(readShown(w));
         QVERIFY(!w->lblServerStatus->isVisible());
         QVERIFY(!w->tblWaiting->isVisible());
         QCOMPARE(w->model()->rowCount(), 1);
@@ -104,6 +148,20 @@ private slots:
                  QStringLiteral("tech"));
         QCOMPARE(w->model()->index(0, HistoryModel::Result).data().toString(),
                  QStringLiteral("OK"));
+
+        // The CSV export reads all the filter takes, then writes it.
+        const QString csv = dir.filePath(QStringLiteral("out.csv"));
+        r.f.rig.prompts.answerFiles({csv});
+        QSignalSpy written(w, &HistoryWindow::readFinished);
+        QTest::mouseClick(w->btnExportCsv, Qt::LeftButton);
+        QVERIFY(written.wait(30000));
+        QVERIFY2(w->lblExportStatus->text().contains(QDir::toNativeSeparators(csv)),
+                 qPrintable(w->lblExportStatus->text()));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 3); // header, one entry, the end
+        QVERIFY(lines.at(1).contains("!SE 04 100"));
     }
 
     // The filters by site, bench and user, alone and together, in a file
@@ -174,10 +232,91 @@ private slots:
         w.txtBenchFilter->setText(bench);
         w.txtUserFilter->setText(user);
         QTest::mouseClick(w.btnApplyFilter, Qt::LeftButton);
+        QVERIFY(readShown(&w));
         QStringList shown;
         for (int row = 0; row < w.model()->rowCount(); ++row)
             shown << w.model()->index(row, HistoryModel::Command).data().toString();
         QCOMPARE(shown, commands);
+    }
+
+    // A server that takes the connection and never answers: the window and
+    // the program go on (a timer keeps firing) while it is read, the status
+    // says so and then that it cannot be read; closing the window during a
+    // read returns at once.
+    void staysLiveWhileTheServerDoesNotAnswer()
+    {
+        QTcpServer silent; // listens, never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QTemporaryDir dir;
+        ServerRig r(QStringLiteral("postgresql://txsetup@127.0.0.1:%1/txsetup?connect_timeout=2")
+                        .arg(silent.serverPort()),
+                    dir);
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(20);
+        QElapsedTimer took;
+        took.start();
+        HistoryWindow *w = r.open();
+        QVERIFY(w && w->isVisible());
+        QVERIFY(took.elapsed() < 1000); // well before the connect timeout
+        QVERIFY(w->isReading());
+        QVERIFY2(w->lblServerStatus->isVisible() &&
+                     w->lblServerStatus->text().contains(QStringLiteral("Reading the history…")),
+                 qPrintable(w->lblServerStatus->text()));
+        // The export waits for its own read too.
+        exportWhilePending(r, w, dir);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(readShown(w));
+        QVERIFY(ticks > 5); // the event loop ran all along
+        QVERIFY2(w->lblServerStatus->text().contains(QLatin1String("cannot be read now")),
+                 qPrintable(w->lblServerStatus->text()));
+        QVERIFY(!w->lblServerStatus->text().contains(QStringLiteral("Reading the history…")));
+        QCOMPARE(w->model()->rowCount(), 0);
+
+        // Read again and closed during the read: it goes at once.
+        QTest::mouseClick(w->btnApplyFilter, Qt::LeftButton);
+        QVERIFY(w->isReading());
+        const QPointer<HistoryWindow> closed = w;
+        took.restart();
+        FormRig::closeFromTitleBar(w);
+        r.f.rig.clock.yieldEvents();
+        QVERIFY(!closed);
+        QVERIFY(took.elapsed() < 1000);
+    }
+
+    // A read superseded by a newer filter is not shown.
+    void supersededReadIsNotShown()
+    {
+        REQUIRE_TEST_SERVER();
+        TestServerDatabase db;
+        QVERIFY2(!db.uri().isEmpty(), qPrintable(db.error()));
+        QTemporaryDir dir;
+        {
+            HistoryStore writer(db.uri());
+            for (const char *unit : {"AAAA0001", "BBBB0002"}) {
+                ChangeEntry e;
+                e.utcMs = QDateTime::currentMSecsSinceEpoch();
+                e.unitId = QString::fromLatin1(unit);
+                e.command = QStringLiteral("!SE 01 1");
+                e.outcome = ChangeEntry::Outcome::Ok;
+                QVERIFY2(writer.append(e), qPrintable(writer.lastError()));
+            }
+        }
+        ServerRig r(db.uri(), dir);
+        HistoryWindow w(r.store, r.log, r.f.rig.prompts);
+        QSignalSpy shown(&w, &HistoryWindow::readFinished);
+        w.txtUnitFilter->setText(QStringLiteral("AAAA0001"));
+        w.refresh();
+        w.txtUnitFilter->setText(QStringLiteral("BBBB0002"));
+        w.refresh();
+        QVERIFY(shown.wait(30000));
+        QCOMPARE(w.model()->rowCount(), 1);
+        QCOMPARE(w.model()->index(0, HistoryModel::UnitId).data().toString(),
+                 QStringLiteral("BBBB0002"));
+        QVERIFY(!w.isReading());
+        QCOMPARE(shown.count(), 1);
     }
 
     void controlsAndOpening()

@@ -32,6 +32,7 @@ class TestSmallWindows : public QObject
 private slots:
     void splashStaysForItsMinimumTime();
     void keyClosesSplashEarly();
+    void splashFirstCountsFromItsShowing();
     void aboutWindowTexts();
     void systemInfo_data();
     void systemInfo();
@@ -92,6 +93,29 @@ void TestSmallWindows::keyClosesSplashEarly()
     QVERIFY(splash->flgSplashViewedLongEnough);
     QVERIFY(f.rig.utils.StartupDone);
     QVERIFY(f.window().isVisible());
+}
+
+void TestSmallWindows::splashFirstCountsFromItsShowing()
+{
+    // txsetup shows the splash before it makes the pages; the load leaves it
+    // up and its minimum time counts from then, not from the load.
+    FormRigOptions o = FormRigOptions::unloaded();
+    o.splash = Form1::SplashShown::First;
+    FormRig f(o);
+    frmSplash *splash = f.window().splash();
+    QVERIFY(splash->isVisible());
+    QVERIFY(!f.window().isVisible());
+    QCOMPARE(splash->lblVersion->text(), QStringLiteral("Version 4.8.4"));
+    // Every page and control is there before the load.
+    QVERIFY(f.window().loadSaveTab());
+    QVERIFY(findControl<QWidget>(&f.window(), "CalFrame"));
+    f.rig.clock.advance(Clock::ms(1000));
+    QVERIFY(!splash->flgSplashViewedLongEnough);
+    f.window().Form_Load(QString());
+    QCOMPARE(f.rig.clock.now(), Clock::ms(1500));
+    QVERIFY(splash->flgSplashViewedLongEnough);
+    QVERIFY(splash->isHidden());
+    QVERIFY(f.rig.utils.StartupDone);
 }
 
 void TestSmallWindows::aboutWindowTexts()

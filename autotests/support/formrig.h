@@ -45,6 +45,8 @@ struct FormRigOptions
     // available ports, instrument variant).
     std::function<void(TestRig &)> beforeLoad;
     bool load = true;
+    // As txsetup makes it: the splash up before the pages are made.
+    Form1::SplashShown splash = Form1::SplashShown::AtLoad;
 
     // Calibration mode through the default token.
     static FormRigOptions calibration()
@@ -86,7 +88,8 @@ struct FormRig
                                                   rig.ops,
                                                   nullptr,
                                                   nullptr,
-                                                  {}});
+                                                  {}},
+                                       nullptr, options.splash);
         form->setEndProgram([this] { ended = true; });
         keys = std::make_unique<ProgramKeys>(*form);
         if (options.beforeLoad)

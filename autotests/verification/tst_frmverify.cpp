@@ -166,11 +166,16 @@ private slots:
     void certificateKey();
     void keyboardOnly();
     void linesAsTheyWere();
+    void meterPortGoneAfterTheRunIsTold();
+    void portThatDoesNotOpenIsNamed_data();
+    void portThatDoesNotOpenIsNamed();
     void portsStartAsTheProgramHasThem_data();
     void portsStartAsTheProgramHasThem();
     void handPumpSettles();
     void verifyButtonOpensTheWindow_data();
     void verifyButtonOpensTheWindow();
+    void noRunWhileTheMainWindowHasTheLine_data();
+    void noRunWhileTheMainWindowHasTheLine();
 };
 
 void TestFrmVerify::demoRunFillsTheTable_data()
@@ -476,6 +481,77 @@ void TestFrmVerify::linesAsTheyWere()
     QCOMPARE(v.r.MSComm2.portNumber(), 2);
 }
 
+void TestFrmVerify::meterPortGoneAfterTheRunIsTold()
+{
+    // The run reads the meter on another port; the main window's meter
+    // port goes away meanwhile (its adapter unplugged). The run ends, and
+    // that the meter could not go back on its port is told with the port
+    // and the reason.
+    VerifyRig v([](TestRig &r) {
+        r.MSComm2.setPortNumber(2);
+        QVERIFY(r.MSComm2.open());
+    });
+    v.quick();
+    v.withMeter();
+    v.w->cboMeterPort->setCurrentIndex(v.w->cboMeterPort->findData(3));
+    v.whenRows(1, [&] { v.r.MSComm2.setAvailablePorts({3}); });
+    v.r.prompts.clear();
+    v.start();
+    QCOMPARE(v.w->tblPoints->rowCount(), 2);
+    QVERIFY(v.w->lastRecord().has_value());
+    QVERIFY(!v.r.MSComm2.isOpen());
+    QCOMPARE(v.r.MSComm2.portNumber(), 2);
+    QCOMPARE(v.r.prompts.messageTexts().size(), 1);
+    const QString told = v.r.prompts.messageTexts().front();
+    QVERIFY2(told.startsWith(QStringLiteral("The meter's Port 2")) &&
+                 told.contains(QStringLiteral("no such port")),
+             qPrintable(told));
+}
+
+void TestFrmVerify::portThatDoesNotOpenIsNamed_data()
+{
+    QTest::addColumn<bool>("meterPort");
+    QTest::newRow("the reference's port") << false;
+    QTest::newRow("the meter's port") << true;
+}
+
+void TestFrmVerify::portThatDoesNotOpenIsNamed()
+{
+    // A port of the bench that does not open: the run does not start, the
+    // message names the port with its device and the system's reason, and
+    // the lines and the window are as before.
+    QFETCH(bool, meterPort);
+    VerifyRig v([](TestRig &r) {
+        r.MSComm2.setPortNumber(2);
+        QVERIFY(r.MSComm2.open());
+    });
+    v.quick();
+    v.withMeter();
+    v.w->cboReferencePort->setCurrentIndex(v.w->cboReferencePort->findData(3));
+    v.w->cboMeterPort->setCurrentIndex(v.w->cboMeterPort->findData(4));
+    if (meterPort)
+        v.r.MSComm2.setAvailablePorts({1, 2, 3});
+    else
+        v.referenceLine.setAvailablePorts({1, 2, 4});
+    v.r.prompts.clear();
+    v.start();
+    QCOMPARE(v.r.prompts.messageTexts().size(), 1);
+    const QString told = v.r.prompts.messageTexts().front();
+    const QString expected = meterPort ? QStringLiteral("The meter's Port 4 (simulated) cannot be "
+                                                        "opened: no such port")
+                                       : QStringLiteral("The reference's Port 3 (simulated) "
+                                                        "cannot be opened: no such port");
+    QCOMPARE(told, expected);
+    QCOMPARE(v.w->lblStatus->text(), expected);
+    QCOMPARE(v.w->tblPoints->rowCount(), 0);
+    QVERIFY(!v.w->lastRecord());
+    QVERIFY(!v.referenceLine.isOpen());
+    QVERIFY(v.r.MSComm2.isOpen());
+    QCOMPARE(v.r.MSComm2.portNumber(), 2);
+    QVERIFY(v.tabs.isEnabled() && v.portStrip.isEnabled());
+    QVERIFY(v.w->cmdStart->isEnabled());
+}
+
 void TestFrmVerify::portsStartAsTheProgramHasThem_data()
 {
     QTest::addColumn<QString>("refPort");  // Config/RefPortSelection (an index)
@@ -600,6 +676,76 @@ void TestFrmVerify::verifyButtonOpensTheWindow()
     // It goes with the main window.
     QVERIFY(form.close());
     QVERIFY(!form.verifyWindow() || !form.verifyWindow()->isVisible());
+}
+
+void TestFrmVerify::noRunWhileTheMainWindowHasTheLine_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("Read from Tx") << 0 << "UpFromTxr" << QString();
+    QTest::newRow("the live reading") << 1 << "btnStartReadings"
+                                      << "btnStopReadings";
+}
+
+void TestFrmVerify::noRunWhileTheMainWindowHasTheLine()
+{
+    // "Start" pressed while an operation of the main window waits on the
+    // instrument: the run does not start (its settings read would go
+    // between that operation's commands and end its loop), and the
+    // operation ends as it would have, giving the window back.
+    QFETCH(int, tab);
+    QFETCH(QString, button);
+    QFETCH(QString, stop);
+    FormRig f;
+    Form1 &form = f.window();
+    QVERIFY(!form.instrumentLineTaken());
+    QTemporaryDir home;
+    const QString history = home.filePath(QStringLiteral("h.sqlite"));
+    {
+        VerificationDatabase db(history);
+        QVERIFY(!VerificationBench::addSimulatedReferences(db, 1000, QStringLiteral("Pa"),
+                                                           QDate::currentDate()));
+    }
+    SimSerialLine referenceLine{f.rig.clock};
+    form.attachVerification([&](const AppContext &context, QWidget *parent) -> QWidget * {
+        frmVerify::Bench bench;
+        bench.historyPath = history;
+        bench.reference = &referenceLine;
+        bench.lineTaken = [&form] { return form.instrumentLineTaken(); };
+        return new frmVerify(context, bench, parent);
+    });
+    QTest::mouseClick(form.cmdVerify, Qt::LeftButton);
+    QPointer<frmVerify> verify = qobject_cast<frmVerify *>(form.verifyWindow());
+    QVERIFY(verify && verify->cmdStart->isEnabled());
+    QVERIFY(f.clickTab(tab));
+    f.rig.prompts.clear();
+
+    bool taken = false;
+    bool ran = true;
+    f.at(f.rig.clock.now() + Clock::ms(300), [&] {
+        taken = form.instrumentLineTaken();
+        QTest::mouseClick(verify->cmdStart, Qt::LeftButton);
+        ran = verify->running() || verify->lastRecord().has_value();
+    });
+    if (!stop.isEmpty())
+        f.at(f.rig.clock.now() + Clock::ms(1500),
+             [&] { findControl<QPushButton>(&form, qPrintable(stop))->click(); });
+    QTest::mouseClick(findControl<QPushButton>(&form, qPrintable(button)), Qt::LeftButton);
+    f.rig.clock.pause(1.0);
+
+    QVERIFY(taken);
+    QVERIFY(!ran);
+    QVERIFY(verify && !verify->lastRecord());
+    QCOMPARE(f.rig.prompts.messageTexts().size(), 1);
+    QVERIFY2(f.rig.prompts.messageTexts().front().startsWith(
+                 QStringLiteral("The main window is using the instrument")),
+             qPrintable(f.rig.prompts.messageTexts().front()));
+    QVERIFY(!form.instrumentLineTaken());
+    QVERIFY(form.fraPortSelection->isEnabled() && form.TabStrip1->isEnabled());
+    QVERIFY(findControl<QPushButton>(&form, qPrintable(button))->isEnabled());
+    QVERIFY(verify->cmdStart->isEnabled());
+    QVERIFY(!referenceLine.isOpen());
 }
 
 QTEST_MAIN(TestFrmVerify)

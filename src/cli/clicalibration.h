@@ -63,7 +63,8 @@ public:
     int hpConfig(QJsonObject &result);
 
     // The default folder of the kept output settings when the setting
-    // "Config/Output Backup Folder" is empty: beside the history of changes.
+    // "Config/Output Backup Folder" is empty: the window's, in the program's
+    // data folder, so that each finds what the other kept.
     static QString defaultBackupFolder();
 
 private:

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kZeroTip = QStringLiteral("Click this button to zero the device.");
+const QString kZeroTx2Tip = QStringLiteral("Click this button to zero the device.");
 
 template <class T> T *named(T *w, const char *name)
 {
@@ -95,7 +95,7 @@ void TestDevicePage::buildAdcTest()
 {
     fraADCtest = named(new QGroupBox(QStringLiteral("ADC bit limit test"), Frame1_2), "fraADCtest");
     ZeroTx2 = named(new QPushButton(QStringLiteral("Zero Tx"), fraADCtest), "ZeroTx2");
-    ZeroTx2->setToolTip(kZeroTip);
+    ZeroTx2->setToolTip(kZeroTx2Tip);
     cmdTestZero = named(new QPushButton(QStringLiteral("Test Zero"), fraADCtest), "cmdTestZero");
     cmdTestStop = named(new QPushButton(QStringLiteral("Stop"), fraADCtest), "cmdTestStop");
     cmdTestStop->setEnabled(false);

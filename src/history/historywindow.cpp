@@ -166,6 +166,10 @@ HistoryWindow::HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &promp
     layout->addWidget(lblExportStatus);
     resize(1100, 600);
 
+    if (m_store.isServer()) {
+        m_reader = new HistoryReader(m_store.path(), this);
+        connect(m_reader, &HistoryReader::finished, this, &HistoryWindow::takeRead);
+    }
     connect(btnApplyFilter, &QPushButton::clicked, this, &HistoryWindow::refresh);
     for (QLineEdit *e : {txtUnitFilter, txtSiteFilter, txtBenchFilter, txtUserFilter})
         connect(e, &QLineEdit::returnPressed, this, &HistoryWindow::refresh);
@@ -197,21 +201,68 @@ void HistoryWindow::refresh()
     // replaced meanwhile): no query outlives its connection.
     m_model->clear();
     ChangeQuery f = filter();
-    const bool readable = m_store.open();
-    if (!readable) {
-        showServerStatus(f, m_store.lastError());
-        lstRecords->clear();
+    if (m_reader) {
+        // The server's newest entries, read on the reader's thread; a read
+        // still under way is superseded.
+        f.limit = ServerRows;
+        m_pageSerial = ++m_lastSerial;
+        m_pageFilter = f;
+        HistoryReader::Request request;
+        request.serial = m_pageSerial;
+        request.query = f;
+        request.recordsUnitId = txtUnitFilter->text().trimmed();
+        m_reader->read(request);
+        showServerStatus(f, QString());
+        showRecords({}); // the filter's own come with the read
         return;
     }
-    f.limit = m_store.isServer() ? ServerRows : 0;
+    if (!m_store.open()) {
+        showServerStatus(f, m_store.lastError());
+        showRecords({});
+        return;
+    }
     m_model->select(m_store.connectionName(), f);
     showServerStatus(f, QString());
+    fitColumns();
+    showRecords(m_store.records(txtUnitFilter->text().trimmed()));
+}
+
+void HistoryWindow::takeRead(const HistoryReader::Result &result)
+{
+    if (result.serial != 0 && result.serial == m_exportSerial) {
+        m_exportSerial = 0;
+        btnExportCsv->setEnabled(true);
+        lblExportStatus->clear();
+        const QString path = m_exportPath;
+        const std::optional<QString> error =
+            result.readable
+                ? saveFileAt(path, HistoryExport::entriesCsv(result.entries))
+                : std::optional(QStringLiteral("The history server cannot be read now (%1).")
+                                    .arg(result.error));
+        tellIfNotWritten(m_prompts, path, error);
+        if (!error)
+            lblExportStatus->setText(savedToText(path));
+        emit readFinished();
+        return;
+    }
+    if (result.serial == 0 || result.serial != m_pageSerial)
+        return; // superseded by a newer refresh
+    m_pageSerial = 0;
+    m_model->setEntries(result.entries);
+    showServerStatus(m_pageFilter, result.readable ? QString() : result.error);
+    if (result.readable)
+        fitColumns();
+    showRecords(result.records);
+    emit readFinished();
+}
+
+void HistoryWindow::fitColumns()
+{
     // The query's columns come with the default width; one the user widened stays.
     if (tblHistory->columnWidth(HistoryModel::Meaning) < m_meaningWidth)
         tblHistory->setColumnWidth(HistoryModel::Meaning, m_meaningWidth);
     if (tblHistory->columnWidth(HistoryModel::Time) < m_timeWidth)
         tblHistory->setColumnWidth(HistoryModel::Time, m_timeWidth);
-    fillRecords();
 }
 
 void HistoryWindow::showServerStatus(const ChangeQuery &filter, const QString &readError)
@@ -219,7 +270,8 @@ void HistoryWindow::showServerStatus(const ChangeQuery &filter, const QString &r
     const HistorySink &sink = m_log.sink();
     tblWaiting->setRowCount(0);
     if (!sink.hasServer()) {
-        lblServerStatus->hide();
+        lblServerStatus->setText(isReading() ? QStringLiteral("Reading the history…") : QString());
+        lblServerStatus->setVisible(isReading());
         tblWaiting->hide();
         return;
     }
@@ -235,6 +287,8 @@ void HistoryWindow::showServerStatus(const ChangeQuery &filter, const QString &r
             tblWaiting->setItem(row, c, new QTableWidgetItem(fields.at(c)));
     }
     QStringList text;
+    if (isReading())
+        text << QStringLiteral("Reading the history…");
     if (!readError.isEmpty())
         text << QStringLiteral("The history server cannot be read now (%1).").arg(readError);
     if (const qint64 waiting = sink.waitingForServer(); waiting > 0)
@@ -246,7 +300,7 @@ void HistoryWindow::showServerStatus(const ChangeQuery &filter, const QString &r
                     .arg(sink.serverError().isEmpty()
                              ? QString()
                              : QStringLiteral(" (%1)").arg(sink.serverError()));
-    if (m_store.isServer() && m_model->rowCount() >= ServerRows)
+    if (m_store.isServer() && !isReading() && m_model->rowCount() >= ServerRows)
         text << QStringLiteral("The newest %1 entries the filter takes are shown; narrow it (unit "
                                "ID, dates) for older ones.")
                     .arg(ServerRows);
@@ -255,10 +309,11 @@ void HistoryWindow::showServerStatus(const ChangeQuery &filter, const QString &r
     tblWaiting->setVisible(!shown.isEmpty());
 }
 
-void HistoryWindow::fillRecords()
+void HistoryWindow::showRecords(const QList<CalibrationRecord> &records)
 {
+    m_records = records;
     lstRecords->clear();
-    for (const CalibrationRecord &r : m_store.records(txtUnitFilter->text().trimmed())) {
+    for (const CalibrationRecord &r : records) {
         auto *item = new QListWidgetItem(
             QStringLiteral("%1  %2  %3  %4")
                 .arg(HistoryExport::utcText(r.startedMs), r.unitId, r.operation, r.outcome),
@@ -267,10 +322,13 @@ void HistoryWindow::fillRecords()
     }
 }
 
-qint64 HistoryWindow::selectedRecord() const
+std::optional<CalibrationRecord> HistoryWindow::selectedRecord() const
 {
     const QListWidgetItem *item = lstRecords->currentItem();
-    return item ? item->data(Qt::UserRole).toLongLong() : 0;
+    const int row = item ? lstRecords->row(item) : -1;
+    if (row < 0 || row >= m_records.size())
+        return std::nullopt;
+    return m_records.at(row);
 }
 
 void HistoryWindow::exportTo(const QString &title, const QString &fileName, const QString &filter,
@@ -292,16 +350,38 @@ void HistoryWindow::btnExportCsv_Click()
     const ChangeQuery f = filter();
     const std::optional<QDate> from =
         dtFrom->date() == FirstDay ? std::nullopt : std::optional(dtFrom->date());
-    exportTo(QStringLiteral("Export CSV"),
-             HistoryExport::historyFileName(f.unitId, from, dtTo->date()),
-             QStringLiteral("CSV (*.csv)|*.csv"), [this, f](const QString &path) {
+    const QString fileName = HistoryExport::historyFileName(f.unitId, from, dtTo->date());
+    if (m_reader) {
+        // All the entries the filter takes, read on the reader's thread; the
+        // file is written when they are there.
+        lblExportStatus->clear();
+        const std::optional<QString> path =
+            m_prompts.saveFile(Prompts::FileRequest{QStringLiteral("Export CSV"), QString(),
+                                                    fileName, QStringLiteral("CSV (*.csv)|*.csv")});
+        if (!path || path->isEmpty())
+            return;
+        m_exportSerial = ++m_lastSerial;
+        m_exportPath = *path;
+        HistoryReader::Request request;
+        request.serial = m_exportSerial;
+        request.query = f;
+        request.withRecords = false;
+        request.forExport = true;
+        m_reader->read(request);
+        // One export at a time: the file asked for is the one written.
+        btnExportCsv->setEnabled(false);
+        lblExportStatus->setText(QStringLiteral("Reading the history…"));
+        return;
+    }
+    exportTo(QStringLiteral("Export CSV"), fileName, QStringLiteral("CSV (*.csv)|*.csv"),
+             [this, f](const QString &path) {
                  return saveFileAt(path, HistoryExport::entriesCsv(m_store.entries(f)));
              });
 }
 
 void HistoryWindow::btnExportRecordCsv_Click()
 {
-    const std::optional<CalibrationRecord> record = m_store.record(selectedRecord());
+    const std::optional<CalibrationRecord> record = selectedRecord();
     if (!record) {
         m_prompts.tell(QStringLiteral("Select a calibration record first."));
         return;
@@ -315,7 +395,7 @@ void HistoryWindow::btnExportRecordCsv_Click()
 
 void HistoryWindow::btnExportRecordPdf_Click()
 {
-    const std::optional<CalibrationRecord> record = m_store.record(selectedRecord());
+    const std::optional<CalibrationRecord> record = selectedRecord();
     if (!record) {
         m_prompts.tell(QStringLiteral("Select a calibration record first."));
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "historyreader.h"
+
 #include <QDate>
 #include <QString>
 
@@ -24,15 +26,21 @@ class QTableWidget;
 // site, bench, user and date range, with its CSV export, and the calibration records of a unit
 // with their CSV and PDF exports. Reads the history database only. With the
 // history on a server, what this program has recorded and not yet sent is
-// shown above the server's entries, with how much waits and why.
+// shown above the server's entries, with how much waits and why. A server
+// is read on a thread of its own (HistoryReader): the window and the rest of
+// the program go on while it answers, or does not.
 class HistoryWindow : public QWidget
 {
     Q_OBJECT
 public:
     HistoryWindow(HistoryStore &store, ChangeLog &log, Prompts &prompts, QWidget *parent = nullptr);
 
-    // Runs the filters again (also when the window is shown).
+    // Runs the filters again (also when the window is shown). From a file
+    // the rows are there on return; from a server readFinished() says when
+    // they are, meanwhile the status says "Reading the history…".
     void refresh();
+    // Whether a read of the server is under way.
+    bool isReading() const { return m_pageSerial != 0; }
     void btnExportCsv_Click();
     void btnExportRecordCsv_Click();
     void btnExportRecordPdf_Click();
@@ -62,23 +70,40 @@ public:
 
     HistoryModel *model() const { return m_model; }
 
+signals:
+    // A read of the server is shown (or, for an export, written).
+    void readFinished();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    qint64 selectedRecord() const;
+    // The record selected in the list, as it was read.
+    std::optional<CalibrationRecord> selectedRecord() const;
     // Asks for the file (default name given) and writes it; the status says
     // where it went.
     void exportTo(const QString &title, const QString &fileName, const QString &filter,
                   const std::function<std::optional<QString>(const QString &path)> &write);
-    void fillRecords();
     void showServerStatus(const ChangeQuery &filter, const QString &readError);
+    void showRecords(const QList<CalibrationRecord> &records);
+    void fitColumns();
+    void takeRead(const HistoryReader::Result &result);
     ChangeQuery filter() const;
 
     HistoryStore &m_store;
     ChangeLog &m_log;
     Prompts &m_prompts;
     HistoryModel *m_model;
+    // With a server: its reader, the number of the page read under way (0:
+    // none), of the export's read under way, and what they were asked for.
+    HistoryReader *m_reader = nullptr;
+    int m_lastSerial = 0;
+    int m_pageSerial = 0;
+    ChangeQuery m_pageFilter;
+    int m_exportSerial = 0;
+    QString m_exportPath;
+    // The records listed, for their exports.
+    QList<CalibrationRecord> m_records;
     QDate m_defaultTo;
     int m_meaningWidth = 0; // fits the longest meaning
     int m_timeWidth = 0;    // fits a time

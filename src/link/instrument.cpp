@@ -7,7 +7,7 @@
 
 namespace {
 
-bool asciiDigit(QChar c)
+bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -32,7 +32,7 @@ InstrumentId InstrumentId::fromFirmwareIssue(const QString &firmwareIssue)
     id.ModelCode = firmwareIssue.mid(1, 3);
     id.VariantLetter = firmwareIssue.mid(4, 1);
     for (const QChar c : firmwareIssue.mid(5, 2)) {
-        if (!asciiDigit(c))
+        if (!isAsciiDigit(c))
             break;
         id.IssueNumber = id.IssueNumber * 10 + (c.unicode() - '0');
     }
@@ -62,7 +62,7 @@ std::optional<int> InstrumentId::modelNumber() const
         return std::nullopt;
     int value = 0;
     for (; i < t.size(); ++i) {
-        if (!asciiDigit(t.at(i)))
+        if (!isAsciiDigit(t.at(i)))
             return std::nullopt;
         value = value * 10 + (t.at(i).unicode() - '0'); // at most 3 digits
     }

@@ -72,16 +72,22 @@ QString readingUnitShown(const SettingsTab &tab)
 
 } // namespace
 
-Form1::Form1(const AppContext &services, QWidget *parent)
+Form1::Form1(const AppContext &services, QWidget *parent, SplashShown splash)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      Timer2(services.clock, this), Timer5(services.clock, this), m_ctx(services)
+      Timer2(services.clock, this), Timer5(services.clock, this), m_ctx(services),
+      m_splashFirst(splash == SplashShown::First)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("740 Series Setup Software"));
     Timer2.setInterval(100);
     Timer5.setInterval(5000);
+    if (m_splashFirst) {
+        // Up, and its 1.5 s counting, while the pages below are made.
+        makeSplash();
+        showSplash();
+    }
 
     TabStrip1 = new QTabWidget(this);
     TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
@@ -98,8 +104,8 @@ Form1::Form1(const AppContext &services, QWidget *parent)
     setFixedSize(sizeHint().expandedTo(QSize(760, 560)));
 
     m_outputTests = new OutputTests(m_ctx, m_testDevicePage, m_viewDisplayPage, this, Timer2, this);
-    m_splash = new frmSplash(m_ctx.clock, this);
-    m_splash->setOnKeyClose([this] { show(); });
+    if (!m_splash)
+        makeSplash();
     m_about = new frmAbout(m_ctx.prompts, m_ctx.processes, &SysInfo::locateViewer, this);
     m_progress = new frmProgress(this);
     m_monitorSession = std::make_unique<MonitorSession>(m_ctx.clock);
@@ -323,11 +329,9 @@ void Form1::Form_Load(const QString &launchArguments)
 
     // 1. The locale's decimal separator.
     utils.DecimalComma = decimalCommaFor(QLocale());
-    // 2. The splash, modeless.
-    m_splash->Form_Load();
-    m_splash->show();
-    m_splash->activateWindow();
-    m_splash->setFocus();
+    // 2. The splash, modeless (up already when it came first).
+    if (!m_splashFirst)
+        showSplash();
     // 3. The shared flags and those of the device tests.
     utils.StartupDone = false;
     utils.EditEventsEnabled = true;
@@ -412,6 +416,20 @@ void Form1::Form_Load(const QString &launchArguments)
     grab();
     m_ctx.clock.waitUntil([this] { return m_splash->flgSplashViewedLongEnough; }, Clock::Forever);
     m_splash->close();
+}
+
+void Form1::makeSplash()
+{
+    m_splash = new frmSplash(m_ctx.clock, this);
+    m_splash->setOnKeyClose([this] { show(); });
+}
+
+void Form1::showSplash()
+{
+    m_splash->Form_Load();
+    m_splash->show();
+    m_splash->activateWindow();
+    m_splash->setFocus();
 }
 
 bool Form1::openInstrumentPort()
@@ -642,6 +660,13 @@ bool Form1::unloadRefused() const
 {
     return !fraPortSelection->isEnabled() || m_ctx.utils.MeasureRequested ||
            m_ctx.transport.Timer1.isActive() || m_ctx.utils.WaitInProgress;
+}
+
+bool Form1::instrumentLineTaken() const
+{
+    // OperationRunning is no sign: a settings read leaves it set.
+    return unloadRefused() || Timer2.isActive() ||
+           (!TabStrip1->isEnabled() && m_ctx.MSComm1.isOpen());
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -49,9 +49,14 @@ class Form1 : public QWidget
 {
     Q_OBJECT
 public:
+    // When the splash comes up: with the load (Form_Load shows it), or first,
+    // before the pages are made (txsetup: the pages are then made while the
+    // splash counts its minimum time; Form_Load leaves it as it is).
+    enum class SplashShown { AtLoad, First };
     // services: the seams, flags and link made by main() (its gate members
     // are ignored; Form1 fills them in for its pages).
-    explicit Form1(const AppContext &services, QWidget *parent = nullptr);
+    explicit Form1(const AppContext &services, QWidget *parent = nullptr,
+                   SplashShown splash = SplashShown::AtLoad);
     ~Form1() override;
 
     // The load steps, from the stored settings to the splash's end.
@@ -90,6 +95,10 @@ public:
     void cmdVerify_Click();
     // The verification window while it is open (nullptr otherwise).
     QWidget *verifyWindow() const { return m_verifyWindow; }
+    // Whether an operation of this window has the instrument's line now:
+    // its port strip is off, an exchange, a pause or a measurement runs, the
+    // output tests keep their timer, or the tab strip is off on an open port.
+    bool instrumentLineTaken() const;
 
     // What "end the program" does (main() ends the process; tests record).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
@@ -143,6 +152,8 @@ private:
     void buildTabs();
     // Runs work now, or once the exchange on the wire is over.
     void afterExchange(std::function<void()> work);
+    void makeSplash();
+    void showSplash();
     bool openInstrumentPort();
     bool openMeterPort();
     // "This port is in use or unavailable...", with the port that failed.
@@ -159,6 +170,7 @@ private:
     FinalSettingsPage *m_finalSettingsPage = nullptr;
     OutputTests *m_outputTests = nullptr;
     frmSplash *m_splash = nullptr;
+    bool m_splashFirst = false;
     frmAbout *m_about = nullptr;
     frmProgress *m_progress = nullptr;
     HistoryStore *m_historyStore = nullptr;

@@ -168,7 +168,8 @@ int main(int argc, char *argv[])
             prompts.tell(changeLog.unwrittenText(), Prompts::Icon::Warning);
     };
 
-    Form1 form(services);
+    // The splash comes up first; the pages are made while it is shown.
+    Form1 form(services, nullptr, Form1::SplashShown::First);
     form.attachHistory(history, changeLog);
     frmVerify::Bench bench;
     bench.historyPath = HistoryStore::defaultPath(simulated, &settings);
@@ -193,6 +194,7 @@ int main(int argc, char *argv[])
             pump->moveTo(reading * sim->pascalPerUnit(0));
         };
     }
+    bench.lineTaken = [&form] { return form.instrumentLineTaken(); };
     form.attachVerification([bench](const AppContext &context, QWidget *parent) -> QWidget * {
         return new frmVerify(context, bench, parent);
     });

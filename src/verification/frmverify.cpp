@@ -407,6 +407,14 @@ void frmVerify::cmdCancel_Click()
 
 void frmVerify::run()
 {
+    if (m_bench.lineTaken && m_bench.lineTaken()) {
+        const QString text = QStringLiteral(
+            "The main window is using the instrument (a transfer, the live reading or the "
+            "output tests). Start the verification when that has ended.");
+        lblStatus->setText(text);
+        m_ctx.prompts.tell(text, Prompts::Icon::Warning);
+        return;
+    }
     QString error;
     std::optional<RunSetup> setup = setupFromBoxes(error);
     if (!setup) {

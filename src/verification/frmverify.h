@@ -59,6 +59,11 @@ public:
         std::function<void(Ref::Device)> simulatedReference;
         std::function<void(double referenceReading)> handPump;
         std::function<QDateTime()> wallClock; // empty: the computer's
+        // Whether an operation of the main window has the instrument's line
+        // now (a transfer, the live reading, the output tests): a run does
+        // not start then, as its commands would go between that
+        // operation's. Empty: never.
+        std::function<bool()> lineTaken;
     };
 
     frmVerify(const AppContext &context, Bench bench, QWidget *parent = nullptr);

@@ -220,8 +220,8 @@ std::optional<QString> RunLines::openReference(int port)
     m_reference.setPortNumber(port);
     m_reference.setLineSettings(ReferenceLineSettings);
     if (!m_reference.open())
-        return QStringLiteral("The reference port %1 cannot be opened: %2")
-            .arg(QString::number(port), m_reference.errorString());
+        return QStringLiteral("The reference's %1 cannot be opened: %2")
+            .arg(m_reference.portLabel(), m_reference.errorString());
     m_referenceOpen = true;
     return std::nullopt;
 }
@@ -240,8 +240,8 @@ std::optional<QString> RunLines::openMeter(int port)
         m_reference.close();
         m_referenceOpen = false;
         m_meterFailed = true;
-        return QStringLiteral("The meter port %1 cannot be opened: %2")
-            .arg(QString::number(port), m_meter->errorString());
+        return QStringLiteral("The meter's %1 cannot be opened: %2")
+            .arg(m_meter->portLabel(), m_meter->errorString());
     }
     m_meter->setRts(true);
     return std::nullopt;
@@ -257,12 +257,17 @@ void RunLines::close()
     m_meterTaken = false;
     if (!m_meterFailed)
         m_meter->close();
-    if (m_meterWasOpen) {
-        m_meter->setPortNumber(m_meterPortBefore);
-        m_meter->open();
-        if (!m_meterFailed)
-            m_meter->setRts(true);
+    if (!m_meterWasOpen)
+        return;
+    m_meter->setPortNumber(m_meterPortBefore);
+    if (m_meter->open()) {
+        m_meter->setRts(true);
+        return;
     }
+    if (m_tell)
+        m_tell(QStringLiteral("The meter's %1 could not be opened again: %2\nChoose the meter "
+                              "port again in the main window.")
+                   .arg(m_meter->portLabel(), m_meter->errorString()));
 }
 
 QString endedText(bool recorded)
@@ -323,7 +328,7 @@ BenchRunEnd runOnBench(Clock &clock, Transport &transport, Instrument &instrumen
     Verification::VerificationRun run(clock, references, s, calls);
     if (!run.prepare())
         return refuse(run.refusal());
-    RunLines lines(*referenceLine, meterLine);
+    RunLines lines(*referenceLine, meterLine, bench.tell);
     if (const std::optional<QString> refused = lines.openReference(bench.referencePort))
         return refuse(*refused);
     if (bench.referenceOpen)

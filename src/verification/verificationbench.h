@@ -93,7 +93,13 @@ Kept keepRecord(VerificationDatabase &database, Verification::Record &record,
 class RunLines
 {
 public:
-    RunLines(SerialLine &reference, SerialLine *meter) : m_reference(reference), m_meter(meter) {}
+    // tell: a meter's port that does not open again after the run (the
+    // "Final Settings" tab reads its meter there: it is told, not found out
+    // there).
+    RunLines(SerialLine &reference, SerialLine *meter, std::function<void(const QString &)> tell)
+        : m_reference(reference), m_meter(meter), m_tell(std::move(tell))
+    {
+    }
     ~RunLines() { close(); }
     RunLines(const RunLines &) = delete;
     RunLines &operator=(const RunLines &) = delete;
@@ -103,12 +109,14 @@ public:
     // Then the meter's (none: done); when it cannot be opened, the
     // reference's is closed again and close() puts the meter's back.
     std::optional<QString> openMeter(int port);
-    // After the run (or on the way out): both closed, the meter's as it was.
+    // After the run (or on the way out): both closed, the meter's as it was
+    // (RTS on).
     void close();
 
 private:
     SerialLine &m_reference;
     SerialLine *m_meter;
+    std::function<void(const QString &)> m_tell;
     bool m_referenceOpen = false;
     bool m_meterTaken = false;
     bool m_meterFailed = false;
