@@ -7,6 +7,10 @@
 #include "verification/verificationbench.h"
 #include "verification/verificationsetup.h"
 
+#include "history/verificationdatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -84,6 +88,7 @@ private slots:
     void pointRow();
     void rowShade_data();
     void rowShade();
+    void registerLists();
 };
 
 void TestVerificationSetup::choicesOfTheBoxes_data()
@@ -338,6 +343,43 @@ void TestVerificationSetup::rowShade()
     QFETCH(QColor, colour);
     QCOMPARE(VerificationBench::rowShade(point), shade);
     QCOMPARE(VerificationBench::shadeColour(shade), colour);
+}
+
+// The window's lists of the register: pressure references and multimeters
+// apart; an empty register says how to fill it.
+void TestVerificationSetup::registerLists()
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("history.sqlite"));
+    VerificationBench::RegisterChoices empty = VerificationBench::registerChoices(path);
+    QVERIFY(empty.opened);
+    QVERIFY(empty.references.isEmpty() && empty.meters.isEmpty());
+    QVERIFY2(empty.status.startsWith(QStringLiteral("The register holds no pressure reference")),
+             qPrintable(empty.status));
+
+    const QDate day(2026, 12, 31);
+    {
+        VerificationDatabase db(path);
+        QVERIFY(!VerificationBench::addSimulatedReferences(db, 1000, QStringLiteral("Pa"), day));
+    }
+    const VerificationBench::RegisterChoices rows = VerificationBench::registerChoices(path);
+    QVERIFY(rows.status.isEmpty());
+    QCOMPARE(rows.references.size(), 1);
+    QCOMPARE(rows.references.front().serial, QStringLiteral("SIM-PR-1"));
+    QCOMPARE(rows.references.front().text,
+             QStringLiteral("SIM-PR-1 (Simulated pressure reference, due 2027-12-31)"));
+    QCOMPARE(rows.meters.size(), 2);
+
+    // Below a file, where no database can be.
+    QFile blocker(home.filePath(QStringLiteral("a-file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const VerificationBench::RegisterChoices unopened =
+        VerificationBench::registerChoices(home.filePath(QStringLiteral("a-file/h.sqlite")));
+    QVERIFY(!unopened.opened);
+    QVERIFY2(
+        unopened.status.startsWith(QStringLiteral("The register of references cannot be read: ")),
+        qPrintable(unopened.status));
 }
 
 QTEST_MAIN(TestVerificationSetup)

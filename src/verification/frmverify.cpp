@@ -310,18 +310,14 @@ void frmVerify::refreshReferences()
     cboMeter->clear();
     const VerificationBench::RegisterChoices rows =
         VerificationBench::registerChoices(m_bench.historyPath);
-    if (!rows.error.isEmpty())
-        lblStatus->setText(
-            QStringLiteral("The register of references cannot be read: %1").arg(rows.error));
+    if (!rows.status.isEmpty())
+        lblStatus->setText(rows.status);
     if (!rows.opened)
         return;
     for (const VerificationBench::RegisterChoices::Row &r : rows.references)
         cboReference->addItem(r.text, r.serial);
     for (const VerificationBench::RegisterChoices::Row &r : rows.meters)
         cboMeter->addItem(r.text, r.serial);
-    if (cboReference->count() == 0)
-        lblStatus->setText(QStringLiteral("The register holds no pressure reference; add one "
-                                          "(txsetup-cli references add) to run a verification."));
     if (const int i = cboReference->findData(reference); i >= 0)
         cboReference->setCurrentIndex(i);
     if (const int i = cboMeter->findData(meter); i >= 0)

@@ -74,9 +74,13 @@ BenchPorts benchPortsOf(const SettingsStore &settings, const SerialLine *meter)
 RegisterChoices registerChoices(const QString &historyPath)
 {
     RegisterChoices c;
+    const auto unreadable = [&c] {
+        c.status = QStringLiteral("The register of references cannot be read: %1").arg(c.error);
+    };
     VerificationDatabase database(historyPath);
     if (!database.open()) {
         c.error = database.lastError();
+        unreadable();
         return c;
     }
     c.opened = true;
@@ -87,6 +91,11 @@ RegisterChoices registerChoices(const QString &historyPath)
             r.serial};
         (r.kind == ReferenceRecord::Kind::Multimeter ? c.meters : c.references) << row;
     }
+    if (c.references.isEmpty())
+        c.status = QStringLiteral("The register holds no pressure reference; add one "
+                                  "(txsetup-cli references add) to run a verification.");
+    else if (!c.error.isEmpty())
+        unreadable();
     return c;
 }
 

@@ -63,6 +63,9 @@ struct RegisterChoices
     };
     bool opened = false; // the history could be opened
     QString error;       // set: the register cannot be read (all or some)
+    // What to tell of it (empty: nothing): that it cannot be read, or that
+    // it holds no pressure reference.
+    QString status;
     QList<Row> references;
     QList<Row> meters;
 };
