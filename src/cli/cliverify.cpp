@@ -12,6 +12,7 @@
 #include "verification/referenceregister.h"
 #include "verification/signingkey.h"
 #include "verification/verificationbench.h"
+#include "verification/verificationsetup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,14 +23,7 @@
 
 using Verification::Sample;
 
-namespace {
-
-QString pct(double value)
-{
-    return QString::number(value, 'f', 3);
-}
-
-} // namespace
+using VerificationBench::pctText;
 
 QString CliVerify::targetText(double target, const Grading::Span &span)
 {
@@ -91,12 +85,12 @@ void CliVerify::printPoint(const Verification::PointResult &p,
     line += QStringLiteral("applied %1 %2, reading %3 %4, error %5 % of span, U %6 %")
                 .arg(valueText(p.applied, s.span.width()), s.span.unit,
                      valueText(p.reading, s.display.scale.width()), s.display.unit,
-                     pct(p.errorPctSpan), pct(p.uPctSpan));
+                     pctText(p.errorPctSpan), pctText(p.uPctSpan));
     if (p.output && s.output)
         line += QStringLiteral("; output %1 %2 (expected %3), error %4 % of span, U %5 %")
                     .arg(valueText(*p.output, s.output->scale.width()), s.output->unit,
                          valueText(p.outputExpected, s.output->scale.width()),
-                         pct(p.outputErrorPctSpan), pct(p.outputUPctSpan));
+                         pctText(p.outputErrorPctSpan), pctText(p.outputUPctSpan));
     m_c.print(line + QStringLiteral(": ") + Grading::verdictText(p.verdict));
 }
 
@@ -140,7 +134,11 @@ int CliVerify::run(QJsonObject &result)
 
     // "Read from Tx": the span, the display, the units, the square-root
     // option.
-    Verification::RunSetup s;
+    Verification::RunSetup s = VerificationBench::runSetupOf(
+        VerificationBench::RunChoices{o.plan, o.tolerance, o.rule, o.stableSeconds, o.bandPctSpan,
+                                      o.readings, o.temperatureC, o.humidityPct, o.referenceSerial,
+                                      o.meterSerial, o.customer},
+        m_c.settings);
     const VerificationBench::InstrumentSetup read = VerificationBench::readInstrument(
         m_c.transport, m_c.instrument, m_c.utils, s, [this](int step, int of) {
             if (m_c.progress)
@@ -152,25 +150,8 @@ int CliVerify::run(QJsonObject &result)
         return Cli::InstrumentFailed; // the transport has said why
     if (!read.problem.isEmpty())
         return refuse(result, read.problem, Cli::FileProblem);
-    s.referenceSerial = o.referenceSerial;
-    if (withMeter) {
+    if (withMeter)
         s.output = VerificationBench::outputOf(o.supply, o.rangeIndex, m_c.utils);
-        s.meterSerial = o.meterSerial;
-    }
-    s.tolerance = o.tolerance;
-    s.rule = o.rule;
-    s.settings.plan = o.plan;
-    if (o.stableSeconds)
-        s.settings.stableSeconds = *o.stableSeconds;
-    if (o.bandPctSpan)
-        s.settings.stableBandPctSpan = *o.bandPctSpan;
-    if (o.readings)
-        s.settings.readingsPerPoint = *o.readings;
-    s.laboratory = setting(LaboratoryKey);
-    s.customer = o.customer;
-    s.technician = VerificationBench::technician(m_c.settings);
-    s.ambientTemperatureC = o.temperatureC;
-    s.ambientHumidityPct = o.humidityPct;
     const QString site = o.site ? o.site->trimmed() : setting(SiteKey);
 
     Verification::VerificationCalls calls;
@@ -278,12 +259,8 @@ int CliVerify::run(QJsonObject &result)
                                    "history"));
         } else {
             const QString key = VerificationBench::certificateKey(m_c.settings);
-            Certificate::IssueRequest request;
-            request.keyPath = key;
-            request.issued = today;
-            request.basePath = o.certificatePdf.left(o.certificatePdf.size() - 4);
-            HistoryNumberSequence numbers(database, site);
-            const Certificate::Issued issued = Certificate::issue(record, request, numbers);
+            const Certificate::Issued issued = VerificationBench::issueCertificate(
+                database, record, o.certificatePdf, key, today, site);
             if (!issued.error.isEmpty()) {
                 const QString text =
                     QStringLiteral("the certificate %1 was not written: %2")
@@ -325,7 +302,8 @@ int CliVerify::run(QJsonObject &result)
 
     const Verification::PhaseResult *leaving = record.finalResult();
     if (leaving && leaving->hysteresisPctSpan)
-        m_c.print(QStringLiteral("hysteresis %1 % of span").arg(pct(*leaving->hysteresisPctSpan)));
+        m_c.print(
+            QStringLiteral("hysteresis %1 % of span").arg(pctText(*leaving->hysteresisPctSpan)));
     m_c.print(QStringLiteral("verdict: %1").arg(Verification::runVerdictText(verdict)));
     if (!record.certificateNumber.isEmpty())
         m_c.print(QStringLiteral("certificate number: %1").arg(record.certificateNumber));

@@ -73,18 +73,6 @@ constexpr std::array<OptionRule, 27> kOptions{{
     {"--public-key", CertificateVerify},
 }};
 
-struct ReferenceType
-{
-    const char *name;
-    Ref::Device device;
-};
-constexpr std::array<ReferenceType, 4> kReferenceTypes{{
-    {"MRX-2", Ref::Device::Mrx2x1},
-    {"MRX-2x10", Ref::Device::Mrx2x10},
-    {"KTR-9", Ref::Device::Ktr9},
-    {"DMX-7", Ref::Device::Dmx7},
-}};
-
 // A range entry as compared: no blanks, lower case, "±" for "+-" or "+/-".
 QString entryKey(QString text)
 {
@@ -92,15 +80,6 @@ QString entryKey(QString text)
     text.replace(QLatin1String("+-"), QStringLiteral("\u00b1"));
     text.remove(QLatin1Char(' '));
     return text.toLower();
-}
-
-// A decimal number (Tolerances::parseDecimal) within [low, high].
-std::optional<double> numberIn(const QString &text, double low, double high)
-{
-    const std::optional<double> v = Tolerances::parseDecimal(text);
-    if (!v || *v < low || *v > high)
-        return std::nullopt;
-    return v;
 }
 
 bool goesWith(Goes goes, Command command, VerifyOptions::Action action)
@@ -168,14 +147,6 @@ bool parseOutputRange(const QString &text, OutputConfig::Supply &supply, int &in
     return false;
 }
 
-QString outputRangeText(OutputConfig::Supply supply, int index)
-{
-    const QString wires = supply == OutputConfig::Supply::TwoWire     ? QStringLiteral("2W:")
-                          : supply == OutputConfig::Supply::ThreeWire ? QStringLiteral("3W:")
-                                                                      : QStringLiteral("4W:");
-    return wires + OutputConfig::rangeEntries(supply).value(index);
-}
-
 VerifyOptionTaken takeVerifyOption(const QStringList &arguments, qsizetype &i, VerifyOptions &o)
 {
     const QString &a = arguments.at(i);
@@ -215,7 +186,7 @@ VerifyOptionTaken takeVerifyOption(const QStringList &arguments, qsizetype &i, V
         return taken;
     }
     if (name == QLatin1String("--reference-type")) {
-        for (const ReferenceType &t : kReferenceTypes) {
+        for (const VerificationBench::ReferenceType &t : VerificationBench::ReferenceTypes) {
             if (v.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) {
                 o.referenceType = t.device;
                 return taken;
@@ -279,15 +250,15 @@ VerifyOptionTaken takeVerifyOption(const QStringList &arguments, qsizetype &i, V
         return error(QStringLiteral("--decision takes simple or guard"));
     }
     if (name == QLatin1String("--stable")) {
-        o.stableSeconds = numberIn(v, 0, 3600);
+        o.stableSeconds = VerificationBench::stableSecondsOf(v);
         if (!o.stableSeconds)
             return error(QStringLiteral("--stable takes the seconds a pressure must hold, 0 to "
                                         "3600"));
         return taken;
     }
     if (name == QLatin1String("--band")) {
-        o.bandPctSpan = numberIn(v, 0, 100);
-        if (!o.bandPctSpan || *o.bandPctSpan <= 0)
+        o.bandPctSpan = VerificationBench::bandPctSpanOf(v);
+        if (!o.bandPctSpan)
             return error(QStringLiteral("--band takes a percentage of the span above 0, up to "
                                         "100"));
         return taken;
@@ -302,13 +273,13 @@ VerifyOptionTaken takeVerifyOption(const QStringList &arguments, qsizetype &i, V
         return taken;
     }
     if (name == QLatin1String("--temperature")) {
-        o.temperatureC = numberIn(v, -50, 100);
+        o.temperatureC = VerificationBench::temperatureCOf(v);
         if (!o.temperatureC)
             return error(QStringLiteral("--temperature takes degrees Celsius, -50 to 100"));
         return taken;
     }
     if (name == QLatin1String("--humidity")) {
-        o.humidityPct = numberIn(v, 0, 100);
+        o.humidityPct = VerificationBench::humidityPctOf(v);
         if (!o.humidityPct)
             return error(QStringLiteral("--humidity takes a relative humidity, 0 to 100 %"));
         return taken;

@@ -5,6 +5,7 @@
 #include "verification/referenceregister.h"
 #include "verification/tolerance.h"
 #include "verification/verificationrecord.h"
+#include "verification/verificationsetup.h"
 
 #include "calibration/outputconfig.h"
 
@@ -123,7 +124,7 @@ QString checkVerifyOptions(Command command, const VerifyOptions &options, bool m
 // not minded, "+-" for "±"). False for anything else.
 bool parseOutputRange(const QString &text, OutputConfig::Supply &supply, int &index);
 // The text parseOutputRange reads back.
-QString outputRangeText(OutputConfig::Supply supply, int index);
+using VerificationBench::outputRangeText;
 
 // The register row references add gives, as texts: --kind meter is a
 // "multimeter"; without --unit the unit is the accuracy's own ("0.002mA"),

@@ -1,26 +1,19 @@
 #include "frmverify.h"
 
 #include "calibration/outputconfig.h"
-#include "history/sqlitereferencestore.h"
 #include "history/verificationdatabase.h"
-#include "link/transport.h"
-#include "link/utils.h"
-#include "platform/clock.h"
 #include "platform/operationgate.h"
 #include "platform/prompts.h"
-#include "platform/savefile.h"
-#include "platform/serialline.h"
 #include "platform/settingsstore.h"
 #include "verification/certificate.h"
-#include "verification/referenceregister.h"
 #include "verification/tolerance.h"
 #include "verification/verificationbench.h"
+#include "verification/verificationsetup.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,76 +29,55 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 using Verification::PointResult;
 using Verification::RunSetup;
 using Verification::VerificationCalls;
 
 namespace {
 
+// A widget with its name, so that tests and tools find it.
+template <class W> W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QComboBox *comboBox(QWidget *parent, const char *name, const QStringList &items = {})
+{
+    auto *combo = named(new QComboBox(parent), name);
+    combo->addItems(items);
+    return combo;
+}
+
+QSpinBox *spinBox(QWidget *parent, const char *name, int low, int high, int value)
+{
+    auto *spin = named(new QSpinBox(parent), name);
+    spin->setRange(low, high);
+    spin->setValue(value);
+    return spin;
+}
+
 const QString kNotRecorded = QStringLiteral("not recorded");
 
-struct ReferenceType
+QComboBox *portList(QWidget *parent, const char *name, int current)
 {
-    const char *name;
-    Ref::Device device;
-};
-constexpr ReferenceType kReferenceTypes[] = {
-    {"MRX-2", Ref::Device::Mrx2x1},
-    {"MRX-2x10", Ref::Device::Mrx2x10},
-    {"KTR-9", Ref::Device::Ktr9},
-    {"DMX-7", Ref::Device::Dmx7},
-};
-
-QComboBox *portList(QWidget *parent, const QString &name, int current)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
+    auto *combo = named(new QComboBox(parent), name);
     for (int n = 1; n <= 8; ++n)
         combo->addItem(QString::number(n), n);
     combo->setCurrentIndex(current - 1);
     return combo;
 }
 
-QLineEdit *lineEdit(QWidget *parent, const QString &name, const QString &text = {})
+QLineEdit *lineEdit(QWidget *parent, const char *name, const QString &text = {})
 {
-    auto *edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    return edit;
+    return named(new QLineEdit(text, parent), name);
 }
 
-QLabel *valueLabel(QWidget *parent, const QString &name)
+QLabel *valueLabel(QWidget *parent, const char *name)
 {
-    auto *label = new QLabel(QStringLiteral("-"), parent);
-    label->setObjectName(name);
+    auto *label = named(new QLabel(QStringLiteral("-"), parent), name);
     label->setMinimumWidth(120);
     return label;
-}
-
-// The colour a verdict is shown in.
-QColor verdictColour(Grading::Verdict verdict, PointResult::Status status)
-{
-    if (status == PointResult::Status::Skipped)
-        return QColor(0xd0, 0xd0, 0xd0);
-    switch (verdict) {
-    case Grading::Verdict::Pass:
-        return QColor(0xb8, 0xe6, 0xb8);
-    case Grading::Verdict::ConditionalPass:
-        return QColor(0xe6, 0xf0, 0xa0);
-    case Grading::Verdict::ConditionalFail:
-        return QColor(0xff, 0xd0, 0x90);
-    case Grading::Verdict::Fail:
-        return QColor(0xff, 0xa8, 0xa8);
-    case Grading::Verdict::None:
-        break;
-    }
-    return QColor(Qt::white);
-}
-
-QString pct(double value)
-{
-    return QString::number(value, 'f', 3);
 }
 
 } // namespace
@@ -144,11 +116,9 @@ frmVerify::frmVerify(const AppContext &context, Bench bench, QWidget *parent)
     setObjectName(QStringLiteral("frmVerify"));
     setWindowTitle(QStringLiteral("Verification"));
 
-    auto *setup = new QGroupBox(QStringLiteral("Setup"), this);
-    setup->setObjectName(QStringLiteral("fraVerifySetup"));
+    auto *setup = named(new QGroupBox(QStringLiteral("Setup"), this), "fraVerifySetup");
     buildSetup(setup);
-    auto *runBox = new QGroupBox(QStringLiteral("Run"), this);
-    runBox->setObjectName(QStringLiteral("fraVerifyRun"));
+    auto *runBox = named(new QGroupBox(QStringLiteral("Run"), this), "fraVerifyRun");
     buildRun(runBox);
 
     auto *layout = new QHBoxLayout(this);
@@ -184,98 +154,60 @@ frmVerify::~frmVerify() = default;
 
 void frmVerify::buildSetup(QGroupBox *box)
 {
-    spnPoints = new QSpinBox(box);
-    spnPoints->setObjectName(QStringLiteral("spnPoints"));
-    spnPoints->setRange(Verification::MinTargets, Verification::MaxTargets);
-    spnPoints->setValue(5);
+    spnPoints = spinBox(box, "spnPoints", Verification::MinTargets, Verification::MaxTargets, 5);
     spnPoints->setToolTip(QStringLiteral("Targets spread evenly from 0 to 100 % of the span"));
-    cboDirection = new QComboBox(box);
-    cboDirection->setObjectName(QStringLiteral("cboDirection"));
-    cboDirection->addItems({QStringLiteral("Up and down"), QStringLiteral("Up only")});
+    cboDirection =
+        comboBox(box, "cboDirection", {QStringLiteral("Up and down"), QStringLiteral("Up only")});
 
-    cboToleranceKind = new QComboBox(box);
-    cboToleranceKind->setObjectName(QStringLiteral("cboToleranceKind"));
-    cboToleranceKind->addItems(
+    cboToleranceKind = comboBox(
+        box, "cboToleranceKind",
         {QStringLiteral("% of span"), QStringLiteral("% of reading"), QStringLiteral("absolute")});
-    txtTolerance = lineEdit(box, QStringLiteral("txtTolerance"), QStringLiteral("0.25"));
-    txtToleranceUnit = lineEdit(box, QStringLiteral("txtToleranceUnit"), QStringLiteral("Pa"));
+    txtTolerance = lineEdit(box, "txtTolerance", QStringLiteral("0.25"));
+    txtToleranceUnit = lineEdit(box, "txtToleranceUnit", QStringLiteral("Pa"));
     txtToleranceUnit->setToolTip(QStringLiteral("The unit of an absolute tolerance: the "
                                                 "instrument's unit"));
-    chkToleranceBelow = new QCheckBox(QStringLiteral("Different below"), box);
-    chkToleranceBelow->setObjectName(QStringLiteral("chkToleranceBelow"));
-    txtToleranceBelow = lineEdit(box, QStringLiteral("txtToleranceBelow"), QStringLiteral("0.25"));
-    cboDecision = new QComboBox(box);
-    cboDecision->setObjectName(QStringLiteral("cboDecision"));
-    cboDecision->addItems({QStringLiteral("Simple acceptance"), QStringLiteral("Guard band")});
+    chkToleranceBelow =
+        named(new QCheckBox(QStringLiteral("Different below"), box), "chkToleranceBelow");
+    txtToleranceBelow = lineEdit(box, "txtToleranceBelow", QStringLiteral("0.25"));
+    cboDecision = comboBox(box, "cboDecision",
+                           {QStringLiteral("Simple acceptance"), QStringLiteral("Guard band")});
 
     const Verification::Settings defaults;
-    txtBand = lineEdit(box, QStringLiteral("txtBand"),
-                       Tolerances::decimalText(defaults.stableBandPctSpan));
-    txtStable =
-        lineEdit(box, QStringLiteral("txtStable"), Tolerances::decimalText(defaults.stableSeconds));
-    spnReadings = new QSpinBox(box);
-    spnReadings->setObjectName(QStringLiteral("spnReadings"));
-    spnReadings->setRange(1, Verification::MaxReadingsPerPoint);
-    spnReadings->setValue(defaults.readingsPerPoint);
+    txtBand = lineEdit(box, "txtBand", Tolerances::decimalText(defaults.stableBandPctSpan));
+    txtStable = lineEdit(box, "txtStable", Tolerances::decimalText(defaults.stableSeconds));
+    spnReadings = spinBox(box, "spnReadings", 1, Verification::MaxReadingsPerPoint,
+                          defaults.readingsPerPoint);
 
-    // The ports and the reference type start as the re-linearising tool and
-    // the main window have them (its reference port, its device when that is
-    // one of the four, the meter port), else port 3, a KTR-9 and port 2.
-    const auto stored = [this](const QString &app, const QString &section, const QString &key,
-                               int fallback, int low, int high) {
-        bool ok = false;
-        const int v = m_ctx.settings.get(app, section, key, QString()).trimmed().toInt(&ok);
-        return ok && v >= low && v <= high ? v : fallback;
-    };
-    cboReference = new QComboBox(box);
-    cboReference->setObjectName(QStringLiteral("cboReference"));
-    cboReferencePort =
-        portList(box, QStringLiteral("cboReferencePort"),
-                 stored(SettingsStore::ProgramApplication, SettingsStore::ConfigSection,
-                        QStringLiteral("RefPortSelection"), 2, 0, 7) +
-                     1);
-    cboReferenceType = new QComboBox(box);
-    cboReferenceType->setObjectName(QStringLiteral("cboReferenceType"));
-    for (const ReferenceType &t : kReferenceTypes)
+    const VerificationBench::BenchPorts ports =
+        VerificationBench::benchPortsOf(m_ctx.settings, m_bench.meter);
+    cboReference = comboBox(box, "cboReference");
+    cboReferencePort = portList(box, "cboReferencePort", ports.referencePort);
+    cboReferenceType = comboBox(box, "cboReferenceType");
+    for (const VerificationBench::ReferenceType &t : VerificationBench::ReferenceTypes)
         cboReferenceType->addItem(QLatin1String(t.name), static_cast<int>(t.device));
-    cboReferenceType->setCurrentIndex(stored(SettingsStore::ProgramApplication,
-                                             SettingsStore::ConfigSection,
-                                             QStringLiteral("CalRefSelection"), 2, 0, 3));
-    chkMeter = new QCheckBox(QStringLiteral("Read the output with a multimeter"), box);
-    chkMeter->setObjectName(QStringLiteral("chkMeter"));
-    cboMeter = new QComboBox(box);
-    cboMeter->setObjectName(QStringLiteral("cboMeter"));
-    const int meterPort = m_bench.meter && m_bench.meter->isOpen() &&
-                                  m_bench.meter->portNumber() >= 1 &&
-                                  m_bench.meter->portNumber() <= 8
-                              ? m_bench.meter->portNumber()
-                              : stored(QStringLiteral("741vura"), QStringLiteral("startup"),
-                                       QStringLiteral("Com2Port"), 2, 1, 8);
-    cboMeterPort = portList(box, QStringLiteral("cboMeterPort"), meterPort);
-    cboOutputRange = new QComboBox(box);
-    cboOutputRange->setObjectName(QStringLiteral("cboOutputRange"));
+    cboReferenceType->setCurrentIndex(ports.referenceType);
+    chkMeter =
+        named(new QCheckBox(QStringLiteral("Read the output with a multimeter"), box), "chkMeter");
+    cboMeter = comboBox(box, "cboMeter");
+    cboMeterPort = portList(box, "cboMeterPort", ports.meterPort);
+    cboOutputRange = comboBox(box, "cboOutputRange");
     for (OutputConfig::Supply supply :
          {OutputConfig::Supply::TwoWire, OutputConfig::Supply::ThreeWire,
           OutputConfig::Supply::FourWire}) {
-        const QString wires = supply == OutputConfig::Supply::TwoWire     ? QStringLiteral("2W:")
-                              : supply == OutputConfig::Supply::ThreeWire ? QStringLiteral("3W:")
-                                                                          : QStringLiteral("4W:");
-        const QStringList entries = OutputConfig::rangeEntries(supply);
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            cboOutputRange->addItem(wires + entries.at(i),
-                                    QVariantList{static_cast<int>(supply), static_cast<int>(i)});
+        for (int i = 0; i < OutputConfig::rangeEntries(supply).size(); ++i)
+            cboOutputRange->addItem(VerificationBench::outputRangeText(supply, i),
+                                    QVariantList{static_cast<int>(supply), i});
     }
 
-    txtTemperature = lineEdit(box, QStringLiteral("txtTemperature"));
+    txtTemperature = lineEdit(box, "txtTemperature");
     txtTemperature->setPlaceholderText(kNotRecorded);
-    txtHumidity = lineEdit(box, QStringLiteral("txtHumidity"));
+    txtHumidity = lineEdit(box, "txtHumidity");
     txtHumidity->setPlaceholderText(kNotRecorded);
-    txtCustomer = lineEdit(box, QStringLiteral("txtCustomer"));
-    txtSite = lineEdit(box, QStringLiteral("txtSite"),
+    txtCustomer = lineEdit(box, "txtCustomer");
+    txtSite = lineEdit(box, "txtSite",
                        VerificationBench::setting(&m_ctx.settings, VerificationBench::SiteKey));
-    txtTag = lineEdit(box, QStringLiteral("txtTag"));
-    cmdStart = new QPushButton(QStringLiteral("&Start"), box);
-    cmdStart->setObjectName(QStringLiteral("cmdStart"));
+    txtTag = lineEdit(box, "txtTag");
+    cmdStart = named(new QPushButton(QStringLiteral("&Start"), box), "cmdStart");
 
     auto *form = new QFormLayout(box);
     const auto row = [&](const QString &label, std::initializer_list<QWidget *> widgets) {
@@ -308,22 +240,19 @@ void frmVerify::buildSetup(QGroupBox *box)
 
 void frmVerify::buildRun(QGroupBox *box)
 {
-    lblTarget = valueLabel(box, QStringLiteral("lblTarget"));
-    lblReference = valueLabel(box, QStringLiteral("lblReference"));
-    lblInstrument = valueLabel(box, QStringLiteral("lblInstrument"));
-    lblStability = valueLabel(box, QStringLiteral("lblStability"));
+    lblTarget = valueLabel(box, "lblTarget");
+    lblReference = valueLabel(box, "lblReference");
+    lblInstrument = valueLabel(box, "lblInstrument");
+    lblStability = valueLabel(box, "lblStability");
     lblStability->setAutoFillBackground(true);
-    lblStatus = new QLabel(box);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus = named(new QLabel(box), "lblStatus");
     lblStatus->setWordWrap(true);
-    pbaPoints = new QProgressBar(box);
-    pbaPoints->setObjectName(QStringLiteral("pbaPoints"));
+    pbaPoints = named(new QProgressBar(box), "pbaPoints");
     pbaPoints->setRange(0, 1);
     pbaPoints->setValue(0);
     pbaPoints->setFormat(QString()); // until a run has points
 
-    tblPoints = new QTableWidget(0, ColumnCount, box);
-    tblPoints->setObjectName(QStringLiteral("tblPoints"));
+    tblPoints = named(new QTableWidget(0, ColumnCount, box), "tblPoints");
     tblPoints->setHorizontalHeaderLabels(
         {QStringLiteral("Point"), QStringLiteral("Direction"), QStringLiteral("Target"),
          QStringLiteral("Applied"), QStringLiteral("Reading"), QStringLiteral("Error % span"),
@@ -334,21 +263,16 @@ void frmVerify::buildRun(QGroupBox *box)
     tblPoints->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tblPoints->setTabKeyNavigation(false);
 
-    cmdSkip = new QPushButton(QStringLiteral("S&kip point"), box);
-    cmdSkip->setObjectName(QStringLiteral("cmdSkip"));
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), box);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCertificate = new QPushButton(QStringLiteral("C&ertificate..."), box);
-    cmdCertificate->setObjectName(QStringLiteral("cmdCertificate"));
-    cmdClose = new QPushButton(QStringLiteral("Cl&ose"), box);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    lblVerdict = new QLabel(box);
-    lblVerdict->setObjectName(QStringLiteral("lblVerdict"));
+    cmdSkip = named(new QPushButton(QStringLiteral("S&kip point"), box), "cmdSkip");
+    cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), box), "cmdCancel");
+    cmdCertificate =
+        named(new QPushButton(QStringLiteral("C&ertificate..."), box), "cmdCertificate");
+    cmdClose = named(new QPushButton(QStringLiteral("Cl&ose"), box), "cmdClose");
+    lblVerdict = named(new QLabel(box), "lblVerdict");
     QFont bold = lblVerdict->font();
     bold.setBold(true);
     lblVerdict->setFont(bold);
-    lblSaved = new QLabel(box);
-    lblSaved->setObjectName(QStringLiteral("lblSaved"));
+    lblSaved = named(new QLabel(box), "lblSaved");
     lblSaved->setWordWrap(true);
     lblSaved->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -384,27 +308,16 @@ void frmVerify::refreshReferences()
     const QString meter = cboMeter->currentData().toString();
     cboReference->clear();
     cboMeter->clear();
-    VerificationDatabase database(m_bench.historyPath);
-    if (!database.open()) {
-        lblStatus->setText(QStringLiteral("The register of references cannot be read: %1")
-                               .arg(database.lastError()));
+    const VerificationBench::RegisterChoices rows =
+        VerificationBench::registerChoices(m_bench.historyPath);
+    if (!rows.status.isEmpty())
+        lblStatus->setText(rows.status);
+    if (!rows.opened)
         return;
-    }
-    SqliteReferenceStore store(database);
-    QString error;
-    const QList<ReferenceRecord> rows = ReferenceRegister(store).all(&error);
-    if (!error.isEmpty())
-        lblStatus->setText(
-            QStringLiteral("The register of references cannot be read: %1").arg(error));
-    for (const ReferenceRecord &r : rows) {
-        QComboBox *list = r.kind == ReferenceRecord::Kind::Multimeter ? cboMeter : cboReference;
-        list->addItem(
-            QStringLiteral("%1 (%2, due %3)").arg(r.serial, r.makeModel, registerDateText(r.dueOn)),
-            r.serial);
-    }
-    if (cboReference->count() == 0)
-        lblStatus->setText(QStringLiteral("The register holds no pressure reference; add one "
-                                          "(txsetup-cli references add) to run a verification."));
+    for (const VerificationBench::RegisterChoices::Row &r : rows.references)
+        cboReference->addItem(r.text, r.serial);
+    for (const VerificationBench::RegisterChoices::Row &r : rows.meters)
+        cboMeter->addItem(r.text, r.serial);
     if (const int i = cboReference->findData(reference); i >= 0)
         cboReference->setCurrentIndex(i);
     if (const int i = cboMeter->findData(meter); i >= 0)
@@ -440,92 +353,30 @@ QDateTime frmVerify::wallNow() const
 
 std::optional<RunSetup> frmVerify::setupFromBoxes(QString &error) const
 {
-    RunSetup s;
-    s.settings.plan.targetsPct = Verification::evenTargets(spnPoints->value());
-    s.settings.plan.upAndDown = cboDirection->currentIndex() == 0;
-
-    const auto limitText = [this](const QString &value) {
-        switch (cboToleranceKind->currentIndex()) {
-        case 0:
-            return value.trimmed() + QStringLiteral("%span");
-        case 1:
-            return value.trimmed() + QStringLiteral("%reading");
-        default:
-            break;
-        }
-        return value.trimmed() + txtToleranceUnit->text().trimmed();
-    };
-    const QString above = limitText(txtTolerance->text());
-    const QString text =
-        chkToleranceBelow->isChecked()
-            ? QStringLiteral("+%1/-%2").arg(above, limitText(txtToleranceBelow->text()))
-            : above;
-    const std::optional<Tolerances::Tolerance> tolerance = Tolerances::parseTolerance(text);
-    if (!tolerance) {
-        error = QStringLiteral("The tolerance %1 cannot be used: give a number (and for an "
-                               "absolute tolerance the instrument's unit).")
-                    .arg(text);
-        return std::nullopt;
-    }
-    s.tolerance = *tolerance;
-    s.rule = cboDecision->currentIndex() == 0 ? Grading::DecisionRule::SimpleAcceptance
+    VerificationBench::SetupTexts b;
+    b.points = spnPoints->value();
+    b.upAndDown = cboDirection->currentIndex() == 0;
+    b.toleranceKind = static_cast<VerificationBench::LimitKind>(cboToleranceKind->currentIndex());
+    b.tolerance = txtTolerance->text();
+    b.toleranceUnit = txtToleranceUnit->text();
+    if (chkToleranceBelow->isChecked())
+        b.toleranceBelow = txtToleranceBelow->text();
+    b.rule = cboDecision->currentIndex() == 0 ? Grading::DecisionRule::SimpleAcceptance
                                               : Grading::DecisionRule::GuardBand;
-
-    const std::optional<double> band = Tolerances::parseDecimal(txtBand->text().trimmed());
-    if (!band || *band <= 0 || *band > 100) {
-        error = QStringLiteral("The stability band is a percentage of the span above 0, up to "
-                               "100.");
+    b.band = txtBand->text();
+    b.stable = txtStable->text();
+    b.readings = spnReadings->value();
+    b.temperature = txtTemperature->text();
+    b.humidity = txtHumidity->text();
+    b.referenceSerial = cboReference->currentData().toString();
+    b.withMeter = chkMeter->isChecked();
+    b.meterSerial = cboMeter->currentData().toString();
+    b.customer = txtCustomer->text();
+    const std::optional<VerificationBench::RunChoices> choices =
+        VerificationBench::choicesOf(b, error);
+    if (!choices)
         return std::nullopt;
-    }
-    s.settings.stableBandPctSpan = *band;
-    const std::optional<double> stable = Tolerances::parseDecimal(txtStable->text().trimmed());
-    if (!stable || *stable < 0 || *stable > 3600) {
-        error = QStringLiteral("The stability time is the seconds a pressure must hold, 0 to "
-                               "3600.");
-        return std::nullopt;
-    }
-    s.settings.stableSeconds = *stable;
-    s.settings.readingsPerPoint = spnReadings->value();
-
-    const auto optionalNumber = [&](QLineEdit *box, double low, double high, const QString &what,
-                                    std::optional<double> &into) {
-        const QString t = box->text().trimmed();
-        if (t.isEmpty())
-            return true; // not recorded
-        const std::optional<double> v = Tolerances::parseDecimal(t);
-        if (!v || *v < low || *v > high) {
-            error = what;
-            return false;
-        }
-        into = v;
-        return true;
-    };
-    if (!optionalNumber(txtTemperature, -50, 100,
-                        QStringLiteral("The temperature is in degrees Celsius, -50 to 100, or "
-                                       "left empty (not recorded)."),
-                        s.ambientTemperatureC) ||
-        !optionalNumber(txtHumidity, 0, 100,
-                        QStringLiteral("The humidity is a relative humidity, 0 to 100 %, or left "
-                                       "empty (not recorded)."),
-                        s.ambientHumidityPct))
-        return std::nullopt;
-
-    s.referenceSerial = cboReference->currentData().toString();
-    if (s.referenceSerial.isEmpty()) {
-        error = QStringLiteral("Choose a pressure reference of the register.");
-        return std::nullopt;
-    }
-    if (chkMeter->isChecked()) {
-        s.meterSerial = cboMeter->currentData().toString();
-        if (s.meterSerial.isEmpty()) {
-            error = QStringLiteral("Choose a multimeter of the register, or read no output.");
-            return std::nullopt;
-        }
-    }
-    s.laboratory = VerificationBench::setting(&m_ctx.settings, VerificationBench::LaboratoryKey);
-    s.customer = txtCustomer->text().trimmed();
-    s.technician = VerificationBench::technician(&m_ctx.settings);
-    return s;
+    return VerificationBench::runSetupOf(*choices, &m_ctx.settings);
 }
 
 void frmVerify::cmdStart_Click()
@@ -577,49 +428,30 @@ void frmVerify::run()
     m_site = txtSite->text().trimmed();
     RunSetup &s = *setup;
 
-    // The instrument's settings, as "Read from Tx" reads them.
-    lblStatus->setText(QStringLiteral("Reading the instrument's settings ..."));
-    const VerificationBench::InstrumentSetup read = VerificationBench::readInstrument(
-        m_ctx.transport, m_ctx.instrument, m_ctx.utils, s, [this](int step, int of) {
-            lblStatus->setText(QStringLiteral("Reading the instrument's settings (%1 of %2) ...")
-                                   .arg(step)
-                                   .arg(of));
-        });
-    if (read.lost) {
-        lblStatus->setText(QStringLiteral("The instrument's settings could not be read."));
-        return;
-    }
-    if (!read.problem.isEmpty()) {
-        lblStatus->setText(read.problem);
-        m_ctx.prompts.tell(read.problem, Prompts::Icon::Warning);
-        return;
-    }
-    const bool withMeter = chkMeter->isChecked();
-    if (withMeter) {
-        const QVariantList range = cboOutputRange->currentData().toList();
-        s.output =
-            VerificationBench::outputOf(static_cast<OutputConfig::Supply>(range.value(0).toInt()),
-                                        range.value(1).toInt(), m_ctx.utils);
-    }
-    const QList<Verification::TestPoint> points = Verification::testPoints(s.settings.plan);
-    pbaPoints->setRange(0, static_cast<int>(points.size()));
-    pbaPoints->setValue(0);
-    pbaPoints->setFormat(QStringLiteral("%v of %m points"));
-
-    VerificationDatabase database(m_bench.historyPath);
-    if (!database.open()) {
-        const QString text =
-            QStringLiteral("The history %1 cannot be opened: %2")
-                .arg(QDir::toNativeSeparators(m_bench.historyPath), database.lastError());
-        lblStatus->setText(text);
-        m_ctx.prompts.tell(text, Prompts::Icon::Warning);
-        return;
-    }
-    SqliteReferenceStore store(database);
-    const ReferenceRegister references(store);
-    const Ref::Device device = static_cast<Ref::Device>(cboReferenceType->currentData().toInt());
-    SerialLine *referenceLine = m_bench.reference;
-    SerialLine *meterLine = withMeter ? m_bench.meter : nullptr;
+    VerificationBench::BenchRun bench;
+    bench.historyPath = m_bench.historyPath;
+    bench.reference = m_bench.reference;
+    bench.referencePort = cboReferencePort->currentData().toInt();
+    bench.device = static_cast<Ref::Device>(cboReferenceType->currentData().toInt());
+    bench.withMeter = chkMeter->isChecked();
+    bench.meter = m_bench.meter;
+    bench.meterPort = cboMeterPort->currentData().toInt();
+    const QVariantList range = cboOutputRange->currentData().toList();
+    bench.supply = static_cast<OutputConfig::Supply>(range.value(0).toInt());
+    bench.rangeIndex = range.value(1).toInt();
+    bench.context = VerificationDatabase::RunContext{m_site, txtTag->text().trimmed(), 0};
+    bench.status = [this](const QString &text) { lblStatus->setText(text); };
+    bench.tell = [this](const QString &text) { m_ctx.prompts.tell(text, Prompts::Icon::Warning); };
+    bench.planned = [this](int points) {
+        pbaPoints->setRange(0, points);
+        pbaPoints->setValue(0);
+        pbaPoints->setFormat(QStringLiteral("%v of %m points"));
+    };
+    bench.referenceOpen = [this, device = bench.device] {
+        if (m_bench.simulatedReference)
+            m_bench.simulatedReference(device);
+    };
+    bench.running = [this](Verification::VerificationRun *run) { m_run = run; };
 
     VerificationCalls calls;
     calls.showStatus = [this](const QString &text) { lblStatus->setText(text); };
@@ -627,170 +459,53 @@ void frmVerify::run()
         // A Cancel that came before the pass began ends it at its first point.
         if (m_cancelled && m_run)
             m_run->cancel();
-        lblTarget->setText(Verification::Texts::valueText(target, s.span.width()) +
-                           QLatin1Char(' ') + s.span.unit);
+        lblTarget->setText(VerificationBench::spanValueText(target, s));
         lblReference->setText(QStringLiteral("-"));
         lblInstrument->setText(QStringLiteral("-"));
         if (m_bench.handPump && s.referenceToSpan != 0)
             m_bench.handPump(target / s.referenceToSpan);
     };
     calls.showReference = [this, &s](double applied) {
-        lblReference->setText(Verification::Texts::valueText(applied, s.span.width()) +
-                              QLatin1Char(' ') + s.span.unit);
+        lblReference->setText(VerificationBench::spanValueText(applied, s));
     };
     calls.showInstrument = [this, &s](double reading) {
-        lblInstrument->setText(Verification::Texts::valueText(reading, s.display.scale.width()) +
-                               QLatin1Char(' ') + s.display.unit);
+        lblInstrument->setText(VerificationBench::displayValueText(reading, s));
     };
     calls.showSettling = [this](VerificationCalls::Settling state, double steady, double hold) {
         showSettling(state, steady, hold);
     };
     calls.showPoint = [this, &s](const PointResult &p) { showPoint(p, s); };
     calls.warn = [this](const QString &w) { m_ctx.prompts.tell(w, Prompts::Icon::Warning); };
-    if (referenceLine)
-        calls.readReference = [this, referenceLine, device] {
-            return VerificationBench::readReference(*referenceLine, m_ctx.clock, device);
-        };
-    calls.readInstrument = [this] { return VerificationBench::readLive(m_ctx.transport); };
-    if (meterLine)
-        calls.readMeter = [this, meterLine] {
-            return VerificationBench::readMeter(*meterLine, m_ctx.clock, m_ctx.utils);
-        };
     calls.wallClock = [this] { return wallNow(); };
 
-    Verification::VerificationRun run(m_ctx.clock, references, s, calls);
-    if (!run.prepare()) {
-        lblStatus->setText(run.refusal());
-        m_ctx.prompts.tell(run.refusal(), Prompts::Icon::Warning);
+    VerificationBench::BenchRunEnd end = VerificationBench::runOnBench(
+        m_ctx.clock, m_ctx.transport, m_ctx.instrument, m_ctx.utils, s, calls, bench);
+    if (!end.record)
         return;
-    }
-
-    // The reference's line for the run only; the meter's as it was after it
-    // (the main window keeps it open at 9600 baud in calibration mode).
-    referenceLine->close();
-    referenceLine->setPortNumber(cboReferencePort->currentData().toInt());
-    referenceLine->setLineSettings(VerificationBench::ReferenceLineSettings);
-    if (!referenceLine->open()) {
-        const QString text = QStringLiteral("The reference's %1 cannot be opened: %2")
-                                 .arg(referenceLine->portLabel(), referenceLine->errorString());
-        lblStatus->setText(text);
-        m_ctx.prompts.tell(text, Prompts::Icon::Warning);
-        return;
-    }
-    if (m_bench.simulatedReference)
-        m_bench.simulatedReference(device);
-    const bool meterWasOpen = meterLine && meterLine->isOpen();
-    const int meterPortBefore = meterLine ? meterLine->portNumber() : 0;
-    if (meterLine) {
-        meterLine->close();
-        meterLine->setPortNumber(cboMeterPort->currentData().toInt());
-        meterLine->setLineSettings(VerificationBench::MeterLineSettings);
-        if (!meterLine->open()) {
-            referenceLine->close();
-            const QString text = QStringLiteral("The meter's %1 cannot be opened: %2")
-                                     .arg(meterLine->portLabel(), meterLine->errorString());
-            lblStatus->setText(text);
-            m_ctx.prompts.tell(text, Prompts::Icon::Warning);
-            if (meterWasOpen)
-                reopenMeter(*meterLine, meterPortBefore);
-            return;
-        }
-        meterLine->setRts(true);
-    }
-
-    m_run = &run;
-    run.runAsFound();
-    m_run = nullptr;
-    referenceLine->close();
-    if (meterLine) {
-        meterLine->close();
-        if (meterWasOpen)
-            reopenMeter(*meterLine, meterPortBefore);
-    }
-
-    // Into the history, whatever became of the run.
-    m_record = run.record();
-    const VerificationBench::Kept kept = VerificationBench::keepRecord(
-        database, *m_record, VerificationDatabase::RunContext{m_site, txtTag->text().trimmed(), 0},
-        m_bench.historyPath, wallNow());
+    m_record = std::move(end.record);
+    const VerificationBench::Kept &kept = end.kept;
     m_recordKept = !kept.historyError;
     if (m_record->verdict() != Verification::RunVerdict::Aborted)
-        lblStatus->setText(m_recordKept ? QStringLiteral("The run has ended; it is recorded in "
-                                                         "the history.")
-                                        : QStringLiteral("The run has ended."));
+        lblStatus->setText(VerificationBench::endedText(m_recordKept));
     showVerdict();
     if (kept.historyError)
         m_ctx.prompts.tell(kept.text, Prompts::Icon::Warning);
 }
 
-void frmVerify::reopenMeter(SerialLine &meter, int portNumber)
-{
-    meter.setPortNumber(portNumber);
-    if (meter.open()) {
-        meter.setRts(true);
-        return;
-    }
-    // The "Final Settings" tab reads its meter on this port: a port that
-    // does not come back is told, not found out there.
-    m_ctx.prompts.tell(QStringLiteral("The meter's %1 could not be opened again: %2\nChoose the "
-                                      "meter port again in the main window.")
-                           .arg(meter.portLabel(), meter.errorString()),
-                       Prompts::Icon::Warning);
-}
-
 void frmVerify::showSettling(VerificationCalls::Settling state, double steady, double hold)
 {
-    QString text;
-    QColor colour;
-    switch (state) {
-    case VerificationCalls::Settling::OutsideWindow:
-        text = QStringLiteral("Not at the target");
-        colour = QColor(0xff, 0xa8, 0xa8);
-        break;
-    case VerificationCalls::Settling::Settling:
-        text = QStringLiteral("Settling (%1 s of %2 s)")
-                   .arg(QString::number(steady, 'f', 1), QString::number(hold, 'f', 1));
-        colour = QColor(0xff, 0xe0, 0x90);
-        break;
-    case VerificationCalls::Settling::Stable:
-        text = QStringLiteral("Stable");
-        colour = QColor(0xb8, 0xe6, 0xb8);
-        break;
-    case VerificationCalls::Settling::NoReading:
-        text = QStringLiteral("No reading");
-        colour = QColor(0xd0, 0xd0, 0xd0);
-        break;
-    }
-    lblStability->setText(text);
+    lblStability->setText(VerificationBench::settlingText(state, steady, hold));
     QPalette pal = lblStability->palette();
-    pal.setColor(QPalette::Window, colour);
+    pal.setColor(QPalette::Window, VerificationBench::settlingColour(state));
     lblStability->setPalette(pal);
 }
 
 void frmVerify::showPoint(const PointResult &p, const RunSetup &s)
 {
-    using Verification::Texts::valueText;
     const int row = tblPoints->rowCount();
     tblPoints->insertRow(row);
-    const bool measured = p.status == PointResult::Status::Measured;
-    const QString none = QStringLiteral("-");
-    const QStringList cells{
-        QString::number(p.point.index),
-        p.point.direction == Verification::Direction::Up ? QStringLiteral("up")
-                                                         : QStringLiteral("down"),
-        valueText(p.target, s.span.width()) + QLatin1Char(' ') + s.span.unit,
-        measured ? valueText(p.applied, s.span.width()) : none,
-        measured ? valueText(p.reading, s.display.scale.width()) + QLatin1Char(' ') + s.display.unit
-                 : none,
-        measured ? pct(p.errorPctSpan) : none,
-        measured && p.output && s.output
-            ? valueText(*p.output, s.output->scale.width()) + QLatin1Char(' ') + s.output->unit
-            : none,
-        measured && p.output ? pct(p.outputErrorPctSpan) : none,
-        measured ? pct(std::max(p.uPctSpan, p.output ? p.outputUPctSpan : 0.0)) : none,
-        measured ? Grading::verdictText(p.verdict) : Verification::pointStatusKey(p.status),
-    };
-    const QColor colour = verdictColour(p.verdict, p.status);
+    const QStringList cells = VerificationBench::pointRow(p, s);
+    const QColor colour = VerificationBench::shadeColour(VerificationBench::rowShade(p));
     for (int c = 0; c < ColumnCount; ++c) {
         auto *item = new QTableWidgetItem(cells.value(c));
         item->setBackground(colour);
@@ -803,24 +518,9 @@ void frmVerify::showPoint(const PointResult &p, const RunSetup &s)
 
 void frmVerify::showVerdict()
 {
-    const Verification::RunVerdict verdict = m_record->verdict();
-    QString text = QStringLiteral("Verdict: %1").arg(Verification::runVerdictText(verdict));
-    if (verdict == Verification::RunVerdict::Aborted && m_record->asFound)
-        text += QStringLiteral(" (%1 Nothing is claimed of this run.)")
-                    .arg(m_record->asFound->abortReason);
-    else if (verdict == Verification::RunVerdict::Incomplete)
-        text += QStringLiteral(" (a point was skipped: the run cannot pass)");
-    if (const Verification::PhaseResult *r = m_record->finalResult(); r && r->hysteresisPctSpan)
-        text += QStringLiteral("; hysteresis %1 % of span").arg(pct(*r->hysteresisPctSpan));
-    if (!m_record->certificateNumber.isEmpty())
-        text += QStringLiteral("; certificate number %1").arg(m_record->certificateNumber);
-    lblVerdict->setText(text);
-    const QString colour = Verification::passed(verdict) ? QStringLiteral("#1b6e1b")
-                           : verdict == Verification::RunVerdict::Aborted ||
-                                   verdict == Verification::RunVerdict::Incomplete
-                               ? QStringLiteral("#555555")
-                               : QStringLiteral("#a00000");
-    lblVerdict->setStyleSheet(QStringLiteral("color: %1").arg(colour));
+    lblVerdict->setText(VerificationBench::verdictLine(*m_record));
+    lblVerdict->setStyleSheet(
+        QStringLiteral("color: %1").arg(VerificationBench::verdictColour(m_record->verdict())));
     updateEnabled();
 }
 
@@ -828,41 +528,24 @@ void frmVerify::cmdCertificate_Click()
 {
     if (!m_record || !m_recordKept || m_running)
         return;
-    Prompts::FileRequest request;
-    request.title = QStringLiteral("Certificate");
-    request.fileName =
-        Certificate::fileBaseName(m_record->certificateNumber) + QStringLiteral(".pdf");
-    request.filter = QStringLiteral("PDF (*.pdf)|*.pdf");
-    // A certificate's files are never written over: issue() refuses a name
-    // that exists, and says so.
-    request.confirmOverwrite = false;
-    std::optional<QString> path = m_ctx.prompts.saveFile(request);
+    const std::optional<QString> path =
+        m_ctx.prompts.saveFile(VerificationBench::certificateFileRequest(*m_record));
     if (!path || path->isEmpty())
         return;
-    if (!path->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        *path += QStringLiteral(".pdf");
+    const QString pdf = VerificationBench::certificatePdfPath(*path);
     lblSaved->clear();
 
-    Certificate::IssueRequest issue;
-    issue.keyPath = VerificationBench::certificateKey(&m_ctx.settings);
-    issue.issued = wallNow().date();
-    issue.basePath = path->left(path->size() - 4);
+    const QString key = VerificationBench::certificateKey(&m_ctx.settings);
     VerificationDatabase database(m_bench.historyPath);
-    HistoryNumberSequence numbers(database, m_site);
-    const Certificate::Issued issued = Certificate::issue(*m_record, issue, numbers);
+    const Certificate::Issued issued = VerificationBench::issueCertificate(
+        database, *m_record, pdf, key, wallNow().date(), m_site);
     if (!issued.error.isEmpty()) {
         m_ctx.prompts.tell(QStringLiteral("The certificate %1 was not written: %2")
-                               .arg(QDir::toNativeSeparators(*path), issued.error),
+                               .arg(QDir::toNativeSeparators(pdf), issued.error),
                            Prompts::Icon::Warning);
         return;
     }
-    QString text = savedToText(*path);
-    if (issue.keyPath.isEmpty())
-        text += QStringLiteral(" (not signed: no key; the setting Config/CertificateKey or "
-                               "TXSETUP_CERTIFICATE_KEY names one)");
-    else
-        text += QStringLiteral(" (signed)");
-    lblSaved->setText(text);
+    lblSaved->setText(VerificationBench::certificateSavedText(pdf, !key.isEmpty()));
 }
 
 void frmVerify::showEvent(QShowEvent *event)

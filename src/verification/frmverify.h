@@ -27,9 +27,10 @@ class SerialLine;
 // multimeter on the output) from the register of references, and its
 // certificate.
 //
-// Layout and wiring only: "Start" reads the settings as txsetup-cli verify
-// does (VerificationBench), fills a Verification::RunSetup from the boxes
-// and drives a VerificationRun through its callbacks, showing the target,
+// Layout and wiring only: "Start" hands the boxes to the setup txsetup-cli
+// verify builds too (VerificationBench::choicesOf, runSetupOf) and drives a
+// VerificationRun on the bench (VerificationBench::runOnBench, which reads
+// the settings as the command does) through its callbacks, showing the target,
 // the reference's and the instrument's readings, how the pressure settles,
 // a bar over the points and the points as they are graded. "Skip point"
 // and "Cancel" ask the run to skip or end; the record goes into the history
@@ -152,9 +153,6 @@ private:
     void showPoint(const Verification::PointResult &p, const Verification::RunSetup &s);
     void showSettling(Verification::VerificationCalls::Settling state, double steady, double hold);
     void showVerdict();
-    // The meter back on the main window's port after a run, as it was
-    // (RTS on); told when it does not open.
-    void reopenMeter(SerialLine &meter, int portNumber);
     void updateEnabled();
     QDateTime wallNow() const;
 

@@ -214,6 +214,176 @@ Kept keepRecord(VerificationDatabase &database, Verification::Record &record,
     return k;
 }
 
+std::optional<QString> RunLines::openReference(int port)
+{
+    m_reference.close();
+    m_reference.setPortNumber(port);
+    m_reference.setLineSettings(ReferenceLineSettings);
+    if (!m_reference.open())
+        return QStringLiteral("The reference's %1 cannot be opened: %2")
+            .arg(m_reference.portLabel(), m_reference.errorString());
+    m_referenceOpen = true;
+    return std::nullopt;
+}
+
+std::optional<QString> RunLines::openMeter(int port)
+{
+    if (!m_meter)
+        return std::nullopt;
+    m_meterWasOpen = m_meter->isOpen();
+    m_meterPortBefore = m_meter->portNumber();
+    m_meterTaken = true;
+    m_meter->close();
+    m_meter->setPortNumber(port);
+    m_meter->setLineSettings(MeterLineSettings);
+    if (!m_meter->open()) {
+        m_reference.close();
+        m_referenceOpen = false;
+        m_meterFailed = true;
+        return QStringLiteral("The meter's %1 cannot be opened: %2")
+            .arg(m_meter->portLabel(), m_meter->errorString());
+    }
+    m_meter->setRts(true);
+    return std::nullopt;
+}
+
+void RunLines::close()
+{
+    if (m_referenceOpen)
+        m_reference.close();
+    m_referenceOpen = false;
+    if (!m_meterTaken)
+        return;
+    m_meterTaken = false;
+    if (!m_meterFailed)
+        m_meter->close();
+    if (!m_meterWasOpen)
+        return;
+    m_meter->setPortNumber(m_meterPortBefore);
+    if (m_meter->open()) {
+        m_meter->setRts(true);
+        return;
+    }
+    if (m_tell)
+        m_tell(QStringLiteral("The meter's %1 could not be opened again: %2\nChoose the meter "
+                              "port again in the main window.")
+                   .arg(m_meter->portLabel(), m_meter->errorString()));
+}
+
+QString endedText(bool recorded)
+{
+    return recorded ? QStringLiteral("The run has ended; it is recorded in the history.")
+                    : QStringLiteral("The run has ended.");
+}
+
+BenchRunEnd runOnBench(Clock &clock, Transport &transport, Instrument &instrument, Utils &utils,
+                       Verification::RunSetup &s, Verification::VerificationCalls calls,
+                       const BenchRun &bench)
+{
+    BenchRunEnd end;
+    const auto refuse = [&](const QString &text) {
+        bench.status(text);
+        bench.tell(text);
+        return end;
+    };
+    // The instrument's settings, as "Read from Tx" reads them.
+    bench.status(QStringLiteral("Reading the instrument's settings ..."));
+    const InstrumentSetup read =
+        readInstrument(transport, instrument, utils, s, [&](int step, int of) {
+            bench.status(QStringLiteral("Reading the instrument's settings (%1 of %2) ...")
+                             .arg(step)
+                             .arg(of));
+        });
+    if (read.lost) {
+        bench.status(QStringLiteral("The instrument's settings could not be read."));
+        return end;
+    }
+    if (!read.problem.isEmpty())
+        return refuse(read.problem);
+    if (bench.withMeter)
+        s.output = outputOf(bench.supply, bench.rangeIndex, utils);
+    bench.planned(static_cast<int>(Verification::testPoints(s.settings.plan).size()));
+
+    VerificationDatabase database(bench.historyPath);
+    if (!database.open())
+        return refuse(QStringLiteral("The history %1 cannot be opened: %2")
+                          .arg(QDir::toNativeSeparators(bench.historyPath), database.lastError()));
+    SqliteReferenceStore store(database);
+    const ReferenceRegister references(store);
+    SerialLine *referenceLine = bench.reference;
+    SerialLine *meterLine = bench.withMeter ? bench.meter : nullptr;
+    if (referenceLine)
+        calls.readReference = [&clock, referenceLine, device = bench.device] {
+            return readReference(*referenceLine, clock, device);
+        };
+    calls.readInstrument = [&transport] { return readLive(transport); };
+    if (meterLine)
+        calls.readMeter = [&clock, &utils, meterLine] {
+            return readMeter(*meterLine, clock, utils);
+        };
+    const auto now = [&calls] {
+        return calls.wallClock ? calls.wallClock() : QDateTime::currentDateTime();
+    };
+
+    Verification::VerificationRun run(clock, references, s, calls);
+    if (!run.prepare())
+        return refuse(run.refusal());
+    RunLines lines(*referenceLine, meterLine, bench.tell);
+    if (const std::optional<QString> refused = lines.openReference(bench.referencePort))
+        return refuse(*refused);
+    if (bench.referenceOpen)
+        bench.referenceOpen();
+    if (const std::optional<QString> refused = lines.openMeter(bench.meterPort))
+        return refuse(*refused);
+
+    bench.running(&run);
+    run.runAsFound();
+    bench.running(nullptr);
+    lines.close();
+
+    // Into the history, whatever became of the run.
+    end.record = run.record();
+    end.kept = keepRecord(database, *end.record, bench.context, bench.historyPath, now());
+    return end;
+}
+
+Certificate::Issued issueCertificate(VerificationDatabase &database, Verification::Record &record,
+                                     const QString &pdfPath, const QString &keyPath,
+                                     const QDate &issued, const QString &site)
+{
+    Certificate::IssueRequest request;
+    request.keyPath = keyPath;
+    request.issued = issued;
+    request.basePath = pdfPath.left(pdfPath.size() - 4);
+    HistoryNumberSequence numbers(database, site);
+    return Certificate::issue(record, request, numbers);
+}
+
+Prompts::FileRequest certificateFileRequest(const Verification::Record &record)
+{
+    Prompts::FileRequest request;
+    request.title = QStringLiteral("Certificate");
+    request.fileName = Certificate::fileBaseName(record.certificateNumber) + QStringLiteral(".pdf");
+    request.filter = QStringLiteral("PDF (*.pdf)|*.pdf");
+    request.confirmOverwrite = false;
+    return request;
+}
+
+QString certificatePdfPath(const QString &chosen)
+{
+    return chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+               ? chosen
+               : chosen + QStringLiteral(".pdf");
+}
+
+QString certificateSavedText(const QString &pdfPath, bool isSigned)
+{
+    return savedToText(pdfPath) +
+           (isSigned ? QStringLiteral(" (signed)")
+                     : QStringLiteral(" (not signed: no key; the setting Config/CertificateKey or "
+                                      "TXSETUP_CERTIFICATE_KEY names one)"));
+}
+
 } // namespace VerificationBench
 
 namespace VerificationBench {

@@ -3,6 +3,8 @@
 #include "calibration/outputconfig.h"
 #include "history/verificationdatabase.h"
 #include "linearise/referencedevice.h"
+#include "platform/prompts.h"
+#include "verification/certificate.h"
 #include "verificationrun.h"
 
 #include <QDateTime>
@@ -83,6 +85,103 @@ struct Kept
 Kept keepRecord(VerificationDatabase &database, Verification::Record &record,
                 const VerificationDatabase::RunContext &context, const QString &historyPath,
                 const QDateTime &now);
+
+// The lines of a run in the window: the reference's open at its port for
+// the run only; the meter's, when it reads the output, at its port for the
+// run and then as it was (the main window keeps it open at 9600 baud in
+// calibration mode).
+class RunLines
+{
+public:
+    // tell: a meter's port that does not open again after the run (the
+    // "Final Settings" tab reads its meter there: it is told, not found out
+    // there).
+    RunLines(SerialLine &reference, SerialLine *meter, std::function<void(const QString &)> tell)
+        : m_reference(reference), m_meter(meter), m_tell(std::move(tell))
+    {
+    }
+    ~RunLines() { close(); }
+    RunLines(const RunLines &) = delete;
+    RunLines &operator=(const RunLines &) = delete;
+
+    // The reference's line at port; empty when it is open, else why not.
+    std::optional<QString> openReference(int port);
+    // Then the meter's (none: done); when it cannot be opened, the
+    // reference's is closed again and close() puts the meter's back.
+    std::optional<QString> openMeter(int port);
+    // After the run (or on the way out): both closed, the meter's as it was
+    // (RTS on).
+    void close();
+
+private:
+    SerialLine &m_reference;
+    SerialLine *m_meter;
+    std::function<void(const QString &)> m_tell;
+    bool m_referenceOpen = false;
+    bool m_meterTaken = false;
+    bool m_meterFailed = false;
+    bool m_meterWasOpen = false;
+    int m_meterPortBefore = 0;
+};
+
+// A run on the window's bench: where its sources are, and what it shows and
+// tells besides the run's own shows.
+struct BenchRun
+{
+    QString historyPath;
+    SerialLine *reference = nullptr; // the reference's line (not open)
+    int referencePort = 3;
+    Ref::Device device = Ref::Device::Ktr9;
+    bool withMeter = false;      // a multimeter reads the output ...
+    SerialLine *meter = nullptr; // ... on this line
+    int meterPort = 2;
+    OutputConfig::Supply supply = OutputConfig::Supply::TwoWire; // the output it reads
+    int rangeIndex = 0;
+    VerificationDatabase::RunContext context; // the site and the tag the record goes with
+
+    std::function<void(const QString &text)> status;
+    std::function<void(const QString &text)> tell; // a warning the user must see
+    // The pass's number of points, once the instrument's settings are read.
+    std::function<void(int points)> planned;
+    // The reference's line has just been opened.
+    std::function<void()> referenceOpen;
+    // The run in progress (to skip a point or cancel it); nullptr once it ended.
+    std::function<void(Verification::VerificationRun *run)> running;
+};
+// The status once a run that was not aborted has ended.
+QString endedText(bool recorded);
+struct BenchRunEnd
+{
+    std::optional<Verification::Record> record; // empty: it did not start (shown, told)
+    Kept kept;
+};
+// Reads the instrument's settings into setup (and the output's), opens the
+// history for its register, prepares the run, opens its lines (RunLines),
+// makes the as-found pass and keeps its record in the history. What stops
+// it is shown as the status and told; a lost instrument only shown (the
+// transport has told why). calls: the run's shows; its readings are the
+// bench's.
+BenchRunEnd runOnBench(Clock &clock, Transport &transport, Instrument &instrument, Utils &utils,
+                       Verification::RunSetup &setup, Verification::VerificationCalls calls,
+                       const BenchRun &bench);
+
+// The certificate of a record the history keeps: the PDF at pdfPath (whose
+// name ends in ".pdf"), beside it the JSON, their signatures with the key
+// (empty: unsigned) and the label, each through the save-file helper; a
+// record without a number takes the site's next one from the history.
+Certificate::Issued issueCertificate(VerificationDatabase &database, Verification::Record &record,
+                                     const QString &pdfPath, const QString &keyPath,
+                                     const QDate &issued, const QString &site);
+// What the window asks of the user for a certificate: its PDF, named after
+// the certificate number. Its files are never written over: issue() refuses
+// a name that exists, and says so.
+Prompts::FileRequest certificateFileRequest(const Verification::Record &record);
+// The path a chosen certificate file is written at: ".pdf" added when its
+// name lacks it.
+QString certificatePdfPath(const QString &chosen);
+// "Saved to <path>" with whether it was signed (a key was named), as the
+// window tells it.
+QString certificateSavedText(const QString &pdfPath, bool isSigned);
 
 } // namespace VerificationBench
 
