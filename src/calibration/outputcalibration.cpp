@@ -48,6 +48,14 @@ void OutputCalibration::setProgress(int value) const
         m_controls.setProgress(value);
 }
 
+void OutputCalibration::toZeroLevel(bool testOutputs)
+{
+    if (testOutputs)
+        m_transport.SendNRecieve(Commands::testLevelCommand(1));
+    else
+        SettleWait();
+}
+
 void OutputCalibration::SettleWait()
 {
     // An older instrument's output settles for 22 s after a change.
@@ -193,10 +201,7 @@ OutputCalibration::Passes OutputCalibration::runPasses(bool testOutputs)
             return Passes::Aborted;
         // 5.
         setStatus(QStringLiteral("Awaiting Zero Value from Meter"));
-        if (testOutputs)
-            m_transport.SendNRecieve(Commands::testLevelCommand(1));
-        else
-            SettleWait();
+        toZeroLevel(testOutputs);
         if (aborted())
             return Passes::Aborted;
         setProgress(40);
@@ -256,10 +261,7 @@ OutputCalibration::Passes OutputCalibration::runPasses(bool testOutputs)
         if (aborted())
             return Passes::Aborted;
         m_service.WriteZeroDac(c.NewZeroCount);
-        if (testOutputs)
-            m_transport.SendNRecieve(Commands::testLevelCommand(1));
-        else
-            SettleWait();
+        toZeroLevel(testOutputs);
         if (aborted())
             return Passes::Aborted;
         setProgress(100);

@@ -102,6 +102,9 @@ private:
     void setSquareRootOption();
     // The settling wait of an older instrument's output.
     void SettleWait();
+    // The output at its zero: the test level where the instrument has test
+    // outputs, else the settling wait after a zero count was written.
+    void toZeroLevel(bool testOutputs);
     Passes runPasses(bool testOutputs);
     std::optional<double> settle(bool testOutputs, int level, bool towardsFsd);
     void unusedReading();

@@ -1,4 +1,5 @@
 #include "historystore.h"
+#include "sqlbind.h"
 
 #include "platform/settingsstore.h"
 #include "verificationschema.h"
@@ -245,12 +246,30 @@ ChangeEntry entryFrom(const QSqlQuery &q)
     return e;
 }
 
-// Binds the values in order to the prepared query and runs it.
-bool execWith(QSqlQuery &q, std::initializer_list<QVariant> values)
+// PostgreSQL's text holds no NUL: a NUL becomes U+FFFD in what is sent.
+void withoutNul(std::initializer_list<QString *> texts)
 {
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    return q.exec();
+    for (QString *t : texts)
+        t->replace(QChar(0), QChar(QChar::ReplacementCharacter));
+}
+
+// The values and readings of record id, in the same statements on both
+// back ends.
+bool insertRecordRows(QSqlQuery &q, qint64 id, const CalibrationRecord &r)
+{
+    if (!q.prepare(QStringLiteral("INSERT INTO record_values (record_id, parameter, as_found,"
+                                  " as_left) VALUES (?, ?, ?, ?)")))
+        return false;
+    for (const CalibrationRecord::Value &v : r.values)
+        if (!execWith(q, {id, v.parameter, v.asFound, v.asLeft}))
+            return false;
+    if (!q.prepare(QStringLiteral("INSERT INTO record_readings (record_id, utc_ms, source, text,"
+                                  " target, tolerance) VALUES (?, ?, ?, ?, ?, ?)")))
+        return false;
+    for (const CalibrationRecord::Reading &g : r.readings)
+        if (!execWith(q, {id, g.utcMs, g.source, g.text, g.target, g.tolerance}))
+            return false;
+    return true;
 }
 
 QString walOf(const QString &path)
@@ -844,19 +863,7 @@ bool HistoryStore::writeRecord(CalibrationRecord &r, Trouble &trouble)
                       r.uuid}))
         return abort();
     const qint64 id = q.lastInsertId().toLongLong();
-    if (!q.prepare(QStringLiteral("INSERT INTO record_values (record_id, parameter, as_found,"
-                                  " as_left) VALUES (?, ?, ?, ?)")))
-        return abort();
-    for (const CalibrationRecord::Value &v : std::as_const(r.values))
-        if (!execWith(q, {id, v.parameter, v.asFound, v.asLeft}))
-            return abort();
-    if (!q.prepare(QStringLiteral("INSERT INTO record_readings (record_id, utc_ms, source, text,"
-                                  " target, tolerance) VALUES (?, ?, ?, ?, ?, ?)")))
-        return abort();
-    for (const CalibrationRecord::Reading &g : std::as_const(r.readings))
-        if (!execWith(q, {id, g.utcMs, g.source, g.text, g.target, g.tolerance}))
-            return abort();
-    if (!db.commit())
+    if (!insertRecordRows(q, id, r) || !db.commit())
         return abort();
     r.id = id;
     return true;
@@ -1175,9 +1182,8 @@ bool HistoryStore::writeServerEntries(const QList<ChangeEntry> &entries, Trouble
         // The server's text holds no NUL (a garbled reply may): one would
         // refuse the entry, and every one after it, for ever. Its hash is
         // taken over the text as the server keeps it.
-        for (QString *t : {&e.user, &e.port, &e.unitId, &e.firmware, &e.command, &e.reply,
-                           &e.before, &e.bench, &e.site})
-            t->replace(QChar(0), QChar(QChar::ReplacementCharacter));
+        withoutNul({&e.user, &e.port, &e.unitId, &e.firmware, &e.command, &e.reply, &e.before,
+                    &e.bench, &e.site});
     }
     QSqlQuery q(db);
     const auto abort = [&] {
@@ -1269,14 +1275,11 @@ bool HistoryStore::writeServerRecord(CalibrationRecord &r, Trouble &trouble)
         return false;
     };
     // No NUL in the server's text (see writeServerEntries).
-    for (QString *t : {&r.unitId, &r.firmware, &r.user, &r.operation, &r.outcome})
-        t->replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    withoutNul({&r.unitId, &r.firmware, &r.user, &r.operation, &r.outcome});
     for (CalibrationRecord::Reading &g : r.readings)
-        for (QString *t : {&g.source, &g.text, &g.target, &g.tolerance})
-            t->replace(QChar(0), QChar(QChar::ReplacementCharacter));
+        withoutNul({&g.source, &g.text, &g.target, &g.tolerance});
     for (CalibrationRecord::Value &v : r.values)
-        for (QString *t : {&v.asFound, &v.asLeft})
-            t->replace(QChar(0), QChar(QChar::ReplacementCharacter));
+        withoutNul({&v.asFound, &v.asLeft});
     if (!q.prepare(QStringLiteral("INSERT INTO records (started_ms, ended_ms, unit_id, firmware,"
                                   " \"user\", operation, outcome, uuid)"
                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
@@ -1296,19 +1299,7 @@ bool HistoryStore::writeServerRecord(CalibrationRecord &r, Trouble &trouble)
         return true;
     }
     const qint64 id = q.value(0).toLongLong();
-    if (!q.prepare(QStringLiteral("INSERT INTO record_values (record_id, parameter, as_found,"
-                                  " as_left) VALUES (?, ?, ?, ?)")))
-        return abort();
-    for (const CalibrationRecord::Value &v : std::as_const(r.values))
-        if (!execWith(q, {id, v.parameter, v.asFound, v.asLeft}))
-            return abort();
-    if (!q.prepare(QStringLiteral("INSERT INTO record_readings (record_id, utc_ms, source, text,"
-                                  " target, tolerance) VALUES (?, ?, ?, ?, ?, ?)")))
-        return abort();
-    for (const CalibrationRecord::Reading &g : std::as_const(r.readings))
-        if (!execWith(q, {id, g.utcMs, g.source, g.text, g.target, g.tolerance}))
-            return abort();
-    if (!db.commit())
+    if (!insertRecordRows(q, id, r) || !db.commit())
         return abort();
     r.id = id;
     return true;

@@ -1,4 +1,5 @@
 #include "verificationdatabase.h"
+#include "sqlbind.h"
 
 #include "verification/verificationrun.h"
 
@@ -15,14 +16,6 @@ namespace {
 
 // The server's advisory lock of the verification tables' writes.
 constexpr qint64 VerificationLockKey = 0x7478736574757002; // "txsetup" 2
-
-// Binds the values in order to the prepared query and runs it.
-bool execWith(QSqlQuery &q, std::initializer_list<QVariant> values)
-{
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    return q.exec();
-}
 
 QVariant orNull(const std::optional<double> &v)
 {
